@@ -107,6 +107,9 @@ AreasToolbar::AreasToolbar(AreasViewController& shown) : toolbar(new QToolBar("T
     shown.main.setOnResultUnitChanged([this, owner = QPointer<QToolBar>(toolbar)](ResultUnit unit) {
         if (owner) resultUnitChanged(unit);
     });
+    shown.main.setOnMakeStacksPossible([this, owner = QPointer<QToolBar>(toolbar)](bool possible) {
+        if (owner) items.at("tarnix.makeStacks")->setEnabled(possible);
+    });
 }
 
 void AreasToolbar::updateToolTips() {
@@ -197,6 +200,9 @@ void AreasToolbar::makeItem(const std::string& identifier) {
         // which the story area has none of before the sheet comes.
         item = toolbar->addAction("Make Stacks");
         item->setEnabled(false);
+        QObject::connect(item, &QAction::triggered, toolbar, [this] {
+            if (areas) areas->main.makeStacks();
+        });
     }
     if (item == nullptr) return;
     item->setObjectName(QString::fromStdString(identifier));

@@ -1,11 +1,18 @@
 #include "app/areas_view_controller.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPointer>
+#include <QToolBar>
 #include <QTreeView>
 
+#include "app/keys/key_chord.h"
+#include "app/keys/key_routing.h"
+#include "app/keys/keymap_center.h"
 #include "app/kit/theme.h"
 #include "app/library/library_sidebar.h"
 
@@ -135,9 +142,65 @@ void AreasViewController::setArea(Area area) {
         }
     } else {
         main.story.setMode(area == Area::story);
-        if (window() != nullptr && window()->isVisible()) main.setFocus(Qt::OtherFocusReason);
+        if (window() != nullptr && window()->isVisible()) main.takeKeyboard();
     }
     if (onAreaChanged) onAreaChanged(area);
+}
+
+namespace {
+
+// The window toolbar's project search while the toolbar shows it.
+QLineEdit* shownProjectSearch(const QWidget& content) {
+    const QWidget* top = content.window();
+    auto* toolbar = top != nullptr ? top->findChild<QToolBar*>("TarnixAreas") : nullptr;
+    if (toolbar == nullptr || toolbar->isHidden()) return nullptr;
+    auto* item = toolbar->findChild<QAction*>("tarnix.search");
+    if (item == nullptr || !item->isVisible()) return nullptr;
+    return qobject_cast<QLineEdit*>(toolbar->widgetForAction(item));
+}
+
+} // namespace
+
+void AreasViewController::focusSearchField() {
+    if (area_ == Area::library) {
+        if (QLineEdit* field = shownProjectSearch(*this)) {
+            field->setFocus(Qt::ShortcutFocusReason);
+            field->selectAll();
+            return;
+        }
+        setArea(Area::cull);
+    }
+    main.focusSearch();
+}
+
+bool AreasViewController::handleKeyEquivalent(const QKeyEvent& event) {
+    if (area_ != Area::library) return false;
+    // A field being typed in keeps its keys.
+    if (editsText(QApplication::focusWidget())) return false;
+    const std::optional<KeyChord> chord = KeyChord::fromEvent(event);
+    if (!chord) return false;
+    const std::optional<std::string> action = KeymapCenter::shared().actionID(*chord, KeyContext::any);
+    if (action == "search.focus") {
+        focusSearchField();
+        return true;
+    }
+    if (action != "stack.pick") return false;
+    const std::optional<int> number = stackNumber(*chord);
+    if (!number) return false;
+    setArea(Area::cull);
+    // Opens a shut drawer on the stack.
+    main.chooseStack(*number);
+    return true;
+}
+
+bool AreasViewController::event(QEvent* event) {
+    // Asked before the menus, as their shortcuts are; what it takes is done
+    // here, and the key press that follows finds it done.
+    if (event->type() == QEvent::ShortcutOverride && handleKeyEquivalent(static_cast<QKeyEvent&>(*event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 namespace {
@@ -155,7 +218,7 @@ std::optional<Area> areaOf(std::string_view selector) {
 bool AreasViewController::answers(std::string_view selector) const {
     // The sidebar is the library's alone: elsewhere the item has no target.
     if (selector == "toggleSidebar") return area_ == Area::library;
-    return areaOf(selector).has_value() || selector == "showIndexing";
+    return areaOf(selector).has_value() || selector == "showIndexing" || selector == "focusSearch";
 }
 
 bool AreasViewController::validate(std::string_view selector, QAction& item) {
@@ -178,6 +241,10 @@ void AreasViewController::perform(std::string_view selector, QAction& item) {
     if (selector == "showIndexing") {
         setArea(Area::library);
         library.showIndexing();
+        return;
+    }
+    if (selector == "focusSearch") {
+        focusSearchField();
         return;
     }
     setArea(*areaOf(selector));

@@ -277,6 +277,9 @@ void CoverageFlow::wireStackEdits() {
                    if (!report.stacks.empty()) flow.host.showStack(report.stacks.front().id);
                });
     };
+    coverage->actions.onMakeStacksPossible = [self](bool possible) {
+        if (self) self->host.makeStacksPossible(possible);
+    };
     coverage->actions.onRejectSuggested = [self](const std::vector<Suggestion>& suggestions) {
         if (!self || suggestions.empty()) return;
         std::vector<ShotID> shots;

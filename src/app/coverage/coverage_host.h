@@ -52,6 +52,9 @@ public:
     virtual std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const = 0;
     // The stack drawer shows that stack.
     virtual void showStack(StackID stack) = 0;
+    // Whether the sheet has a moment included to make stacks of, told as
+    // that changes: the window's own Make Stacks follows it.
+    virtual void makeStacksPossible(bool possible) = 0;
 };
 
 } // namespace tarnix

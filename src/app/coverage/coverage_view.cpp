@@ -289,6 +289,13 @@ void CoverageView::updateSummary() {
     static_cast<QGraphicsOpacityEffect*>(makeButton->graphicsEffect())->setOpacity(totals.selects > 0 ? 1.0 : 0.4);
     summary->setText(text);
     placeAsk(width());
+    if (actions.onMakeStacksPossible) actions.onMakeStacksPossible(!state.includedMoments().empty());
+}
+
+void CoverageView::setMakeInToolbar(bool inToolbar) {
+    makeInToolbar = inToolbar;
+    makeButton->setHidden(inToolbar);
+    updateSummary();
 }
 
 void CoverageView::placeAsk(int barWidth) {

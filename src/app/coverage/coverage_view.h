@@ -77,6 +77,9 @@ public:
         std::function<void(const Moment&)> onShowInCull;
         std::function<void(bool)> onAnswerAsk;
         std::function<void(const MomentPick&)> onSelectPick;
+        // Told with each summary whether a moment stays included to make
+        // stacks of.
+        std::function<void(bool possible)> onMakeStacksPossible;
         Picture picture;
     };
 
@@ -100,6 +103,10 @@ public:
 
     void setSheet(const Coverage& coverage, const std::optional<std::vector<Suggestion>>& suggestions = std::nullopt);
     void updateSummary();
+    // Make Stacks is the window toolbar's while the sheet fills the story
+    // area: the sheet's own button hides, and its summary says what the
+    // toolbar's makes.
+    void setMakeInToolbar(bool inToolbar);
     void moveSelection(int step);
     void deleteSelected();
     void toggleMoment(const std::string& key);

@@ -313,11 +313,12 @@ std::optional<double> storedDrawerHeight() {
 void storeDrawerHeight(double height) { userDefaults()->setValue("drawerHeight", height); }
 
 void DrawerController::invalidateLayout() {
-    setFixedHeight(heights.drawer);
+    const int height = heights.shown.value_or(heights.drawer);
+    setFixedHeight(height);
     views.blocks->setFixedHeight(heights.blocks);
     // The work area keeps the drawer's slot as tall as the drawer.
     if (QWidget* slot = parentWidget(); slot != nullptr && slot->layout() == nullptr)
-        slot->resize(slot->width(), heights.drawer);
+        slot->resize(slot->width(), height);
     updateGeometry();
     if (layout() != nullptr) layout()->invalidate();
 }

@@ -84,6 +84,8 @@ public:
         int drawer = 40;
         // What it keeps while it fills the window, whatever reloads.
         std::optional<int> filled;
+        // What it shows on its way to its own, while it opens or shuts.
+        std::optional<int> shown;
         // The lanes area's.
         int blocks = 104;
     };

@@ -206,4 +206,9 @@ KeyContext KeyBinding::resolvedContext(std::optional<KeyContext> context, std::s
     return action ? action->context : KeyContext::any;
 }
 
+std::optional<int> stackNumber(const KeyChord& chord) {
+    if (chord.key.size() != 1 || chord.key[0] < '1' || chord.key[0] > '9') return std::nullopt;
+    return chord.key[0] - '0';
+}
+
 } // namespace tarnix

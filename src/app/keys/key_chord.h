@@ -57,6 +57,10 @@ struct KeyChord {
     std::optional<QKeySequence> menuKeyEquivalent() const;
 };
 
+// The stack number of a "stack.pick" or "stack.deal" chord: its digit key,
+// 1 to 9; nothing for any other key.
+std::optional<int> stackNumber(const KeyChord& chord);
+
 // A chord, limited to one context or not.
 struct KeyBinding {
     KeyChord chord;

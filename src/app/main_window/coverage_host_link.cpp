@@ -6,6 +6,7 @@
 
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_host.h"
+#include "app/coverage/coverage_view.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/kit/area.h"
 #include "app/link/studio_link.h"
@@ -81,6 +82,9 @@ public:
     void showStack(StackID stack) override {
         if (parts_.drawer) parts_.drawer->reload(stack);
     }
+    void makeStacksPossible(bool possible) override {
+        if (hooks_.onMakeStacksPossible) hooks_.onMakeStacksPossible(possible);
+    }
 
 private:
     MainViewParts& parts_;
@@ -102,6 +106,9 @@ void installCoverage(StudioLink& studio, MainViewParts& parts, MainViewFlows& fl
     const QPointer<CoverageFlow> flow(flows.coverageFlow.get());
     story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
+    };
+    story.putMakeInToolbar = [flow](bool inToolbar) {
+        if (flow) flow->coverage->setMakeInToolbar(inToolbar);
     };
     if (!parts.thumbnails) return;
     keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };

@@ -30,16 +30,6 @@
 
 namespace tarnix {
 
-namespace {
-
-// The digit of a "stack.pick" or "stack.deal" chord, 1 to 9.
-std::optional<int> digitOf(const KeyChord& chord) {
-    if (chord.key.size() != 1 || chord.key[0] < '1' || chord.key[0] > '9') return std::nullopt;
-    return chord.key[0] - '0';
-}
-
-} // namespace
-
 KeepFlow::KeepFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
                    const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawer, MainViewMaximize& maximize,
                    WorkSurface& surface)
@@ -64,12 +54,12 @@ void KeepFlow::wire() {
         return true;
     });
     keys_.setActionHandler("stack.pick", [this](const KeyChord& chord, const QKeyEvent&) {
-        const std::optional<int> digit = digitOf(chord);
+        const std::optional<int> digit = stackNumber(chord);
         if (digit) chooseStack(*digit);
         return digit.has_value();
     });
     keys_.setActionHandler("stack.deal", [this](const KeyChord& chord, const QKeyEvent&) {
-        const std::optional<int> digit = digitOf(chord);
+        const std::optional<int> digit = stackNumber(chord);
         if (digit) moveToStack(*digit);
         return digit.has_value();
     });
@@ -81,10 +71,9 @@ void KeepFlow::toggleDrawer() {
         surface_.view().setFocus(Qt::OtherFocusReason);
     }
     if (maximize_.panel) maximize_.restore();
-    const bool open = !drawer_.expanded();
     // Shutting also ends a stack preview that plays.
-    drawer_.setExpanded(open);
-    surface_.setFocus(open ? MainViewState::Focus::stack : MainViewState::Focus::grid);
+    drawer_.toggle();
+    surface_.setFocus(drawer_.expanded() ? MainViewState::Focus::stack : MainViewState::Focus::grid);
 }
 
 void KeepFlow::newStack() {

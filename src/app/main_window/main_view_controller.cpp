@@ -145,6 +145,10 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     // The topics that know only their own pieces tell the work area what
     // follows from them for the others.
     placement.onInsetsChanged = [this] { story.place(); };
+    projects.onSwitched = [this] {
+        if (state_.storyMode && story.refreshCoverage) story.refreshCoverage();
+    };
+    drawerPane.restoreLayout = [this] { maximize.restore(); };
     drawerPane.onExpanded = [this](bool expanded) {
         if (!expanded && parts.viewer != nullptr) parts.viewer->endStackPreview();
         syncKeyboardFocus();

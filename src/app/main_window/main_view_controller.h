@@ -138,6 +138,14 @@ public:
     std::vector<QString> stackNames() const;
     void chooseStack(int position);
     void moveToStack(int position);
+    // The keys come to the panels, unless the query field has them: typing
+    // that switched the area goes on in the field.
+    void takeKeyboard();
+    // The keys go into the query field, its text chosen.
+    void focusSearch();
+    // The coverage sheet's moments left included become stacks; nothing
+    // while none is.
+    void makeStacks();
 
     // What the window above is told, each installed once by the part of the
     // window that shows it.
@@ -151,6 +159,9 @@ public:
     void setOnWantsRename(std::function<void(const Project&)> told);
     // The scope menu's failed clips.
     void setOnShowFailedClips(std::function<void()> told);
+    // Whether the coverage sheet has a moment included to make stacks of,
+    // told as that changes.
+    void setOnMakeStacksPossible(std::function<void(bool possible)> told);
 
     // The topics of the work area, each with its own state, made with the
     // pieces they use and the work area as their surface. A topic may use

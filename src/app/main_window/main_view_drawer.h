@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
+
+class QVariantAnimation;
 
 namespace tarnix {
 
@@ -15,14 +18,19 @@ public:
     // Told after the drawer opened or closed: a stack preview ends with the
     // drawer that shows it, and the panels show afresh which has the keys.
     std::function<void(bool expanded)> onExpanded;
+    // Leaves a panel filling the window, before the drawer opens or shuts.
+    std::function<void()> restoreLayout;
 
     // The stack drawer is open.
     bool expanded() const;
+    // Opens or shuts at once.
     void setExpanded(bool expanded);
+    // Opens or shuts over the theme's curve; at once under Reduce Motion.
     void toggle();
 
 private:
     DrawerController* const& drawer_;
+    QPointer<QVariantAnimation> growing_;
 };
 
 } // namespace tarnix

@@ -9,6 +9,7 @@
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
 #include "app/main_window/footage_flow.h"
+#include "app/main_window/keep_flow.h"
 #include "app/main_window/project_commands.h"
 #include "app/people/people_flow.h"
 #include "app/people/rules_flow.h"
@@ -94,6 +95,15 @@ void MainViewController::moveToStack(int position) {
     if (hooks.onMoveToStack) hooks.onMoveToStack(position);
 }
 
+void MainViewController::takeKeyboard() {
+    if (window()->focusWidget() != parts.queryField->textView) QWidget::setFocus(Qt::OtherFocusReason);
+    syncKeyboardFocus();
+}
+
+void MainViewController::focusSearch() { flows.commands->focusSearch(); }
+
+void MainViewController::makeStacks() { flows.keep->makeStacksFromMenu(); }
+
 void MainViewController::setOnTitle(std::function<void(const QString&, const QString&)> told) {
     hooks.onTitle = std::move(told);
 }
@@ -123,5 +133,9 @@ void MainViewController::setOnWantsRename(std::function<void(const Project&)> to
 }
 
 void MainViewController::setOnShowFailedClips(std::function<void()> told) { hooks.onShowFailedClips = std::move(told); }
+
+void MainViewController::setOnMakeStacksPossible(std::function<void(bool)> told) {
+    hooks.onMakeStacksPossible = std::move(told);
+}
 
 } // namespace tarnix

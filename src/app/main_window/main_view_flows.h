@@ -108,7 +108,8 @@ struct MainViewFlows {
 // browse mode and result unit, of the archive import and of the
 // projects; the project's actions (the scope's menu until the search
 // row brings it) and a wish to rename it; the stack drawer's stack
-// names, and picking or dealing to a stack by its 1-based position.
+// names, and picking or dealing to a stack by its 1-based position;
+// whether the coverage sheet has moments to make stacks of.
 struct MainViewHooks {
     std::function<void(const QString& title, const QString& subtitle)> onTitle;
     std::function<void(Area)> onWantsArea;
@@ -120,6 +121,7 @@ struct MainViewHooks {
     std::function<std::unique_ptr<QMenu>(ProjectID)> projectMenu;
     std::function<void(const Project&)> onWantsRename;
     std::function<void()> onShowFailedClips;
+    std::function<void(bool possible)> onMakeStacksPossible;
     std::function<std::vector<QString>()> stackNames;
     std::function<void(int position)> onChooseStack;
     std::function<void(int position)> onMoveToStack;

@@ -10,6 +10,7 @@
 #include "app/main_window/export_banner.h"
 #include "app/main_window/main_view_parts.h"
 #include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
 #include "app/viewer/viewer_controller.h"
 
 namespace tarnix {
@@ -75,6 +76,7 @@ void MainViewPlacement::placeOverlays() {
 void MainViewPlacement::updateBottomInsets() {
     parts_.bottomInset = parts_.drawerView->height() + 24;
     parts_.elsewhereBottom = parts_.bottomInset + 8;
+    if (parts_.grid) parts_.grid->setBottomInset(parts_.bottomInset);
     if (parts_.viewer) parts_.viewer->setBottomInset(parts_.bottomInset);
     placeElsewhereRow();
     if (onInsetsChanged) onInsetsChanged();

@@ -118,6 +118,7 @@ void MainViewProjects::setCurrent(std::optional<Project> project) {
     current = std::move(project);
     const std::optional<ProjectID> now = idOf(current);
     if (before == now) return;
+    if (onSwitched) onSwitched();
     studio_.call(
         surface_.view(), [now](Studio& service) { tarnix::setCurrentProject(service, now); }, [] {},
         // The window keeps the project it shows; the next refresh shows what
@@ -181,9 +182,11 @@ void MainViewProjects::refresh(std::function<void()> then) {
         [currentID, focusNow, cachedDrives, counter](Studio& service) {
             ProjectsRead read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
-            if (currentID) {
+            const std::optional<ProjectID> wanted =
+                currentID ? currentID : emptyOnFailure([&] { return tarnix::currentProject(service); });
+            if (wanted) {
                 const auto found = std::find_if(read.projects.begin(), read.projects.end(),
-                                                [&](const Project& p) { return p.id == *currentID; });
+                                                [&](const Project& p) { return p.id == *wanted; });
                 if (found != read.projects.end()) read.current = *found;
             }
             read.summaries = emptyOnFailure([&] { return projectSummaries(service); });

@@ -41,6 +41,9 @@ public:
     bool loaded = false;
     // Told once, when the projects are first assigned.
     StudioEvent<> didLoad;
+    // Told after the current project became another, or none: the story's
+    // sheet follows.
+    std::function<void()> onSwitched;
 
     const std::vector<Project>& all() const { return list_; }
     void set(std::vector<Project> projects);
@@ -51,7 +54,10 @@ public:
     // The one refresh every change of projects ends in: the projects, the
     // current project, the scope menu's knowledge, the title texts, the
     // scope chip, the window's title and the drawer's project. `then` runs
-    // after it applied; a refresh replaced meanwhile applies nothing.
+    // after it applied; a refresh replaced meanwhile applies nothing. A
+    // window without a current project takes up the studio's, made current
+    // elsewhere (by an assistant program, say); one that has a project
+    // keeps it.
     void refresh(std::function<void()> then = {});
     // Makes a loaded project current, refreshes, then searches.
     void makeCurrent(const Project& project);

@@ -89,6 +89,7 @@ void MainViewStory::setMode(bool story) {
     if (story == state_.storyMode) return;
     state_.storyMode = story;
     QWidget& slot = ensureSlot();
+    if (putMakeInToolbar) putMakeInToolbar(story);
     if (parts_.drawer != nullptr) {
         parts_.drawer->views.exportButton->setHidden(story);
         parts_.drawer->views.coverageEntry->setHidden(story);

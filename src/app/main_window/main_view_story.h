@@ -35,8 +35,10 @@ public:
     // Project and index generation of the last coverage sheet read; the
     // coverage flow writes it.
     std::optional<std::pair<ProjectID, std::int64_t>> coverageRead;
-    // Reads the coverage sheet again; the coverage flow installs it.
+    // Reads the coverage sheet again, and moves the sheet's Make Stacks to
+    // the window's toolbar and back; the coverage flow installs them.
     std::function<void()> refreshCoverage;
+    std::function<void(bool inToolbar)> putMakeInToolbar;
 
     // The story area lays the same work area out around the coverage sheet.
     void setMode(bool story);

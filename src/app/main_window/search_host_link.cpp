@@ -10,6 +10,7 @@
 #include "app/kit/area.h"
 #include "app/labels/labels_flow.h"
 #include "app/link/studio_link.h"
+#include "app/main_window/footage_flow.h"
 #include "app/main_window/keep_flow.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_drawer.h"
@@ -116,6 +117,16 @@ public:
     }
     void revealInFinder() override {
         if (flows_.commands != nullptr) flows_.commands->revealInFinder();
+    }
+    // As the window's Add Media and its drops do.
+    void chooseFootage() override {
+        if (flows_.footage != nullptr) flows_.footage->addMedia();
+    }
+    void footageDropped(const QList<QUrl>& files) override {
+        if (surface_.view().onDrop) surface_.view().onDrop(files);
+    }
+    void showProjects() override {
+        if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::projects());
     }
 
     void focusPanels() override { surface_.view().setFocus(Qt::OtherFocusReason); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/pieces/empty_state_view.h"
 #include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
@@ -23,9 +24,12 @@ void wireSearchArea(SearchHost& host, QueryField& field, SteeringStrip& strip, R
     field.onCommand = [&completer](std::string_view selector) { return completer.handleQueryCommand(selector); };
     field.onMagnifier = [&saved] { saved.popUpSavedSearches(); };
     field.onChange = [&host, &field, &flow, &completer] {
+        // An edit that searches nothing (the words mode's) offers nothing
+        // to complete either.
+        if (!host.queryEdited()) return;
         // The search waits a turn, so that it reads the field as the edit
         // left it.
-        if (host.queryEdited()) QTimer::singleShot(0, &field, [&flow] { flow.searchAfterEdit(); });
+        QTimer::singleShot(0, &field, [&flow] { flow.searchAfterEdit(); });
         completer.refreshCompletions();
     };
     field.onFocus = [&host, &field](bool focused) {
@@ -39,6 +43,9 @@ void wireSearchArea(SearchHost& host, QueryField& field, SteeringStrip& strip, R
     grid.onNearEnd = [&flow] { flow.loadMoreResults(); };
     grid.onPicked = [&host] { host.resultPicked(); };
     grid.onSelect = [&host](const std::optional<ShotResult>& result) { host.resultSelected(result); };
+    grid.empty->onChooseFolder = [&host] { host.chooseFootage(); };
+    grid.empty->onDrop = [&host](const QList<QUrl>& files) { host.footageDropped(files); };
+    grid.empty->onOpenScope = [&host] { host.showProjects(); };
 
     // The pull-down's button already reads "+ filter": the menu holds only
     // the attributes.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +83,11 @@ public:
     virtual void resultPicked() = 0;
     // The selected result's file shows in the file manager.
     virtual void revealInFinder() = 0;
+    // The grid's empty state: footage chosen in the open panel or dropped
+    // on it is added, and the library shows the projects to pick from.
+    virtual void chooseFootage() = 0;
+    virtual void footageDropped(const QList<QUrl>& files) = 0;
+    virtual void showProjects() = 0;
 
     // The keys go back to the panels from the query field.
     virtual void focusPanels() = 0;

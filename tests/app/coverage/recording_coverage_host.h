@@ -31,6 +31,7 @@ struct RecordingCoverageHost final : CoverageHost {
     std::vector<MomentPick> picksShown;
     std::optional<std::pair<RangeID, Alternate>> alternate;
     std::vector<StackID> stacksShown;
+    bool makeable = false;
 
     RecordingCoverageHost() { slot.resize(1440, 900); }
 
@@ -62,6 +63,7 @@ struct RecordingCoverageHost final : CoverageHost {
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override { return alternate; }
     void showStack(StackID stack) override { stacksShown.push_back(stack); }
+    void makeStacksPossible(bool possible) override { makeable = possible; }
 };
 
 } // namespace tarnix::testing

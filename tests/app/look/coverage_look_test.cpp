@@ -14,6 +14,7 @@
 #include "app/coverage/coverage_view.h"
 #include "app/coverage/moment_cell.h"
 #include "app/coverage/shot_list_editor.h"
+#include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/studio_on_thread.h"
@@ -120,7 +121,9 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     QTest::qWait(50);
     const QImage screen = saveScreen("coverage-sheet");
     EXPECT_GT(colours(screen, onScreen(*view.table)), 20U);
-    EXPECT_EQ(view.summary->text(), "17 selects · 1:47");
+    // Make Stacks is the toolbar's in the story area: the summary says what it adds.
+    EXPECT_EQ(view.summary->text(), "Make Stacks adds 17 selects · 1:47");
+    EXPECT_TRUE(view.makeButton->isHidden());
     // The story area is too narrow for the question beside everything
     // else: it keeps its words on a line of its own.
     EXPECT_EQ(view.askLabel->text(), "Make stacks when indexing finishes?");

@@ -156,7 +156,10 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     ASSERT_TRUE(drawer.state.isExpanded());
     const int open = drawerOpenHeight(int(drawer.state.laneStacks().size()), storedDrawerHeight());
     EXPECT_EQ(drawer.heights.drawer, open);
-    EXPECT_EQ(testing::probe(window.main).drawerView()->height(), open);
+    // It grows there over the theme's curve.
+    QWidget& slot = *testing::probe(window.main).drawerView();
+    EXPECT_LT(slot.height(), open);
+    EXPECT_TRUE(processEventsUntil([&] { return slot.height() == open; }));
     EXPECT_TRUE(drawer.views.body->isVisible());
     EXPECT_FALSE(drawer.views.strip->isVisible());
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
@@ -165,7 +168,16 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, 40);
+    EXPECT_TRUE(processEventsUntil([&] { return slot.height() == 40; }));
     EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
+    {
+        // Under Reduce Motion it opens and shuts at once.
+        const Motion still(true);
+        window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(slot.height(), open);
+        window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(slot.height(), 40);
+    }
 
     // From the query field the menu item puts the completions away and
     // takes the keys back for the panels.

@@ -183,6 +183,24 @@ TEST(CompletionFlow, AHalfTypedValueThatOnlyStartsAnOfferDoesNotSearchInAnyCase)
     EXPECT_EQ(window.grid.results().size(), 2U);
 }
 
+// Typing that the window takes for itself, as the words mode's filtering
+// is, offers no completions; typing that searches does.
+TEST(CompletionFlow, TypingTheWindowTakesForItselfOffersNothing) {
+    TypingArea window;
+    window.addClip("A.mov", 2, "Sony");
+    window.start();
+    window.host.editsSearch = false;
+    QTest::keyClicks(window.field.textView, "camera:");
+    EXPECT_FALSE(window.completer.waiting());
+    EXPECT_TRUE(window.list.isHidden());
+
+    window.host.editsSearch = true;
+    QTest::keyClick(window.field.textView, 'S');
+    EXPECT_TRUE(window.completer.waiting());
+    ASSERT_TRUE(processEventsUntil([&] { return !window.list.isHidden(); }));
+    EXPECT_EQ(window.completionAsks.load(), 1);
+}
+
 TEST(CompletionFlow, AFilterTypedBeforeThePreviousFiltersAnswerWaitsForThatAnswer) {
     TypingArea window;
     window.addClip("A.mov", 2, "A");

@@ -51,6 +51,10 @@ struct RecordingSearchHost final : SearchHost {
     std::vector<bool> queryFocus;
     int picks = 0;
     int reveals = 0;
+    // The empty grid's buttons and drops.
+    int footageChosen = 0;
+    std::vector<QList<QUrl>> dropped;
+    int projectsShown = 0;
     int panelsFocused = 0;
     std::vector<bool> returnAdds;
     int overlayChanges = 0;
@@ -95,6 +99,9 @@ struct RecordingSearchHost final : SearchHost {
     }
     void resultPicked() override { ++picks; }
     void revealInFinder() override { ++reveals; }
+    void chooseFootage() override { ++footageChosen; }
+    void footageDropped(const QList<QUrl>& files) override { dropped.push_back(files); }
+    void showProjects() override { ++projectsShown; }
 
     void focusPanels() override {
         ++panelsFocused;
