@@ -23,12 +23,6 @@ std::string_view toText(Outcome outcome) {
     return {};
 }
 
-std::optional<Outcome> outcomeFromText(std::string_view text) {
-    for (const auto& [known, word] : words)
-        if (word == text) return known;
-    return std::nullopt;
-}
-
 int exitStatus(Outcome outcome) { return outcome > Outcome::connected ? 1 : 0; }
 
 } // namespace tarnix

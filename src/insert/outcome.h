@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 namespace tarnix {
@@ -10,7 +9,6 @@ namespace tarnix {
 enum class Outcome { inserted, connected, finalCutNotOpen, notAllowed, noPaste };
 
 std::string_view toText(Outcome outcome);
-std::optional<Outcome> outcomeFromText(std::string_view text);
 // 0 for inserted and connected, 1 for every later case.
 int exitStatus(Outcome outcome);
 

@@ -179,14 +179,14 @@ void setFlag(Connection& conn, const std::string& sql, std::vector<IndexEntry>& 
     }
 }
 
-std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips);
+std::vector<IndexEntry> loadIndexEntries(Connection& conn, const std::vector<Clip>& clips);
 
 // The entries of the indexed clips a filter on the clip rows picks, read in
 // one snapshot.
 std::vector<IndexEntry> entriesOfClipsWhere(StudioStore& store, const std::string& filter, const Value& list) {
     StudioStore::Guard conn = store.readingConnection();
     const ReadSnapshot snapshot(*conn);
-    return load(*conn, conn->rows(clipSelect + filter, {list}, clipFromRow));
+    return loadIndexEntries(*conn, conn->rows(clipSelect + filter, {list}, clipFromRow));
 }
 
 // The clips a load asks for, in id order, and how it reads their rows.
@@ -353,7 +353,7 @@ void attachClipTags(Connection& conn, const std::vector<std::int64_t>& ids, cons
     }
 }
 
-std::vector<IndexEntry> load(Connection& conn, const std::vector<Clip>& clips) {
+std::vector<IndexEntry> loadIndexEntries(Connection& conn, const std::vector<Clip>& clips) {
     if (clips.empty()) return {};
     const LoadPlan plan = loadPlan(conn, clips);
     std::vector<IndexEntry> entries = readShots(conn, plan);
@@ -384,13 +384,6 @@ std::vector<IndexEntry> indexEntriesOfClips(StudioStore& store, const std::vecto
     if (clips.empty()) return {};
     return entriesOfClipsWhere(store, " WHERE id IN (SELECT value FROM json_each(?)) AND index_state = 'indexed'",
                                jsonList(clips));
-}
-
-std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<Clip>& clips) {
-    if (clips.empty()) return {};
-    StudioStore::Guard conn = store.readingConnection();
-    const ReadSnapshot snapshot(*conn);
-    return load(*conn, clips);
 }
 
 UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots) {

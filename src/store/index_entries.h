@@ -30,7 +30,6 @@ struct UsedShots {
 
 std::vector<IndexEntry> indexEntries(StudioStore& store, const std::vector<ProjectID>& projects);
 std::vector<IndexEntry> indexEntriesOfClips(StudioStore& store, const std::vector<ClipID>& clips);
-std::vector<IndexEntry> loadIndexEntries(StudioStore& store, const std::vector<Clip>& clips);
 UsedShots usedShots(StudioStore& store, const std::vector<ShotID>& shots);
 std::vector<ShotVector> shotVectors(StudioStore& store, const std::vector<ProjectID>& projects);
 

@@ -21,4 +21,11 @@ StudioOnThread::~StudioOnThread() {
 
 const ProxyLayout& StudioOnThread::proxy() const { return studio->proxy; }
 
+void StudioOnThread::drain() {
+    for (int round = 0; round < 4; ++round) {
+        thread.run([] {});
+        for (int turn = 0; turn < 5; ++turn) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 } // namespace tarnix::testing

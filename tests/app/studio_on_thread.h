@@ -32,6 +32,11 @@ struct StudioOnThread {
     // Where the studio keeps its offline copies.
     const ProxyLayout& proxy() const;
 
+    // Lets the work queued on both threads run out: each round waits for
+    // what the studio thread holds, then hands its answers to the GUI
+    // thread, whose handlers may ask the studio again.
+    void drain();
+
     TempDir dir;
     QtMainQueue gui;
     StudioThread thread;

@@ -2,12 +2,6 @@
 
 namespace tarnix {
 
-std::optional<Browse> browseFromText(std::string_view text) {
-    for (const Browse browse : allBrowseModes)
-        if (toText(browse) == text) return browse;
-    return std::nullopt;
-}
-
 std::string_view toText(Browse browse) {
     switch (browse) {
     case Browse::results:

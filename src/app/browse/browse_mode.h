@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace tarnix {
@@ -12,7 +11,5 @@ enum class Browse { results, day, groups, people, words, best };
 inline constexpr std::array<Browse, 6> allBrowseModes{Browse::results, Browse::day,   Browse::groups,
                                                       Browse::people,  Browse::words, Browse::best};
 std::string_view toText(Browse browse);
-// A mode from its raw value; only the six exact names give one.
-std::optional<Browse> browseFromText(std::string_view text);
 
 } // namespace tarnix

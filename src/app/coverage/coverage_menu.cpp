@@ -158,8 +158,6 @@ void addListActions(QMenu& menu, const RowsMenu& chosen) {
 
 } // namespace
 
-bool isMixed(const QAction& item) { return item.property("mixed").toBool(); }
-
 void fillCoverageRowMenu(QMenu& menu, const std::vector<MomentCoverage>& rows, const std::vector<Chapter>& chapters,
                          CoverageView& view) {
     if (rows.empty()) return;

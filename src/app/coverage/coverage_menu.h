@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAction>
 #include <vector>
 
 #include "domain/coverage/moment.h"
@@ -18,8 +17,5 @@ class CoverageView;
 // dash, and the property "mixed" set.
 void fillCoverageRowMenu(QMenu& menu, const std::vector<MomentCoverage>& rows, const std::vector<Chapter>& chapters,
                          CoverageView& view);
-
-// Whether a menu item shows the mixed state.
-bool isMixed(const QAction& item);
 
 } // namespace tarnix

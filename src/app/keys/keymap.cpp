@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <nlohmann/json.hpp>
+#include "app/kit/library_readings.h"
 #include "domain/base/text.h"
 
 namespace tarnix {
@@ -156,13 +157,11 @@ std::vector<KeyConflict> Keymap::conflicts(const Keymap& keymap, std::string_vie
 
 BindingTexts readKeymapOverrides(QSettings& defaults) {
     const QByteArray data = defaults.value(overridesKey).toByteArray();
-    try {
+    // Unreadable overrides count as none.
+    return emptyOnFailure([&] {
         const nlohmann::json object = nlohmann::json::parse(data.toStdString());
-        if (object.is_object()) return bindingTexts(object);
-    } catch (const nlohmann::json::exception&) {
-        // Unreadable overrides count as none.
-    }
-    return {};
+        return object.is_object() ? bindingTexts(object) : BindingTexts();
+    });
 }
 
 void saveKeymapOverrides(const std::string& presetID, const BindingTexts& overrides, QSettings& defaults) {

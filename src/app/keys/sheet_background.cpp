@@ -34,7 +34,8 @@ bool SheetBackground::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::ShortcutOverride || !isVisible()) return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (target == nullptr || (target != this && !isAncestorOf(target))) return false;
-    if (holdsSearchKey && holdsSearchKey()) return false;
+    if (const auto* holder = dynamic_cast<const HoldsSearchKey*>(parentWidget()); holder && holder->holdsSearchKey())
+        return false;
     const auto close = [this] {
         if (cancelOperation) cancelOperation();
     };

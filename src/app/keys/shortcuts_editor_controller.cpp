@@ -126,10 +126,8 @@ void ShortcutsEditorController::buildView() {
 
     QVBoxLayout* stack = makeSheetStack(*this, {title, presetRow, scroll_, bottomRow}, 600, 480);
     stack->setStretchFactor(scroll_, 1);
-    if (auto* background = dynamic_cast<SheetBackground*>(stack->parentWidget())) {
-        background->holdsSearchKey = [this] { return isRecording(); };
+    if (auto* background = dynamic_cast<SheetBackground*>(stack->parentWidget()))
         background->cancelOperation = [this] { done(); };
-    }
     reloadRows();
 }
 

@@ -16,6 +16,11 @@ constexpr const char* indexProperty = "alertButton";
 
 } // namespace
 
+void addDestructiveButton(Alert& alert, const QString& title) {
+    alert.buttons << title << "Cancel";
+    alert.defaultButton = int(alert.buttons.size()) - 1;
+}
+
 int alertAnswer(const QMessageBox& box) {
     const QAbstractButton* clicked = box.clickedButton();
     return clicked ? clicked->property(indexProperty).toInt() : -1;

@@ -33,6 +33,10 @@ struct Alert {
     std::function<void(std::function<void()> close)> onShown = nullptr;
 };
 
+// Adds the destructive button, then "Cancel", which Return presses: a
+// question before a destructive step is never answered yes by a reflex.
+void addDestructiveButton(Alert& alert, const QString& title);
+
 // The alert's box, its buttons in order and its default and Escape buttons
 // set, not yet shown.
 std::unique_ptr<QMessageBox> alertBox(const Alert& alert);

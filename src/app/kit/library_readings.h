@@ -4,8 +4,8 @@
 
 namespace tarnix {
 
-// A library reading that fails reads as nothing: the library shows what the
-// other readings found, without a message.
+// A reading that fails reads as nothing: the window shows what the other
+// readings found, without a message.
 template <class Read>
 auto emptyOnFailure(Read read) -> decltype(read()) {
     try {

@@ -152,8 +152,6 @@ TARNIX_THEME_COLOR(chipHover, white(0.2))
 
 #undef TARNIX_THEME_COLOR
 
-const ThemeColor& selection() { return accent(); }
-
 #define TARNIX_THEME_FONT(member, ...)                                                                                 \
     const QFont& member() {                                                                                            \
         static const QFont font = __VA_ARGS__;                                                                         \
@@ -169,7 +167,6 @@ TARNIX_THEME_FONT(smallTitleFont, systemFont(12, QFont::DemiBold))
 TARNIX_THEME_FONT(smallFont, systemFont(11, QFont::Normal))
 TARNIX_THEME_FONT(digitsFont, tarnix::digitsFont(12, QFont::Normal))
 TARNIX_THEME_FONT(smallDigitsFont, tarnix::digitsFont(11, QFont::Normal))
-TARNIX_THEME_FONT(timecodeFont, tarnix::digitsFont(11, QFont::Normal))
 TARNIX_THEME_FONT(smallDigitsBoldFont, tarnix::digitsFont(11, QFont::DemiBold))
 TARNIX_THEME_FONT(monoFont, fixedFont(11))
 

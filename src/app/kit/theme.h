@@ -71,8 +71,6 @@ const ThemeColor& teal();
 const ThemeColor& blue();
 const ThemeColor& rose();
 const ThemeColor& pink();
-// The very object accent() gives.
-const ThemeColor& selection();
 const ThemeColor& grey();
 const ThemeColor& hoverStroke();
 const ThemeColor& chipHover();
@@ -86,7 +84,6 @@ const QFont& smallTitleFont();
 const QFont& smallFont();
 const QFont& digitsFont();
 const QFont& smallDigitsFont();
-const QFont& timecodeFont();
 const QFont& smallDigitsBoldFont();
 const QFont& monoFont();
 

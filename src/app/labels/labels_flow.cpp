@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
@@ -17,23 +18,13 @@
 #include "core/labels/label_commands.h"
 #include "core/labels/label_scores.h"
 #include "core/labels/label_suggestions.h"
+#include "core/search/projects_in_scope.h"
 #include "core/search/search_command.h"
 #include "domain/labels/label_category.h"
 
 namespace tarnix {
 
 namespace {
-
-// A read of the page whose failure shows as its fallback and says nothing:
-// the page then shows less, never a message.
-template <class Read, class Value>
-Value orElse(Value fallback, Read read) {
-    try {
-        return read();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 struct PageData {
     LabelVocabulary inForce;
@@ -46,26 +37,25 @@ struct PageData {
 // link's commands.
 PageData loadPage(Studio& studio, std::optional<ProjectID> scope, const SearchScope& searchScope) {
     PageData data;
-    data.inForce = orElse(LabelVocabulary{}, [&] { return activeVocabulary(studio, scope); });
-    data.own = orElse(std::optional<LabelVocabulary>(),
-                      [&] { return std::optional<LabelVocabulary>(vocabulary(studio, scope)); });
+    data.inForce = emptyOnFailure([&] { return activeVocabulary(studio, scope); });
+    data.own = emptyOnFailure([&] { return std::optional<LabelVocabulary>(vocabulary(studio, scope)); });
     // One result is enough: only the facets count.
-    data.counts = orElse(std::map<std::string, std::int64_t>(), [&] {
+    data.counts = emptyOnFailure([&] {
         std::map<std::string, std::int64_t> counts;
         const SearchResponse response = search(studio, {.scope = searchScope, .limit = 1}).response;
         for (const Facet& facet : response.facets)
             if (LabelCategory::named(facet.attribute)) counts[labelKey(facet.attribute, facet.value)] = facet.count;
         return counts;
     });
-    data.total = orElse(std::int64_t(0), [&] { return shotCountInScope(studio, searchScope); });
+    data.total = emptyOnFailure([&] { return shotCountInScope(studio, searchScope); });
     return data;
 }
 
 std::map<std::string, std::vector<UnnamedGroup>> loadGaps(Studio& studio, std::optional<ProjectID> scope) {
     std::map<std::string, std::vector<UnnamedGroup>> gaps;
     for (const LabelCategory& category : LabelCategory::all())
-        gaps[category.attribute] = orElse(std::vector<UnnamedGroup>(),
-                                          [&] { return unnamedClusters(studio, category.attribute, 4, scope, 0.82f); });
+        gaps[category.attribute] =
+            emptyOnFailure([&] { return unnamedClusters(studio, category.attribute, 4, scope, 0.82f); });
     return gaps;
 }
 

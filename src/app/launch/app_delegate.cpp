@@ -24,6 +24,7 @@
 #include "core/studio/studio.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
+#include "domain/base/dropped_failure.h"
 #include "media/audio_analyzer.h"
 #include "media/composite_media_source.h"
 #include "media/embed/embedder.h"
@@ -65,28 +66,16 @@ AppDelegate::Models AppDelegate::loadModels() {
 
 std::filesystem::path AppDelegate::modelsDirectory() { return Platform::modelHomeFolder(); }
 
-namespace {
-
-AppDelegate* sharedDelegate = nullptr;
-
-} // namespace
-
-AppDelegate* AppDelegate::shared() { return sharedDelegate; }
-
 AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks)
     : guiQueue_(guiQueue), hooks_(std::move(hooks)),
       prep_(std::make_unique<PrepNotifications>(hooks_.notificationBus.value_or(QDBusConnection::sessionBus()))) {
-    sharedDelegate = this;
     // Resolved anew by each launch; until then opened studios are compared
     // with the default one.
     studioDatabase.reset();
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
-AppDelegate::~AppDelegate() {
-    applicationWillTerminate();
-    if (sharedDelegate == this) sharedDelegate = nullptr;
-}
+AppDelegate::~AppDelegate() { applicationWillTerminate(); }
 
 void AppDelegate::applicationDidFinishLaunching() {
     const auto mainWindow = [this]() -> MainWindowController* { return windows_.main.get(); };
@@ -242,11 +231,8 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     // Once the window is up, the studio thread times the launch, warms the
     // models and picks up the indexing the last run left.
     studioThread.queue().post([this, ms] {
-        try {
-            recordTiming(*studio, "launch", ms);
-        } catch (...) {
-            // A launch that cannot be timed is still a launch.
-        }
+        // A launch that cannot be timed is still a launch.
+        dropFailure("time the launch", [&] { recordTiming(*studio, "launch", ms); });
         warmUpModels(*studio);
         resumeIndexing(*studio);
     });
@@ -346,11 +332,6 @@ void AppDelegate::volumesChanged() {
     studioThread.queue().post([this] {
         if (studio) tarnix::volumesChanged(*studio);
     });
-}
-
-void addDestructiveButton(Alert& alert, const QString& title) {
-    alert.buttons << title << "Cancel";
-    alert.defaultButton = int(alert.buttons.size()) - 1;
 }
 
 } // namespace tarnix

@@ -62,10 +62,6 @@ struct AppHooks {
     std::optional<QDBusConnection> notificationBus;
 };
 
-// Adds the destructive button, then "Cancel", which Return presses: a
-// question before a destructive step is never answered yes by a reflex.
-void addDestructiveButton(Alert& alert, const QString& title);
-
 // Turns an empty process into a running studio: opens the studio's
 // database and loads the models at the same time, builds the studio service
 // with the platform's adapters on the studio thread, serves it, then shows
@@ -92,10 +88,6 @@ public:
 
     // The database of the studio this process opened, once resolved.
     static inline std::optional<std::filesystem::path>& studioDatabase = StudioFiles::openDatabase;
-
-    // The application's own delegate while it lives; none in tests that
-    // build windows without one.
-    static AppDelegate* shared();
 
     // The GUI thread's queue, which outlives the delegate.
     AppDelegate(MainQueue& guiQueue, AppHooks hooks = {});

@@ -14,6 +14,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "app/kit/library_readings.h"
 #include "app/kit/status_line.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
@@ -420,27 +421,26 @@ void AddArchivePage::addChosen() {
     studio.call(
         *this,
         [command, named](Studio& service) {
-            std::optional<std::unordered_set<ProjectID>> before;
-            try {
-                before.emplace();
-                for (const Project& project : projects(service)) before->insert(project.id);
-            } catch (const std::exception&) {
-                // Then the projects made cannot be told from the others.
-                before.reset();
-            }
+            // None when unread: then the projects made cannot be told from
+            // the others.
+            const std::optional<std::unordered_set<ProjectID>> before = emptyOnFailure([&] {
+                std::unordered_set<ProjectID> ids;
+                for (const Project& project : projects(service)) ids.insert(project.id);
+                return std::optional(std::move(ids));
+            });
             try {
                 return Outcome{command(service, named), std::nullopt};
             } catch (...) {
                 Outcome outcome{{}, QString::fromStdString(userMessage(std::current_exception()))};
                 // The command keeps what it made before it failed: those
                 // projects are the page's to report, not to make again.
-                try {
-                    if (before)
+                if (before)
+                    outcome.made = emptyOnFailure([&] {
+                        std::vector<Project> made;
                         for (Project& project : projects(service))
-                            if (!before->contains(project.id)) outcome.made.push_back(std::move(project));
-                } catch (const std::exception&) {
-                    outcome.made.clear();
-                }
+                            if (!before->contains(project.id)) made.push_back(std::move(project));
+                        return made;
+                    });
                 std::sort(outcome.made.begin(), outcome.made.end(),
                           [](const Project& a, const Project& b) { return a.id.raw < b.id.raw; });
                 return outcome;
@@ -483,13 +483,11 @@ void AddArchivePage::loadProjectNames() {
     studio.call(
         *this,
         [](Studio& service) {
-            std::unordered_map<ProjectID, std::string> read;
-            try {
+            return emptyOnFailure([&] {
+                std::unordered_map<ProjectID, std::string> read;
                 for (const Project& project : projects(service)) read[project.id] = project.name;
-            } catch (const std::exception&) {
-                read.clear();
-            }
-            return read;
+                return read;
+            });
         },
         [this](std::unordered_map<ProjectID, std::string> read) {
             projectNames = std::move(read);

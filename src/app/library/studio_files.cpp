@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "app/kit/detached_process.h"
+#include "app/kit/library_readings.h"
 #include "app/kit/user_defaults.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
@@ -187,11 +188,7 @@ std::vector<MountedVolume> mountedNow() {
 } // namespace
 
 std::optional<bool> onNetworkVolume(const fs::path& folder) {
-    try {
-        return isExternalVolume(mountedNow(), folder);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return emptyOnFailure([&] { return std::optional(isExternalVolume(mountedNow(), folder)); });
 }
 
 std::string newStudioName(const fs::path& chosen) {

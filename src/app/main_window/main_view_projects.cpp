@@ -147,11 +147,8 @@ void MainViewProjects::load() {
         [](Studio& service) {
             Read read;
             read.projects = emptyOnFailure([&] { return tarnix::projects(service); });
-            try {
-                read.focus = tarnix::searchFocus(service);
-            } catch (const std::exception&) {
-                read.focus = SearchFocus::project;
-            }
+            const auto focus = emptyOnFailure([&] { return std::optional(tarnix::searchFocus(service)); });
+            read.focus = focus.value_or(SearchFocus::project);
             read.current = emptyOnFailure([&] { return tarnix::currentProject(service); });
             return read;
         },
@@ -192,11 +189,8 @@ void MainViewProjects::refresh(std::function<void()> then) {
             read.summaries = emptyOnFailure([&] { return projectSummaries(service); });
             readScopeFacts(service, cachedDrives, read);
             const SearchScope scope = countedScope(focusNow, idOf(read.current));
-            try {
-                read.shots = counter ? counter(service, scope) : shotCount(service, scope);
-            } catch (const std::exception&) {
-                read.shots = 0;
-            }
+            read.shots =
+                emptyOnFailure([&] { return counter ? counter(service, scope) : shotCountInScope(service, scope); });
             return read;
         },
         [this, mine, then = std::move(then)](ProjectsRead read) {
@@ -277,12 +271,7 @@ void MainViewProjects::indexChanged() {
     if (flows_.search)
         std::erase_if(flows_.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
     if (parts_.viewer != nullptr) {
-        if (parts_.viewer->state.current())
-            parts_.viewer->loadTags(parts_.viewer->state.current()->clip.id);
-        else if (parts_.viewer->state.shownItem())
-            parts_.viewer->loadTags(parts_.viewer->state.shownItem()->clip.id);
-        else
-            parts_.viewer->loadTags(std::nullopt);
+        parts_.viewer->reloadShownTags();
         // The shown clip's speech may have been written since it was read.
         parts_.viewer->rereadTranscript();
     }

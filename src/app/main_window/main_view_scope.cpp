@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QLayout>
-#include <QLocale>
 #include <QTimer>
 #include <algorithm>
 #include <unordered_set>
@@ -10,6 +9,7 @@
 #include "app/keys/bound_chord.h"
 #include "app/kit/chip.h"
 #include "app/kit/library_readings.h"
+#include "app/kit/project_titles.h"
 #include "app/kit/theme.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
@@ -18,6 +18,7 @@
 #include "app/main_window/work_surface.h"
 #include "core/footage/search_scope.h"
 #include "core/studio/project_commands.h"
+#include "domain/base/dropped_failure.h"
 
 namespace tarnix {
 
@@ -53,11 +54,8 @@ void MainViewScope::setProjectInSearch(ProjectID project, bool inSearch) {
     studio_.call(
         surface_.view(),
         [project, inSearch](Studio& service) {
-            try {
-                tarnix::setProjectInSearch(service, project, inSearch);
-            } catch (const std::exception&) {
-                // Not reported: the projects read next show what was stored.
-            }
+            // Not reported: the projects read next show what was stored.
+            dropFailure("pick a project for search", [&] { tarnix::setProjectInSearch(service, project, inSearch); });
             return emptyOnFailure([&] { return tarnix::projects(service); });
         },
         [this](std::vector<Project> read) {
@@ -71,15 +69,12 @@ void MainViewScope::setProjectInSearch(ProjectID project, bool inSearch) {
 void MainViewScope::rebuildScopeChip(const std::vector<Project>& projects, const std::optional<Project>& current) {
     clearRow(*parts_.scopeChip);
     if (focus == SearchFocus::project) return;
-    QString title = "Everything";
-    if (focus == SearchFocus::picked) {
-        std::unordered_set<ProjectID> counted;
-        for (const Project& project : projects)
-            if (project.inSearch) counted.insert(project.id);
-        if (current) counted.insert(current->id);
-        title =
-            counted.size() == 1 ? QString("1 project") : QLocale().toString(qlonglong(counted.size())) + " projects";
-    }
+    // The current project counts once, picked or not.
+    std::unordered_set<ProjectID> counted;
+    for (const Project& project : projects)
+        if (project.inSearch) counted.insert(project.id);
+    if (current) counted.insert(current->id);
+    const QString title = scopeTitle(focus, current, static_cast<int>(counted.size()));
     auto* chip =
         new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(), parts_.scopeChip);
     chip->setObjectName("scopeChip");

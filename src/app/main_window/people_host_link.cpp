@@ -31,14 +31,7 @@ public:
     }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
     void tagsChanged() override {
-        ViewerController* viewer = parts_.viewer;
-        if (viewer == nullptr) return;
-        if (viewer->state.current())
-            viewer->loadTags(viewer->state.current()->clip.id);
-        else if (viewer->state.shownItem())
-            viewer->loadTags(viewer->state.shownItem()->clip.id);
-        else
-            viewer->loadTags(std::nullopt);
+        if (parts_.viewer != nullptr) parts_.viewer->reloadShownTags();
     }
     void searchAgain() override {
         if (flows_.search) flows_.search->runSearch(true);

@@ -238,10 +238,8 @@ void ProjectCommands::confirmDeleteProject(const Project& project) {
     question.message = "Delete “" + QString::fromStdString(project.name) + "”?";
     question.informative = "Its index, stacks, and selects go with it. The media files on disk are untouched. This "
                            "can't be undone.";
-    question.buttons = {"Delete", "Cancel"};
+    addDestructiveButton(question, "Delete");
     question.window = window;
-    // Return answers "Cancel".
-    question.defaultButton = 1;
     if (alert(question) != 0) return;
     deleteProject(project.id);
 }
@@ -284,9 +282,8 @@ void ProjectCommands::reindexProject(const Project& project) {
     Alert question;
     question.message = "Reindex “" + QString::fromStdString(project.name) + "”?";
     question.informative = "Shots are detected again from scratch. Selects in this project's stacks will be lost.";
-    question.buttons = {"Reindex", "Cancel"};
+    addDestructiveButton(question, "Reindex");
     question.window = window;
-    question.defaultButton = 1;
     if (alert(question) != 0) return;
     studio_.call(
         *this, [id = project.id](Studio& studio) { return reindex(studio, id); },

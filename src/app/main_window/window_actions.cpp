@@ -31,6 +31,7 @@
 #include "core/footage/reachability.h"
 #include "core/packages/package_commands.h"
 #include "core/studio/studio.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/projects/package_error.h"
 
 namespace tarnix {
@@ -70,15 +71,13 @@ void ProjectCommands::relinkFolders(const QStringList& chosen) {
         *this,
         [folders](Studio& studio) {
             Relinked total;
-            for (const std::filesystem::path& folder : folders) {
-                try {
+            // One folder that fails adds nothing; the others still count.
+            for (const std::filesystem::path& folder : folders)
+                dropFailure("relink a folder", [&] {
                     const Relinked relinked = relink(studio, folder);
                     total.found += relinked.found;
                     total.scoped += relinked.scoped;
-                } catch (const std::exception&) {
-                    // One folder that fails adds nothing; the others still count.
-                }
-            }
+                });
             return total;
         },
         [this](const Relinked& total) {

@@ -267,9 +267,9 @@ void PeopleFlow::confirmForgetPerson(PersonID person) {
             const QString name = qt(found->name);
             Alert question{"Forget " + name + "?",
                            "The faces stay and come back as a group you can name again. Undo puts the name back.",
-                           {"Forget", "Cancel"},
+                           {},
                            window};
-            question.defaultButton = 1;
+            addDestructiveButton(question, "Forget");
             if (alert(question) != 0) return;
             runPeopleCommand([person](Studio& studio) { removePerson(studio, person); }, "forgot " + name);
         },

@@ -23,11 +23,7 @@ struct RulesReading {
 
 // The clips the rule matches now; a count that cannot be made reads 0.
 std::int64_t matchCount(Studio& studio, const Rule& rule) {
-    try {
-        return ruleMatchCount(studio, rule);
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return emptyOnFailure([&] { return ruleMatchCount(studio, rule); });
 }
 
 QString quoted(const std::string& value) { return "\u201C" + QString::fromStdString(value) + "\u201D"; }

@@ -9,6 +9,7 @@
 #include <QWidgetAction>
 #include <utility>
 
+#include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
 #include "app/pieces/speech_language_host.h"
 #include "domain/base/log.h"
@@ -97,12 +98,10 @@ void SpeechLanguageMenu::loadSetting() {
                 read.studioEffective = read.level.effective;
                 return read;
             }
-            try {
-                read.studioEffective = speechLanguage(studio, std::nullopt).effective;
-            } catch (const std::exception&) {
-                // The project's own answer still stands; its first item
-                // then names automatic recognition.
-            }
+            // Unread, the project's own answer still stands; its first item
+            // then names automatic recognition.
+            read.studioEffective =
+                emptyOnFailure([&] { return std::optional(speechLanguage(studio, std::nullopt).effective); });
             return read;
         },
         [this](Read read) {

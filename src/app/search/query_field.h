@@ -119,8 +119,6 @@ public:
     // What the text view reports as the editor changes its text.
     void textDidChange();
 
-    bool hasFocusRing() const { return focusRing_; }
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

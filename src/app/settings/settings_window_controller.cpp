@@ -23,6 +23,7 @@
 #include "app/kit/user_defaults.h"
 #include "core/stacks/preparation.h"
 #include "core/stacks/voice_notes.h"
+#include "domain/base/dropped_failure.h"
 
 namespace tarnix {
 
@@ -311,11 +312,8 @@ void SettingsWindowController::prepNoticeChanged() {
     studio.call(
         *this,
         [enabled](Studio& studio) {
-            try {
-                setPrepNotice(studio, enabled);
-            } catch (...) {
-                // Dropped: the box shows what the store holds either way.
-            }
+            // The box shows what the store holds either way.
+            dropFailure("store the preparation notice", [&] { setPrepNotice(studio, enabled); });
             return tarnix::prepNotice(studio);
         },
         [this](bool on) { prepNotice->setChecked(on); }, [this](const QString&) { prepNotice->setChecked(true); });

@@ -15,6 +15,7 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include "app/kit/library_readings.h"
 #include "app/kit/user_defaults.h"
 #include "domain/base/json.h"
 #include "domain/base/log.h"
@@ -151,14 +152,12 @@ void FeedUpdater::finished(const std::optional<std::string>& feed, const QString
     QString page;
     QString problem = failure;
     if (feed) {
-        try {
-            const nlohmann::json parsed = parseJson(*feed);
-            if (parsed.is_object() && parsed.value("version", nlohmann::json()).is_string() &&
-                parsed.value("page", nlohmann::json()).is_string()) {
-                version = QString::fromStdString(parsed["version"].get<std::string>());
-                page = QString::fromStdString(parsed["page"].get<std::string>());
-            }
-        } catch (const std::exception&) {}
+        const nlohmann::json parsed = emptyOnFailure([&] { return parseJson(*feed); });
+        if (parsed.is_object() && parsed.value("version", nlohmann::json()).is_string() &&
+            parsed.value("page", nlohmann::json()).is_string()) {
+            version = QString::fromStdString(parsed["version"].get<std::string>());
+            page = QString::fromStdString(parsed["page"].get<std::string>());
+        }
         // Only a web page is opened: nothing in the feed may name a file or
         // a program.
         if (version.isEmpty() || !reportAddressTaken(page.toStdString())) problem = "The update feed doesn't read.";

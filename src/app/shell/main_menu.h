@@ -51,9 +51,6 @@ public:
     // The bar's menu of that title, or a submenu of that title at any depth.
     QMenu* menu(std::string_view title) const;
 
-    StackChooserMenu& chooseMenu() const { return *choose_; }
-    StackChooserMenu& moveMenu() const { return *move_; }
-
 private:
     std::unique_ptr<QMenu> root_;
     std::unique_ptr<StackChooserMenu> choose_;

@@ -94,8 +94,7 @@ void NoteFlow::saveTags(ClipID clip, const std::vector<std::string>& given) {
             return !adding.empty() || !removing.empty();
         },
         [this, given](bool changed) {
-            const std::optional<Clip> shown = viewer_.state.clipOnScreen();
-            viewer_.loadTags(shown ? std::optional(shown->id) : std::nullopt);
+            viewer_.reloadShownTags();
             if (!changed) return;
             const std::set<std::string> sorted(given.begin(), given.end());
             QStringList names;

@@ -181,7 +181,7 @@ void RangeBar::paintRange(QPainter& painter) const {
     const QRectF range(left, 0, wide, h);
     const bool marked = inPoint.has_value() && outPoint.has_value();
     if (marked) {
-        painter.fillRect(range, withAlpha(mark, 0.26));
+        painter.fillRect(range, Theme::amberWash().resolve());
     } else {
         painter.fillRect(range, withAlpha(mark, 0.08));
         QPen dashed(withAlpha(mark, 0.85), 1);

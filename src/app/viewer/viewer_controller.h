@@ -122,6 +122,8 @@ public:
     // Tags and notes of what is shown. A load answers only while
     // its clip or shot is still the one shown.
     void loadTags(std::optional<ClipID> clip);
+    // The tags of the clip on screen read again, after they may have changed.
+    void reloadShownTags();
     void loadNotes(std::optional<ShotID> shot);
     // "clip.tag": the clip's tags as one line to rewrite.
     void editTags();

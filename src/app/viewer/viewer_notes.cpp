@@ -38,6 +38,11 @@ void ViewerController::loadTags(std::optional<ClipID> clip) {
         });
 }
 
+void ViewerController::reloadShownTags() {
+    const std::optional<Clip> shown = state.clipOnScreen();
+    loadTags(shown ? std::optional(shown->id) : std::nullopt);
+}
+
 void ViewerController::loadNotes(std::optional<ShotID> shot) {
     const std::uint64_t task = state.startNotesLoad();
     if (!shot) return showNotes({});

@@ -16,7 +16,6 @@ class ViewerController;
 // The process's notice "TarnixVolumeWillUnmount": the mount point of a
 // volume about to be unmounted, heard by every window on the GUI thread.
 StudioEvent<std::filesystem::path>& volumeWillUnmountNotice();
-inline constexpr char volumeWillUnmountName[] = "TarnixVolumeWillUnmount";
 
 // Learns which volumes are about to go, and which went or came, for one
 // main window. The desktop's volume monitor says "about to be unmounted"

@@ -147,22 +147,6 @@ std::int64_t requeueSpeakerWork(Studio& studio, bool all) {
     return speakerQueueSize(studio) - before;
 }
 
-StageCounts speakerCounts(Studio& studio) {
-    StageCounts counts;
-    for (const Project& project : projects(*studio.store))
-        for (const Clip& clip : clipsIn(*studio.store, project.id)) {
-            if (clip.indexState != IndexState::indexed || !clip.hasAudio || clip.kind == MediaKind::photo) continue;
-            const std::optional<IndexState> state = speakerState(*studio.store, clip.id);
-            if (state == IndexState::indexed)
-                ++counts.done;
-            else if (state == IndexState::failed)
-                ++counts.failed;
-            else
-                ++counts.waiting;
-        }
-    return counts;
-}
-
 VoiceMatcher::People peopleByID(Studio& studio) {
     VoiceMatcher::People byID;
     for (Person& person : people(*studio.store)) byID.emplace(person.id, std::move(person));

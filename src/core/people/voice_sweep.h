@@ -43,8 +43,6 @@ struct StageCounts {
 
     bool operator==(const StageCounts&) const = default;
 };
-// Indexed clips with audio that are not photos, by their speaker state.
-StageCounts speakerCounts(Studio& studio);
 
 VoiceMatcher::People peopleByID(Studio& studio);
 VoiceMatcher::Places clipPlaces(Studio& studio, ProjectID project);

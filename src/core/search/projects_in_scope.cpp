@@ -22,7 +22,7 @@ std::vector<ProjectID> projectsInScope(StudioStore& store, const SearchScope& sc
     return ids;
 }
 
-std::int64_t shotCount(Studio& studio, const SearchScope& scope) {
+std::int64_t shotCountInScope(Studio& studio, const SearchScope& scope) {
     return shotCount(*studio.store, projectsInScope(*studio.store, scope));
 }
 

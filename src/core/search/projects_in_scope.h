@@ -16,8 +16,8 @@ class StudioStore;
 // among them); or every project. Store errors are thrown.
 std::vector<ProjectID> projectsInScope(StudioStore& store, const SearchScope& scope);
 
-// The shots of the projects the scope covers, as the window's count shows
-// them; not a command. Store errors are thrown.
-std::int64_t shotCount(Studio& studio, const SearchScope& scope);
+// The shots of the projects the scope covers, counted by the store, as the
+// window's count shows them; not a command. Store errors are thrown.
+std::int64_t shotCountInScope(Studio& studio, const SearchScope& scope);
 
 } // namespace tarnix

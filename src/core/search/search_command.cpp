@@ -3,13 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "core/search/projects_in_scope.h"
 #include "core/search/query_parser.h"
 #include "core/search/search_pipeline.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "domain/base/text.h"
-#include "store/transcripts.h"
 
 namespace tarnix {
 
@@ -69,10 +67,6 @@ std::vector<ShotResult> moreLikeThis(Studio& studio, ShotID shot, std::string_vi
                                      const std::vector<FilterPredicate>& filters, std::int64_t limit) {
     const std::string query = std::string(text) + " like:" + std::to_string(shot.raw);
     return searchShots(studio, query, scope, filters, limit);
-}
-
-std::int64_t shotCountInScope(Studio& studio, const SearchScope& scope) {
-    return shotCount(*studio.store, projectsInScope(*studio.store, scope));
 }
 
 } // namespace tarnix

@@ -63,7 +63,4 @@ std::vector<ShotResult> searchShots(Studio& studio, std::string_view query, cons
 std::vector<ShotResult> moreLikeThis(Studio& studio, ShotID shot, std::string_view text, const SearchScope& scope,
                                      const std::vector<FilterPredicate>& filters, std::int64_t limit);
 
-// The shots of the scope's projects, counted by the store; not timed.
-std::int64_t shotCountInScope(Studio& studio, const SearchScope& scope);
-
 } // namespace tarnix

@@ -4,19 +4,9 @@
 #include <QLayout>
 
 #include "app/browse/browse_box.h"
-#include "app/browse/browse_mode.h"
 
 namespace tarnix {
 namespace {
-
-TEST(BrowseModes, ComeOnlyFromTheirSixExactNames) {
-    const std::vector<std::pair<std::string, std::optional<Browse>>> cases{
-        {"results", Browse::results}, {"day", Browse::day},     {"groups", Browse::groups},
-        {"people", Browse::people},   {"words", Browse::words}, {"best", Browse::best},
-        {"Results", std::nullopt},    {"", std::nullopt},       {"best ", std::nullopt},
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(browseFromText(text), expected) << text;
-}
 
 struct Box {
     QWidget host;

@@ -81,14 +81,7 @@ struct BrowseBench {
         service.thread.run([] {});
     }
 
-    // Lets queued work on both threads run out: posted tasks, studio
-    // commands and their answers.
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            service.thread.run([] {});
-            for (int turn = 0; turn < 5; ++turn) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
+    void settle() { service.drain(); }
 };
 
 } // namespace tarnix::testing

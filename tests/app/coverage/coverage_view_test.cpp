@@ -447,6 +447,9 @@ QAction* item(const QMenu& menu, const QString& title) {
     return nullptr;
 }
 
+// The item shows a choice some rows have and others not.
+bool isMixed(const QAction& item) { return item.property("mixed").toBool(); }
+
 TEST(CoverageRowMenu, OffersWhatTheRowsAllowAndShowsMixedChoices) {
     ShownSheet shown;
     CoverageView& view = shown.view;

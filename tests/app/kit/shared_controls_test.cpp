@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/keys/sheet_background.h"
+#include "app/keys/sheet_keys.h"
 #include "app/kit/chip.h"
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
@@ -133,16 +134,22 @@ TEST(SharedControls, APrimaryButtonIsItsLabelAnd32Wide30High) {
     EXPECT_EQ(taps, 1);
 }
 
+// A sheet's controller that holds the search key while told to.
+struct HoldingSheet final : QWidget, HoldsSearchKey {
+    bool held = true;
+    bool holdsSearchKey() const override { return held; }
+};
+
 // The search chord (Ctrl+F in the shipped keymap) pressed inside a sheet
 // closes it, unless the sheet's controller holds the search key.
 TEST(SharedControls, TheSheetBackgroundTakesTheSearchChordUnlessItIsHeld) {
-    SheetBackground background;
-    auto* inside = new QWidget(&background);
-    background.show();
+    HoldingSheet sheet;
+    auto* background = new SheetBackground(&sheet);
+    auto* inside = new QWidget(background);
+    sheet.show();
     int cancelled = 0;
-    bool held = true;
-    background.holdsSearchKey = [&] { return held; };
-    background.cancelOperation = [&] { ++cancelled; };
+    bool& held = sheet.held;
+    background->cancelOperation = [&] { ++cancelled; };
     const auto press = [&] {
         QKeyEvent chord(QEvent::ShortcutOverride, Qt::Key_F, Qt::ControlModifier, "f");
         chord.ignore();

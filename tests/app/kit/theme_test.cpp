@@ -78,7 +78,6 @@ TEST(Theme, APaintedViewFreedIsForgotten) {
 }
 
 TEST(Theme, NamedColoursFollowTheContrast) {
-    EXPECT_EQ(&Theme::selection(), &Theme::accent());
     struct Case {
         const ThemeColor& colour;
         const char* name;

@@ -55,13 +55,7 @@ struct LabelsWindow {
     }
 
     int searchesRun() const { return host.searches; }
-    // Until the studio thread has answered everything asked so far.
-    void settle() {
-        for (int round = 0; round < 3; ++round) {
-            service.thread.run([] {});
-            QApplication::processEvents();
-        }
-    }
+    void settle() { service.drain(); }
     std::size_t timings(const char* command) {
         return service.thread.run([&] { return recentTimings(*service.store, command, 100).size(); });
     }

@@ -41,12 +41,7 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.label.toStdString(
 
 struct PageTest : testing::LibraryPageTest {
     // Every studio thread's answer so far has reached the page.
-    void settle() {
-        for (int i = 0; i < 4; ++i) {
-            service.thread.run([] {});
-            QApplication::processEvents();
-        }
-    }
+    void settle() { service.drain(); }
 
     bool showsOverview() {
         page->showStudio();

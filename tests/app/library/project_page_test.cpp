@@ -156,10 +156,7 @@ TEST_F(PagesTest, SwitchingProjectsWhileReadingShowsOnlyTheLastOne) {
     });
     page->showProject(first);
     ASSERT_TRUE(showsProject(second));
-    for (int i = 0; i < 4; ++i) {
-        service.thread.run([] {});
-        QApplication::processEvents();
-    }
+    service.drain();
     EXPECT_EQ(rows("Story").size(), 1U);
     EXPECT_EQ(viewsIn<GroupBox>(*page).size(), 2U);
     EXPECT_EQ(textOf(page->findChild<QLabel*>("projectName")), "Wedding");

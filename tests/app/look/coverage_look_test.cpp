@@ -77,10 +77,7 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     // The studio's own first sheet, of a project without footage, is read
     // first; this one takes its place.
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
-    for (int round = 0; round < 4; ++round) {
-        service.thread.run([] {});
-        QApplication::processEvents();
-    }
+    service.drain();
     ASSERT_FALSE(flow.coverageLoading);
     main.story.setEmptyState(std::nullopt);
     CoverageView& view = *flow.coverage;

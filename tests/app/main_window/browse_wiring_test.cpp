@@ -69,14 +69,7 @@ struct BrowseWorkArea {
         return asked.size();
     }
 
-    // Lets queued work on both threads run out: posted tasks, studio
-    // commands and their answers.
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            service.thread.run([] {});
-            for (int turn = 0; turn < 5; ++turn) QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-    }
+    void settle() { service.drain(); }
 };
 
 TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {

@@ -89,10 +89,7 @@ struct KeepWindow : ShippedKeys, SearchWindow {
     }
 
     void settleDrawer() {
-        for (int round = 0; round < 3; ++round) {
-            service.thread.run([] {});
-            QApplication::processEvents();
-        }
+        service.drain();
         EXPECT_TRUE(processEventsUntil([&] {
             return testing::probe(main).drawer()->running.reloads == 0 &&
                    testing::probe(main).drawer()->running.background == 0;

@@ -99,14 +99,7 @@ struct PeopleWindow {
         });
     }
 
-    // Lets every read and command already asked for, and the reads they
-    // start in turn, come back to the page.
-    void settle() {
-        for (int round = 0; round < 4; ++round) {
-            service.thread.run([] {});
-            QApplication::processEvents();
-        }
-    }
+    void settle() { service.drain(); }
 
     void setFacesOn(bool on) {
         run([&](Studio&, StudioStore& store) { tarnix::setFacesEnabled(store, on); });

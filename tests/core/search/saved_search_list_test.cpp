@@ -121,7 +121,7 @@ TEST(ProjectsInScope, ShotCountCountsTheShotsOfTheScopesProjectsOnly) {
              {"those and the current one", {SearchScope::Studio{other}}, 5},
              {"every project", {SearchScope::Everything{}}, 5},
          })
-        EXPECT_EQ(shotCount(service.studio, c.scope), c.shots) << c.name;
+        EXPECT_EQ(shotCountInScope(service.studio, c.scope), c.shots) << c.name;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/search/projects_in_scope.h"
 #include "core/search/search_caches.h"
 #include "core/search/search_command.h"
 #include "core/search/search_pipeline.h"
