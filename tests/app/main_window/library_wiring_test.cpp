@@ -29,7 +29,7 @@ namespace tarnix {
 namespace {
 
 // The library and the work area of a main window over a real studio.
-struct Window {
+struct LibraryWindow {
     bool noneRemembered = [] {
         userDefaults()->remove("currentProject");
         return true;
@@ -38,18 +38,18 @@ struct Window {
     QMainWindow window;
     AreasViewController& areas = *new AreasViewController(*service.link);
 
-    Window() {
+    LibraryWindow() {
         window.setCentralWidget(&areas);
         window.resize(1440, 860);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    ~Window() { userDefaults()->remove("currentProject"); }
+    ~LibraryWindow() { userDefaults()->remove("currentProject"); }
 };
 
 // A project with clips still to index says so on its row of the library.
 TEST(LibraryWiring, AProjectsRowTellsWhatIsLeftToIndex) {
-    Window shown;
+    LibraryWindow shown;
     const ProjectID project = shown.service.thread.run([&] {
         StudioStore& store = *shown.service.store;
         const ProjectID made = createProject(store, "Harbour", {}, true).id;
@@ -74,7 +74,7 @@ TEST(LibraryWiring, AProjectsRowTellsWhatIsLeftToIndex) {
 // A folder dropped on the library's empty states is added as the work
 // area's own drops are: for no project in particular.
 TEST(LibraryWiring, AFolderDroppedOnAnEmptyLibraryIsAdded) {
-    Window shown;
+    LibraryWindow shown;
     std::mutex lock;
     std::vector<std::pair<FootageFlow::Paths, std::optional<ProjectID>>> added;
     testing::probe(shown.areas.main).footage()->addMediaCommand = [&](Studio&, const FootageFlow::Paths& paths,
