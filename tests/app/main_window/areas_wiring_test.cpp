@@ -224,13 +224,16 @@ TEST(AreasProjects, AProjectSwitchWhileTheStoryAreaShowsReadsTheNewProjectsSheet
     testing::StudioOnThread service;
     // Made in the store, where no change is announced, each with a stack
     // the drawer need not make.
-    const auto [harbour, pier] = service.thread.run([&] {
+    // Apart, not a structured binding: clang cannot capture one in a lambda.
+    const std::pair<ProjectID, ProjectID> made = service.thread.run([&] {
         const ProjectID first = createProject(*service.store, "Harbour", {}, true).id;
         const ProjectID second = createProject(*service.store, "Pier", {}, true).id;
         for (const ProjectID project : {first, second}) insertStack(*service.store, project, "Selects", std::nullopt);
         setCurrentProject(*service.store, first);
         return std::pair(first, second);
     });
+    const ProjectID harbour = made.first;
+    const ProjectID pier = made.second;
     Window window;
     window.open(service, Area::story);
     MainViewStory& story = window.main().story;
