@@ -5,7 +5,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPropertyAnimation>
 #include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -245,28 +244,6 @@ void applySurface(QWidget& view, const ThemeColor& fill, const std::optional<The
 void redrawSubtree(QWidget& view) {
     view.update();
     for (QWidget* child : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) redrawSubtree(*child);
-}
-
-void animateProperties(QObject* target, const std::map<QByteArray, QVariant>& values, double seconds) {
-    if (target == nullptr) return;
-    for (const auto& [key, value] : values) {
-        const QString name = "theme-animation:" + QString::fromUtf8(key);
-        if (auto* running = target->findChild<QPropertyAnimation*>(name, Qt::FindDirectChildrenOnly)) {
-            running->stop();
-            delete running;
-        }
-        if (Theme::reduceMotion() || seconds <= 0) {
-            target->setProperty(key.constData(), value);
-            continue;
-        }
-        auto* animation = new QPropertyAnimation(target, key, target);
-        animation->setObjectName(name);
-        animation->setStartValue(target->property(key.constData()));
-        animation->setEndValue(value);
-        animation->setDuration(int(std::lround(seconds * 1000)));
-        animation->setEasingCurve(Theme::curve());
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
-    }
 }
 
 void pinEdges(QWidget& view, QWidget& container, QMargins insets) { new EdgePin(view, container, insets); }

@@ -107,11 +107,6 @@ void applySurface(QWidget& view, const ThemeColor& fill, const std::optional<The
 // Marks the view and, depth first, every widget inside it for repainting.
 void redrawSubtree(QWidget& view);
 
-// Moves each property of the target to its new value along Theme::curve,
-// a new animation of a property replacing a running one; under Reduce
-// Motion the values are set at once. No target, nothing happens.
-void animateProperties(QObject* target, const std::map<QByteArray, QVariant>& values, double seconds);
-
 // Keeps the view covering the container, inset by the margins, as the
 // container resizes.
 void pinEdges(QWidget& view, QWidget& container, QMargins insets);

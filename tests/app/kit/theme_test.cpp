@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QImage>
 #include <QMenu>
-#include <QPropertyAnimation>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -100,26 +99,6 @@ TEST(Theme, NamedColoursFollowTheContrast) {
     EXPECT_NEAR(Theme::secondary().resolve().redF(), 0.78, 0.005);
     Theme::setIncreaseContrast(false);
     EXPECT_NEAR(Theme::secondary().resolve().redF(), 0.639, 0.005);
-}
-
-TEST(Theme, AnimationsFollowReduceMotion) {
-    QWidget view;
-    view.setWindowOpacity(1.0);
-    animateProperties(nullptr, {{"windowOpacity", 0.5}}, 0.3);
-
-    animateProperties(&view, {{"windowOpacity", 0.5}}, 0.3);
-    ASSERT_EQ(view.findChildren<QPropertyAnimation*>().size(), 1);
-    // A second move of the same property replaces the running one.
-    animateProperties(&view, {{"windowOpacity", 0.25}}, 0.3);
-    const auto running = view.findChildren<QPropertyAnimation*>();
-    ASSERT_EQ(running.size(), 1);
-    EXPECT_EQ(running.front()->endValue().toDouble(), 0.25);
-
-    Theme::setReduceMotion(true);
-    animateProperties(&view, {{"windowOpacity", 0.75}}, 0.3);
-    Theme::setReduceMotion(false);
-    EXPECT_TRUE(view.findChildren<QPropertyAnimation*>().isEmpty());
-    EXPECT_NEAR(view.property("windowOpacity").toDouble(), 0.75, 0.01);
 }
 
 // The brightest pixel of a menu item's row.
