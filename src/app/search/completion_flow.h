@@ -20,9 +20,6 @@ class QMenu;
 
 namespace tarnix {
 
-// How many completions the field offers for a word, whoever asks.
-inline constexpr std::int64_t completionLimit = 8;
-
 class CompletionList;
 class SearchHost;
 class QueryField;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "app/link/studio_link.h"
-#include "app/search/completion_flow.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
 #include "app/search/search_host.h"

@@ -22,6 +22,10 @@
 
 namespace tarnix {
 
+// How many completions the field offers for a word, whoever asks: the
+// completion list, and the search that looks for an exact completion.
+inline constexpr std::int64_t completionLimit = 8;
+
 class SearchHost;
 class QueryField;
 class ResultsGridController;
