@@ -23,6 +23,22 @@ bool has(const ShortcutsOverlay::Group& group, const QString& what) {
                        [&](const ShortcutsOverlay::Entry& entry) { return entry.what == what; });
 }
 
+// The map shown over a window of the given size.
+struct ShownOverlay {
+    QWidget window;
+    ShortcutsOverlay overlay;
+
+    ShownOverlay(int width, int height) {
+        window.resize(width, height);
+        overlay.setParent(&window);
+        overlay.setGeometry(window.rect());
+        window.show();
+        overlay.reload();
+        overlay.show();
+        QApplication::processEvents();
+    }
+};
+
 TEST(ShortcutsOverlay, ShowsTheBoundActionsAndTheFixedRows) {
     testing::TarnixKeymap keymap;
     std::vector<ShortcutsOverlay::Group> groups = ShortcutsOverlay::groups();
@@ -62,15 +78,9 @@ TEST(ShortcutsOverlay, NamesThePresetAndHowToClose) {
 
 TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
     testing::TarnixKeymap keymap;
-    QWidget window;
-    window.resize(560, 320);
-    ShortcutsOverlay overlay;
-    overlay.setParent(&window);
-    overlay.setGeometry(window.rect());
-    window.show();
-    overlay.reload();
-    overlay.show();
-    QApplication::processEvents();
+    ShownOverlay shown(560, 320);
+    QWidget& window = shown.window;
+    ShortcutsOverlay& overlay = shown.overlay;
     const QRect panel = overlay.panel().geometry();
     EXPECT_EQ(panel.left(), 40);
     EXPECT_EQ(panel.top(), 30);
@@ -118,15 +128,8 @@ TEST(ShortcutsOverlay, ASmallWindowScrollsTheMapFromTheTop) {
 // middle of its column.
 TEST(ShortcutsOverlay, RowsKeepToTheirColumnsLeadingEdge) {
     testing::TarnixKeymap keymap;
-    QWidget window;
-    window.resize(3200, 2400);
-    ShortcutsOverlay overlay;
-    overlay.setParent(&window);
-    overlay.setGeometry(window.rect());
-    window.show();
-    overlay.reload();
-    overlay.show();
-    QApplication::processEvents();
+    ShownOverlay shown(3200, 2400);
+    ShortcutsOverlay& overlay = shown.overlay;
     std::size_t rows = 0;
     for (const ElidedLabel* what : childrenOfType<ElidedLabel>(overlay)) {
         // The columns of the reload before, on their way out.
