@@ -142,7 +142,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
     } else if (identifier == "tarnix.browse") {
         browseControl = new SegmentedControl(browseLabels(), 0, toolbar);
         browseControl->setAccessibleName("Show");
-        browseControl->setSelectedSegment(areas ? indexOf(allBrowseModes, areas->main.state().browse) : 0);
+        browseControl->setSelectedSegment(areas ? indexOf(allBrowseModes, areas->main.browse()) : 0);
         browseControl->onChosen = [this](int index) {
             if (index >= 0 && index < int(allBrowseModes.size()) && areas)
                 areas->main.setBrowse(allBrowseModes[std::size_t(index)]);
@@ -155,7 +155,7 @@ void AreasToolbar::makeItem(const std::string& identifier) {
             QObject::connect(unit, &QAction::triggered, [this, tag = tag] {
                 if (!areas) return;
                 areas->main.setResultUnit(allResultUnits[std::size_t(tag)]);
-                if (areas->main.state().browse != Browse::results) areas->main.setBrowse(Browse::results);
+                if (areas->main.browse() != Browse::results) areas->main.setBrowse(Browse::results);
             });
         }
         browseControl->setMenu(0, unitMenu);

@@ -141,7 +141,7 @@ void AreasViewController::setArea(Area area) {
                 library.sidebar.outline->setFocus(Qt::OtherFocusReason);
         }
     } else {
-        main.story.setMode(area == Area::story);
+        main.setStoryMode(area == Area::story);
         if (window() != nullptr && window()->isVisible()) main.takeKeyboard();
     }
     if (onAreaChanged) onAreaChanged(area);

@@ -87,7 +87,7 @@ void MainWindowController::updateTitle() {
 }
 
 std::optional<Project> MainWindowController::shownProject() const {
-    return areas_ ? areas_->main.projects.current : std::nullopt;
+    return areas_ ? areas_->main.currentProject() : std::nullopt;
 }
 
 Responder* MainWindowController::content(std::string_view selector) const {

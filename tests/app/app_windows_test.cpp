@@ -142,11 +142,11 @@ TEST(WindowMenus, TheShortcutsEditorAnswersFromTheSettingsWindowByItsItemAndItsC
         else
             item.trigger();
         ASSERT_TRUE(testing::processEventsUntil([&] {
-            return view.shortcuts.editor && view.shortcuts.editor->isVisible();
+            return testing::probe(view).shortcuts().editor && testing::probe(view).shortcuts().editor->isVisible();
         })) << byChord;
-        EXPECT_EQ(view.shortcuts.editor->parentWidget(), &app.windows().main->window());
-        view.shortcuts.editor->close();
-        ASSERT_TRUE(testing::processEventsUntil([&] { return !view.shortcuts.editor; }));
+        EXPECT_EQ(testing::probe(view).shortcuts().editor->parentWidget(), &app.windows().main->window());
+        testing::probe(view).shortcuts().editor->close();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !testing::probe(view).shortcuts().editor; }));
     }
 }
 
@@ -228,8 +228,8 @@ TEST(PrepNotificationClick, ShowsTheProjectsCoverageSheet) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }, std::chrono::seconds(5)));
     server.click(server.shown[0].id);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.areas()->area() == Area::story; }));
-    ASSERT_TRUE(window.areas()->main.projects.current);
-    EXPECT_EQ(window.areas()->main.projects.current->id, made->id);
+    ASSERT_TRUE(testing::probe(window.areas()->main).projects().current);
+    EXPECT_EQ(testing::probe(window.areas()->main).projects().current->id, made->id);
 }
 
 } // namespace

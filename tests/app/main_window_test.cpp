@@ -106,7 +106,7 @@ TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {
         EXPECT_EQ(window.areas.area(), c.area) << c.segment;
         EXPECT_EQ(window.areas.library.isVisible(), c.area == Area::library) << c.segment;
         EXPECT_EQ(window.areas.main.isVisible(), c.area != Area::library) << c.segment;
-        EXPECT_EQ(window.areas.main.state().storyMode, c.area == Area::story) << c.segment;
+        EXPECT_EQ(testing::probe(window.areas.main).state().storyMode, c.area == Area::story) << c.segment;
         EXPECT_EQ(window.shownItems(), c.shown) << c.segment;
     }
     // With no coverage moment included there is nothing to make stacks of.
@@ -198,13 +198,13 @@ TEST(MainWindow, TheTitleFollowsTheAreaAndTheProject) {
 TEST(MainWindow, PickingAUnitReturnsToTheResults) {
     Window window;
     window.toolbar.browseControl->segment(1).click();
-    EXPECT_EQ(window.areas.main.state().browse, Browse::day);
+    EXPECT_EQ(testing::probe(window.areas.main).state().browse, Browse::day);
     const QList<QAction*> units = window.toolbar.unitMenu->actions();
     ASSERT_EQ(units.size(), 2);
     EXPECT_TRUE(units[0]->isChecked());
     units[1]->trigger();
     EXPECT_EQ(window.areas.main.resultUnit(), ResultUnit::clips);
-    EXPECT_EQ(window.areas.main.state().browse, Browse::results);
+    EXPECT_EQ(testing::probe(window.areas.main).state().browse, Browse::results);
     EXPECT_EQ(window.toolbar.browseControl->selectedSegment(), 0);
     EXPECT_FALSE(units[0]->isChecked());
     EXPECT_TRUE(units[1]->isChecked());

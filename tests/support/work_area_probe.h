@@ -52,6 +52,20 @@ public:
     auto& voiceHUD() { return WorkAreaInside::parts(main_).voiceHUD; }
     auto& completions() { return WorkAreaInside::parts(main_).completions; }
 
+    // The topics, the studio link and which panel has the keys. A const
+    // probe reads the state only.
+    auto& state() { return WorkAreaInside::state(main_); }
+    auto& studio() { return WorkAreaInside::studio(main_); }
+    auto& drawerPane() { return WorkAreaInside::drawerPane(main_); }
+    auto& shortcuts() { return WorkAreaInside::shortcuts(main_); }
+    auto& placement() { return WorkAreaInside::placement(main_); }
+    auto& indexing() { return WorkAreaInside::indexing(main_); }
+    auto& searchScope() { return WorkAreaInside::searchScope(main_); }
+    auto& projects() { return WorkAreaInside::projects(main_); }
+    auto& story() { return WorkAreaInside::story(main_); }
+    auto& maximize() { return WorkAreaInside::maximize(main_); }
+    auto& keys() { return WorkAreaInside::keys(main_); }
+
     // The flows, each the slot the work area keeps it in.
     auto& exportFormatProxy() { return WorkAreaInside::flows(main_).exportFormatProxy; }
     auto& transportKeys() { return WorkAreaInside::flows(main_).transportKeys; }

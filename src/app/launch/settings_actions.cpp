@@ -185,7 +185,7 @@ void SettingsActions::editShortcuts() {
     MainWindowController* main = app_.windows().main.get();
     if (!main) return;
     bringToFront(main->window());
-    if (AreasViewController* areas = main->areas()) areas->main.shortcuts.edit();
+    if (AreasViewController* areas = main->areas()) areas->main.editShortcuts();
 }
 
 bool SettingsActions::answers(std::string_view selector) {

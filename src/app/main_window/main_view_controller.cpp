@@ -599,5 +599,17 @@ MainViewFlows& WorkAreaInside::flows(MainViewController& main) { return main.flo
 const MainViewFlows& WorkAreaInside::flows(const MainViewController& main) { return main.flows; }
 MainViewHooks& WorkAreaInside::hooks(MainViewController& main) { return main.hooks; }
 const MainViewHooks& WorkAreaInside::hooks(const MainViewController& main) { return main.hooks; }
+MainViewState& WorkAreaInside::state(MainViewController& main) { return main.state_; }
+const MainViewState& WorkAreaInside::state(const MainViewController& main) { return main.state_; }
+StudioLink& WorkAreaInside::studio(MainViewController& main) { return main.studio; }
+MainViewDrawer& WorkAreaInside::drawerPane(MainViewController& main) { return main.drawerPane; }
+MainViewShortcuts& WorkAreaInside::shortcuts(MainViewController& main) { return main.shortcuts; }
+MainViewPlacement& WorkAreaInside::placement(MainViewController& main) { return main.placement; }
+MainViewIndexing& WorkAreaInside::indexing(MainViewController& main) { return main.indexing; }
+MainViewScope& WorkAreaInside::searchScope(MainViewController& main) { return main.searchScope; }
+MainViewProjects& WorkAreaInside::projects(MainViewController& main) { return main.projects; }
+MainViewStory& WorkAreaInside::story(MainViewController& main) { return main.story; }
+MainViewMaximize& WorkAreaInside::maximize(MainViewController& main) { return main.maximize; }
+MainViewKeys& WorkAreaInside::keys(MainViewController& main) { return main.keys; }
 
 } // namespace tarnix

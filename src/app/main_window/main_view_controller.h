@@ -83,20 +83,36 @@ public:
     explicit MainViewController(StudioLink& studio, QWidget* parent = nullptr);
     ~MainViewController() override;
 
-    StudioLink& studio;
-
 private:
     // The work area's insides, open to main_window/ and the tests' probe
     // through WorkAreaInside alone. Declared here, not with the other private
-    // members, because the topics below are made from the parts.
+    // members, because the topics below are made from them.
     friend class WorkAreaInside;
 
+    StudioLink& studio;
     // The widgets of the work area and where they sit.
     using Parts = MainViewParts;
     Parts parts;
     MainViewFlows flows;
     MainViewHooks hooks;
+    // Which panel has the keys, the browse mode, cull or story.
     MainViewState state_;
+
+    // The topics of the work area, each with its own state, made with the
+    // pieces they use and the work area as their surface. A topic may use
+    // one made before it; indexing is made first so that the projects read
+    // its last progress.
+    MainViewDrawer drawerPane{parts.drawer};
+    MainViewShortcuts shortcuts{*this};
+    MainViewPlacement placement{*this, parts};
+    MainViewIndexing indexing{studio, projects, placement, flows, hooks, *this};
+    MainViewScope searchScope{studio, parts, drawerPane, *this,
+                              [this] { projects.refresh([this] { runSearch(true); }); }};
+    MainViewProjects projects{
+        studio, parts, flows, hooks, searchScope, indexing.lastProgress, *this, [this] { refreshAfterIndexChange(); }};
+    MainViewStory story{studio, parts, state_, projects, drawerPane, *this};
+    MainViewMaximize maximize{parts, state_, drawerPane, *this};
+    MainViewKeys keys{parts, flows, state_, shortcuts, drawerPane, maximize, *this, laterFlows()};
 
 public:
     // What the window above asks of the work area: the library, the menu
@@ -146,6 +162,22 @@ public:
     // The coverage sheet's moments left included become stacks; nothing
     // while none is.
     void makeStacks();
+    // The project the window works in, none before the projects are read.
+    std::optional<Project> currentProject() const;
+    // Whether the search spans this project or every project in search.
+    SearchFocus searchFocus() const;
+    // The stack drawer is open.
+    bool drawerExpanded() const;
+    // The context the keymap reads a key in now: the stack's only while the
+    // drawer is open.
+    KeyContext keyContext() const;
+    // Runs the action for the chord; false when it did not apply. The menus
+    // that run actions call it with a key event made for the chord.
+    bool performKeyAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event);
+    // The story area lays the same work area out around the coverage sheet.
+    void setStoryMode(bool story);
+    // The keyboard shortcuts editor's sheet.
+    void editShortcuts();
 
     // What the window above is told, each installed once by the part of the
     // window that shows it.
@@ -163,26 +195,8 @@ public:
     // told as that changes.
     void setOnMakeStacksPossible(std::function<void(bool possible)> told);
 
-    // The topics of the work area, each with its own state, made with the
-    // pieces they use and the work area as their surface. A topic may use
-    // one made before it; indexing is made first so that the projects read
-    // its last progress.
-    MainViewDrawer drawerPane{parts.drawer};
-    MainViewShortcuts shortcuts{*this};
-    MainViewPlacement placement{*this, parts};
-    MainViewIndexing indexing{studio, projects, placement, flows, hooks, *this};
-    MainViewScope searchScope{studio, parts, drawerPane, *this,
-                              [this] { projects.refresh([this] { runSearch(true); }); }};
-    MainViewProjects projects{
-        studio, parts, flows, hooks, searchScope, indexing.lastProgress, *this, [this] { refreshAfterIndexChange(); }};
-    MainViewStory story{studio, parts, state_, projects, drawerPane, *this};
-    MainViewMaximize maximize{parts, state_, drawerPane, *this};
-    MainViewKeys keys{parts, flows, state_, shortcuts, drawerPane, maximize, *this, laterFlows()};
-
-    // Which panel has the keys, the browse mode, cull or story: the browse
-    // modes' flow switches the mode itself.
-    MainViewState& state() { return state_; }
-    const MainViewState& state() const { return state_; }
+    // The browse mode: the browse modes' flow switches it itself.
+    Browse browse() const;
     void setBrowse(Browse browse) override;
     // Starts from the "resultUnit" default; a change is stored there and
     // told, setting the unit it has does nothing at all.

@@ -23,6 +23,24 @@ void MainViewController::openProject(ProjectID project, std::function<void()> th
     projects.open(project, std::move(then));
 }
 
+std::optional<Project> MainViewController::currentProject() const { return projects.current; }
+
+SearchFocus MainViewController::searchFocus() const { return searchScope.focus; }
+
+bool MainViewController::drawerExpanded() const { return drawerPane.expanded(); }
+
+KeyContext MainViewController::keyContext() const { return state_.keyContext(drawerPane.expanded()); }
+
+bool MainViewController::performKeyAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
+    return keys.performAction(actionID, chord, event);
+}
+
+void MainViewController::setStoryMode(bool story) { this->story.setMode(story); }
+
+void MainViewController::editShortcuts() { shortcuts.edit(); }
+
+Browse MainViewController::browse() const { return state_.browse; }
+
 void MainViewController::openCoverage(ProjectID project) {
     if (flows.coverageFlow) flows.coverageFlow->openCoverage(project);
 }

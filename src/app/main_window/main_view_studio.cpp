@@ -115,7 +115,7 @@ void MainViewController::stacksChanged() {
     if (parts.drawer == nullptr) return;
     parts.drawer->reload(std::nullopt, [self = QPointer(this)] {
         if (!self) return;
-        if (self->state().storyMode && self->story.refreshCoverage) self->story.refreshCoverage();
+        if (self->state_.storyMode && self->story.refreshCoverage) self->story.refreshCoverage();
         self->refreshStacked();
         ViewerController* shown = self->parts.viewer;
         if (shown == nullptr || !shown->state.shownItem()) return;

@@ -163,7 +163,7 @@ bool LoopMenus::validate(const QAction& item) const {
         return false;
     const KeyAction* known = KeyAction::byID(action);
     if (known == nullptr) return true;
-    return enabledIn(known->context, view->state().keyContext(view->drawerPane.expanded()));
+    return enabledIn(known->context, view->keyContext());
 }
 
 std::unique_ptr<QKeyEvent> LoopMenus::keyEvent(const KeyChord& chord) {
@@ -188,7 +188,7 @@ void LoopMenus::run(const QAction& item) {
     }
     const std::unique_ptr<QKeyEvent> event = keyEvent(*chord);
     if (!event) return;
-    view->keys.performAction(action, *chord, *event);
+    view->performKeyAction(action, *chord, *event);
 }
 
 } // namespace tarnix

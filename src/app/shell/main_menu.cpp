@@ -251,7 +251,7 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "Find")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const bool everything = view != nullptr && view->searchScope.focus == SearchFocus::everything;
+                const bool everything = view != nullptr && view->searchFocus() == SearchFocus::everything;
                 forEachItem(menu, "widenScope", [everything](QAction& item) {
                     item.setText(everything ? "Search This Project" : "Search Everything");
                 });
@@ -259,7 +259,7 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
         if (title == "View")
             QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, mainWindow] {
                 const MainViewController* view = shownMainView(mainWindow);
-                const bool expanded = view != nullptr && view->drawerPane.expanded();
+                const bool expanded = view != nullptr && view->drawerExpanded();
                 const bool clips = view != nullptr && view->resultUnit() == ResultUnit::clips;
                 forEachItem(menu, "toggleDrawer",
                             [expanded](QAction& item) { item.setText(expanded ? "Hide Stacks" : "Show Stacks"); });

@@ -73,7 +73,7 @@ TEST(ProjectMenu, OffersTheShownProjectsActions) {
     Project shownProject;
     shownProject.id = ProjectID(7);
     shownProject.name = "Harbour";
-    main.projects.current = shownProject;
+    testing::probe(main).projects().current = shownProject;
     testing::probe(main).setProjectMenu([](ProjectID chosen) {
         auto menu = std::make_unique<QMenu>();
         menu->addAction(QString("Open project %1").arg(chosen.raw));

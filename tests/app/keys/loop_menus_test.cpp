@@ -106,7 +106,7 @@ TEST(LoopMenus, AnItemPerformsItsActionThroughItsChord) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
     std::vector<std::string> performed;
-    main.keys.setActionHandler("mark.in", [&](const KeyChord& chord, const QKeyEvent& event) {
+    testing::probe(main).keys().setActionHandler("mark.in", [&](const KeyChord& chord, const QKeyEvent& event) {
         performed.push_back(chord.text() + (event.isAutoRepeat() ? " repeat" : ""));
         return true;
     });

@@ -70,7 +70,7 @@ TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
 
     // browse.day, Alt+2: taken from the menus by the work area.
     QTest::keyClick(&main, Qt::Key_2, Qt::AltModifier);
-    EXPECT_EQ(main.state().browse, Browse::day);
+    EXPECT_EQ(testing::probe(main).state().browse, Browse::day);
     ASSERT_GE(toolbar.browseControl->selectedSegment(), 0);
     EXPECT_EQ(toolbar.browseControl->segment(toolbar.browseControl->selectedSegment()).text(), "Day");
 
@@ -84,9 +84,9 @@ TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
     // focus.cycle, Tab: the viewer and back, the drawer being shut; the
     // keyboard stays in the work area.
     QTest::keyClick(&main, Qt::Key_Tab);
-    EXPECT_EQ(main.state().focus, Focus::viewer);
+    EXPECT_EQ(testing::probe(main).state().focus, Focus::viewer);
     QTest::keyClick(&main, Qt::Key_Tab);
-    EXPECT_EQ(main.state().focus, Focus::grid);
+    EXPECT_EQ(testing::probe(main).state().focus, Focus::grid);
     EXPECT_TRUE(main.hasFocus());
 
     // area.library: the X server sends Ctrl+Shift+1 as "!" with both held,
@@ -101,7 +101,7 @@ TEST(MainViewKeys, ThePresetsChordsDriveTheWindow) {
     // The action itself, as a menu runs it, shows the library as well.
     shown.controller.areas()->setArea(Area::cull);
     const std::unique_ptr<QKeyEvent> chord = LoopMenus::keyEvent(*KeyChord::parse("shift+cmd+1"));
-    EXPECT_TRUE(main.keys.performAction("area.library", *KeyChord::parse("shift+cmd+1"), *chord));
+    EXPECT_TRUE(testing::probe(main).keys().performAction("area.library", *KeyChord::parse("shift+cmd+1"), *chord));
     EXPECT_EQ(shown.controller.areas()->area(), Area::library);
 }
 
@@ -110,11 +110,11 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
     MainViewController& main = shown.main();
     int presses = 0;
     int releases = 0;
-    main.keys.setHeldAction("transport.stop", {[&] { ++presses; },
-                                               [&] {
-                                                   ++releases;
-                                                   return true;
-                                               }});
+    testing::probe(main).keys().setHeldAction("transport.stop", {[&] { ++presses; },
+                                                                 [&] {
+                                                                     ++releases;
+                                                                     return true;
+                                                                 }});
     // X11's repeats: by default a release before every repeated press, both
     // flagged; told to, the server sends the presses alone, and Qt flags
     // none of them.
@@ -128,14 +128,14 @@ TEST(MainViewKeys, AHeldActionIsPressedOnceAndReleasedOnce) {
         }
         EXPECT_EQ(presses, 1);
         EXPECT_EQ(releases, 0);
-        EXPECT_EQ(main.keys.heldKeys().size(), 1U);
+        EXPECT_EQ(testing::probe(main).keys().heldKeys().size(), 1U);
         release(main, Qt::Key_K);
         EXPECT_EQ(releases, 1);
-        EXPECT_TRUE(main.keys.heldKeys().empty());
+        EXPECT_TRUE(testing::probe(main).keys().heldKeys().empty());
     }
     // A release with nothing held is not the work area's.
     const QKeyEvent stray(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier);
-    EXPECT_FALSE(main.keys.releaseHeldKey(stray));
+    EXPECT_FALSE(testing::probe(main).keys().releaseHeldKey(stray));
     EXPECT_EQ(releases, 1);
 }
 
@@ -145,7 +145,8 @@ TEST(MainViewKeys, AnUnboundLetterStartsAQueryAndTheFieldKeepsTheKeys) {
     QueryField* field = testing::probe(main).queryField();
     field->setText("old query");
     int rejects = 0;
-    main.keys.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
+    testing::probe(main).keys().setActionHandler("shot.reject",
+                                                 [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
 
     QTest::keyClick(&main, 'A', Qt::ShiftModifier);
     EXPECT_EQ(field->text(), "A");
@@ -169,38 +170,39 @@ TEST(MainViewKeys, TheMapLetsOnlyItsWayOutAndTheSearchThrough) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
     int rejects = 0;
-    main.keys.setActionHandler("shot.reject", [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
+    testing::probe(main).keys().setActionHandler("shot.reject",
+                                                 [&](const KeyChord&, const QKeyEvent&) { return ++rejects > 0; });
 
     QTest::keyClick(&main, '/', Qt::ControlModifier);
-    ASSERT_FALSE(main.shortcuts.overlay.isHidden());
-    EXPECT_EQ(main.shortcuts.overlay.parentWidget(), shown.controller.window().centralWidget());
+    ASSERT_FALSE(testing::probe(main).shortcuts().overlay.isHidden());
+    EXPECT_EQ(testing::probe(main).shortcuts().overlay.parentWidget(), shown.controller.window().centralWidget());
     QTest::keyClick(&main, 'x');
     EXPECT_EQ(rejects, 0);
-    EXPECT_FALSE(main.shortcuts.overlay.isHidden());
+    EXPECT_FALSE(testing::probe(main).shortcuts().overlay.isHidden());
     QTest::keyClick(&main, Qt::Key_Escape);
-    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    EXPECT_TRUE(testing::probe(main).shortcuts().overlay.isHidden());
 
     QTest::keyClick(&main, '/', Qt::ControlModifier);
     QTest::keyClick(&main, '/', Qt::ControlModifier);
-    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    EXPECT_TRUE(testing::probe(main).shortcuts().overlay.isHidden());
 
     QTest::keyClick(&main, '/', Qt::ControlModifier);
     QTest::keyClick(&main, '/');
-    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    EXPECT_TRUE(testing::probe(main).shortcuts().overlay.isHidden());
 
     // With nothing open, Esc is not the work area's.
     const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_FALSE(main.keys.handleKeyDown(escape, false));
+    EXPECT_FALSE(testing::probe(main).keys().handleKeyDown(escape, false));
 
     // Opened while the search field has the keys, as at launch: the first Esc
     // closes the map, and the field has the keys again.
     QueryField& field = *testing::probe(main).queryField();
     field.textView->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(field.hasFocus());
-    main.shortcuts.toggle();
-    ASSERT_FALSE(main.shortcuts.overlay.isHidden());
+    testing::probe(main).shortcuts().toggle();
+    ASSERT_FALSE(testing::probe(main).shortcuts().overlay.isHidden());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    EXPECT_TRUE(testing::probe(main).shortcuts().overlay.isHidden());
     EXPECT_TRUE(field.hasFocus());
 }
 
@@ -211,27 +213,27 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     ASSERT_NE(testing::probe(main).viewer()->views.playerView, nullptr);
     const QWidget& picture = *testing::probe(main).viewer()->views.playerView;
     const auto escape = [&] { QTest::keyClick(&main, Qt::Key_Escape); };
-    main.drawerPane.setExpanded(true);
+    testing::probe(main).drawerPane().setExpanded(true);
 
     // The map over a banner: the map goes, and the picture it hid comes back.
     testing::probe(main).exportBanner()->showExport("Exported Day 1.fcpxml", std::nullopt, {}, {});
     QTest::keyClick(&main, '/', Qt::ControlModifier);
-    ASSERT_FALSE(main.shortcuts.overlay.isHidden());
+    ASSERT_FALSE(testing::probe(main).shortcuts().overlay.isHidden());
     EXPECT_TRUE(picture.isHidden()) << "nothing of the viewer shows over the map";
     escape();
-    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    EXPECT_TRUE(testing::probe(main).shortcuts().overlay.isHidden());
     EXPECT_FALSE(picture.isHidden());
     EXPECT_FALSE(testing::probe(main).exportBanner()->isHidden());
 
     // The banner over a panel filling the window.
-    main.maximize.toggle();
-    ASSERT_TRUE(main.maximize.panel);
+    testing::probe(main).maximize().toggle();
+    ASSERT_TRUE(testing::probe(main).maximize().panel);
     escape();
     EXPECT_TRUE(testing::probe(main).exportBanner()->isHidden());
-    EXPECT_TRUE(main.maximize.panel);
+    EXPECT_TRUE(testing::probe(main).maximize().panel);
     escape();
-    EXPECT_FALSE(main.maximize.panel);
-    EXPECT_TRUE(main.drawerPane.expanded()) << "the layout as it was";
+    EXPECT_FALSE(testing::probe(main).maximize().panel);
+    EXPECT_TRUE(testing::probe(main).drawerPane().expanded()) << "the layout as it was";
 
     // A stack preview playing.
     testing::probe(main).drawer()->state.startPreviewing();
@@ -239,7 +241,7 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     escape();
     EXPECT_FALSE(testing::probe(main).viewer()->state.isPreviewing());
     EXPECT_FALSE(testing::probe(main).drawer()->state.previewing()) << "the drawer heard the preview end";
-    EXPECT_TRUE(main.drawerPane.expanded());
+    EXPECT_TRUE(testing::probe(main).drawerPane().expanded());
 
     // The query's shot words, the last first, while the grid has the keys;
     // with the stack holding them the drawer shuts instead.
@@ -249,28 +251,31 @@ TEST(MainViewKeys, EscapeTakesTheFirstStepThatAppliesAndNothingElse) {
     EXPECT_EQ(testing::probe(main).queryField()->text(), "dusk like:12 harbour");
     escape();
     EXPECT_EQ(testing::probe(main).queryField()->text(), "dusk harbour");
-    EXPECT_TRUE(main.drawerPane.expanded());
+    EXPECT_TRUE(testing::probe(main).drawerPane().expanded());
     testing::probe(main).queryField()->setText("like:12");
     main.setFocus(Focus::stack);
     escape();
-    EXPECT_FALSE(main.drawerPane.expanded());
+    EXPECT_FALSE(testing::probe(main).drawerPane().expanded());
     EXPECT_EQ(testing::probe(main).queryField()->text(), "like:12");
 
     // A shut drawer leaves the keys with the grid.
     escape();
     EXPECT_EQ(testing::probe(main).queryField()->text(), "");
     const QKeyEvent nothingLeft(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    EXPECT_FALSE(main.keys.handleKeyDown(nothingLeft, false)) << "nothing open: not the work area's";
+    EXPECT_FALSE(testing::probe(main).keys().handleKeyDown(nothingLeft, false)) << "nothing open: not the work area's";
 }
 
 TEST(MainViewKeys, AMenuItemRunsItsActionNotTheStoryAreasKey) {
     WindowWithMenus shown;
     MainViewController& main = shown.main();
-    main.story.setMode(true);
+    testing::probe(main).story().setMode(true);
     int storyKeys = 0;
     int plays = 0;
-    main.keys.storyKeys = [&](const KeyChord& chord) { return chord.key == "space" && ++storyKeys > 0; };
-    main.keys.setActionHandler("transport.playPause", [&](const KeyChord&, const QKeyEvent&) { return ++plays > 0; });
+    testing::probe(main).keys().storyKeys = [&](const KeyChord& chord) {
+        return chord.key == "space" && ++storyKeys > 0;
+    };
+    testing::probe(main).keys().setActionHandler("transport.playPause",
+                                                 [&](const KeyChord&, const QKeyEvent&) { return ++plays > 0; });
 
     QAction* play = nullptr;
     for (QAction* item : shown.menus.menu("Playback")->actions())
@@ -340,8 +345,8 @@ TEST(MainViewKeys, EditMomentsAsListOpensTheProjectsListInTheStoryArea) {
         addMoment(*shown.service.studio, made.id, "Vows", std::nullopt, std::nullopt, MomentPolicy{});
         return made;
     });
-    main.projects.open(project.id);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return main.projects.current.has_value(); }));
+    testing::probe(main).projects().open(project.id);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(main).projects().current.has_value(); }));
     const std::string list = shown.service.thread.run([&] { return shotList(*shown.service.studio, project.id); });
     ASSERT_NE(list.find("Vows"), std::string::npos) << list;
 

@@ -84,22 +84,22 @@ TEST(SheetKeys, TheEditorOpensAsOneSheetOfTheWindow) {
     MainViewController& main = shown.main();
     QAction item;
     EXPECT_TRUE(main.validate("editShortcuts", item));
-    main.shortcuts.edit();
-    ASSERT_TRUE(main.shortcuts.editor);
-    QDialog& sheet = *main.shortcuts.editor;
+    testing::probe(main).shortcuts().edit();
+    ASSERT_TRUE(testing::probe(main).shortcuts().editor);
+    QDialog& sheet = *testing::probe(main).shortcuts().editor;
     EXPECT_EQ(sheet.windowTitle(), "Keyboard Shortcuts");
     EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
     EXPECT_EQ(attachedSheet(shown.controller.window()), &sheet);
     EXPECT_FALSE(main.validate("editShortcuts", item));
-    main.shortcuts.edit();
-    EXPECT_EQ(main.shortcuts.editor, &sheet);
+    testing::probe(main).shortcuts().edit();
+    EXPECT_EQ(testing::probe(main).shortcuts().editor, &sheet);
 
     auto* editor = childOfType<ShortcutsEditorController>(sheet);
     ASSERT_NE(editor, nullptr);
     QTest::mouseClick(&editor->close(), Qt::LeftButton);
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(main.shortcuts.editor);
+    EXPECT_FALSE(testing::probe(main).shortcuts().editor);
     EXPECT_EQ(attachedSheet(shown.controller.window()), nullptr);
 }
 

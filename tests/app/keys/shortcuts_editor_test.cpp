@@ -158,8 +158,8 @@ TEST(ShortcutsEditor, APresetThatDoesNotResolveLeavesTheKeymapAsItWas) {
 // with an ellipsis.
 TEST(ShortcutsEditor, OpensWithEveryLineWhole) {
     testing::ShownMainWindow shown;
-    shown.main().shortcuts.edit();
-    QDialog* sheet = shown.main().shortcuts.editor;
+    testing::probe(shown.main()).shortcuts().edit();
+    QDialog* sheet = testing::probe(shown.main()).shortcuts().editor;
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     QApplication::processEvents();

@@ -148,10 +148,10 @@ TEST(ShortcutsOverlay, RowsKeepToTheirColumnsLeadingEdge) {
 TEST(ShortcutsOverlay, AClickDismissesTheMap) {
     testing::ShownMainWindow shown;
     MainViewController& main = shown.main();
-    main.shortcuts.toggle();
-    ASSERT_TRUE(main.shortcuts.overlay.isVisible());
-    QTest::mouseClick(&main.shortcuts.overlay, Qt::LeftButton, {}, QPoint(5, 5));
-    EXPECT_TRUE(main.shortcuts.overlay.isHidden());
+    testing::probe(main).shortcuts().toggle();
+    ASSERT_TRUE(testing::probe(main).shortcuts().overlay.isVisible());
+    QTest::mouseClick(&testing::probe(main).shortcuts().overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(testing::probe(main).shortcuts().overlay.isHidden());
 
     ShortcutsOverlay alone;
     alone.resize(400, 300);

@@ -69,17 +69,18 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     const std::vector<QImage> pictures = testing::testStills(dir.path());
     testing::StudioOnThread service;
     MainViewController main(*service.link);
-    main.projects.current = service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });
+    testing::probe(main).projects().current =
+        service.thread.run([&] { return createProject(*service.store, "Wedding", {}, true); });
     main.setWindowTitle("Story");
     testing::showWindow(main, QRect(20, 20, 1560, 960));
-    main.story.setMode(true);
+    testing::probe(main).story().setMode(true);
     CoverageFlow& flow = *testing::probe(main).coverageFlow();
     // The studio's own first sheet, of a project without footage, is read
     // first; this one takes its place.
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
     service.drain();
     ASSERT_FALSE(flow.coverageLoading);
-    main.story.setEmptyState(std::nullopt);
+    testing::probe(main).story().setEmptyState(std::nullopt);
     CoverageView& view = *flow.coverage;
     view.unfoldsSelection = true;
     std::size_t next = 0;
@@ -87,7 +88,7 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
         answer(pictures[next++ % pictures.size()]);
     };
     Coverage sheet;
-    sheet.project = main.projects.current->id;
+    sheet.project = testing::probe(main).projects().current->id;
     sheet.chapters = {{"prep", "Getting ready", {}, {}, 8}, {"ceremony", "Ceremony", {}, {}, 12}};
     MomentCoverage unheard = moment("own/4", "Vows", MomentCoverage::Mark::thin, 1, "ceremony");
     unheard.unheard = {"Ann", "Ben"};
@@ -160,10 +161,10 @@ TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
         }
     });
     MainViewController main(*service.link);
-    main.projects.current = wedding;
+    testing::probe(main).projects().current = wedding;
     main.setWindowTitle("Story");
     testing::showWindow(main, QRect(20, 20, 1560, 960));
-    main.story.setMode(true);
+    testing::probe(main).story().setMode(true);
     CoverageFlow& flow = *testing::probe(main).coverageFlow();
     ASSERT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted >= 1 && !flow.coverageLoading; }));
     CoverageView& view = *flow.coverage;

@@ -92,7 +92,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     });
     DockProgress dock;
     testing::LookMainWindow shown(*service.link);
-    shown.main.indexing.bar->dock = &dock;
+    testing::probe(shown.main).indexing().bar->dock = &dock;
     shown.show(QRect(0, 0, 1440, 860));
 
     IndexProgress progress;
@@ -104,7 +104,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     progress.eta = 27;
     progress.current = Clip{};
     progress.current->filename = "A001.mov";
-    IndexingBar& bar = *shown.main.indexing.bar;
+    IndexingBar& bar = *testing::probe(shown.main).indexing().bar;
     // The watch subscribes once the window shows; send until it hears.
     ASSERT_TRUE(testing::processEventsUntil([&] {
         emit(service.studio->indexer, IndexEvent{IndexEvent::Progress{progress}});

@@ -53,10 +53,10 @@ struct LookWindow {
 TEST(Look, TheKeyboardMapOverTheMainWindow) {
     LookWindow shown;
     MainViewController& main = shown.controller.areas()->main;
-    main.shortcuts.toggle();
-    ASSERT_TRUE(main.shortcuts.overlay.isVisible());
+    testing::probe(main).shortcuts().toggle();
+    ASSERT_TRUE(testing::probe(main).shortcuts().overlay.isVisible());
     const QImage screen = saveScreen("keys-map");
-    EXPECT_GT(colours(screen, onScreen(main.shortcuts.overlay.panel())), 6U);
+    EXPECT_GT(colours(screen, onScreen(testing::probe(main).shortcuts().overlay.panel())), 6U);
 }
 
 // The map over a window busy with everything that draws: a grid of
@@ -66,7 +66,7 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     testing::LookMainWindow shown{*studio.service.link};
     MainViewController& main = shown.main;
     auto* notice = new TelemetryNotice;
-    main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    testing::probe(main).placement().placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
     std::vector<ShotResult> results;
@@ -81,11 +81,11 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     testing::probe(main).exportBanner()->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
     QTest::qWait(500);
 
-    main.shortcuts.toggle();
+    testing::probe(main).shortcuts().toggle();
     QTest::qWait(300);
     const QImage screen = saveScreen("keys-map-busy");
-    const QRect map = onScreen(main.shortcuts.overlay);
-    const QRect panel = onScreen(main.shortcuts.overlay.panel());
+    const QRect map = onScreen(testing::probe(main).shortcuts().overlay);
+    const QRect panel = onScreen(testing::probe(main).shortcuts().overlay.panel());
     // Under the Window column's rows, where the export banner and the
     // viewer lie: the panel's fill alone.
     const QRect emptyColumn(panel.left() + panel.width() * 3 / 4, panel.center().y(), panel.width() / 4 - 40,
@@ -220,9 +220,9 @@ TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {
 TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
     LookWindow shown;
     MainViewController& main = shown.controller.areas()->main;
-    main.shortcuts.edit();
-    ASSERT_TRUE(main.shortcuts.editor);
-    QDialog& sheet = *main.shortcuts.editor;
+    testing::probe(main).shortcuts().edit();
+    ASSERT_TRUE(testing::probe(main).shortcuts().editor);
+    QDialog& sheet = *testing::probe(main).shortcuts().editor;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     auto& editor = *childOfType<ShortcutsEditorController>(sheet);
     // A chord another action holds, then a recorder listening.

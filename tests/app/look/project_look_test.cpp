@@ -60,8 +60,9 @@ struct DayWindow {
             }
         });
         shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return main.projects.current && !testing::probe(main).drawer()->state.items().empty(); }));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return testing::probe(main).projects().current && !testing::probe(main).drawer()->state.items().empty();
+        }));
         // The first load's reloads and search are over: each would lay the
         // drawer and the status line out anew.
         processEventsUntil([&] {
@@ -94,7 +95,7 @@ TEST(Look, TheDeleteSheetOverTheWindowCancelsOnReturn) {
         answered = runModalAlert(question);
         return answered;
     };
-    const ProjectID day = window.main.projects.current->id;
+    const ProjectID day = testing::probe(window.main).projects().current->id;
     std::unique_ptr<QMenu> menu = testing::probe(window.main).scope()->projectMenu(day);
     for (QAction* item : menu->actions())
         if (item->text() == "Delete Project…") item->trigger();
@@ -102,22 +103,22 @@ TEST(Look, TheDeleteSheetOverTheWindowCancelsOnReturn) {
     EXPECT_GT(colours(screen, sheet), 2U);
     QTest::qWait(200);
     EXPECT_EQ(window.service.thread.run([&] { return projects(*window.service.store).size(); }), 1U);
-    EXPECT_EQ(window.main.projects.current->id, day);
+    EXPECT_EQ(testing::probe(window.main).projects().current->id, day);
 }
 
 TEST(Look, TheDrawerFillingTheWindowAndBack) {
     DayWindow window;
     MainViewController& main = window.main;
     QCursor::setPos(testing::probe(main).drawerView()->mapToGlobal(testing::probe(main).drawerView()->rect().center()));
-    main.maximize.toggle();
-    ASSERT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
+    testing::probe(main).maximize().toggle();
+    ASSERT_EQ(testing::probe(main).maximize().panel, MainViewController::Panel::drawer);
     QTest::qWait(600);
     const QImage filled = saveScreen("project-drawer-filled");
     EXPECT_EQ(testing::probe(main).drawer()->height(), window.shown.window().frameGeometry().height() - 150);
     EXPECT_GT(colours(filled, onScreen(*testing::probe(main).drawer())), 2U);
     EXPECT_TRUE(testing::probe(main).drawer()->views.trailingLabel->status().startsWith("press "));
 
-    main.maximize.toggle();
+    testing::probe(main).maximize().toggle();
     QTest::qWait(300);
     saveScreen("project-drawer-restored");
     EXPECT_FALSE(testing::probe(main).drawer()->state.isExpanded());

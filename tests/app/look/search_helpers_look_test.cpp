@@ -52,7 +52,7 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
                   false);
     list.moveSelection(1);
     list.moveSelection(1);
-    window.main.placement.placeOverlays();
+    testing::probe(window.main).placement().placeOverlays();
     QTest::qWait(300);
     const QImage screen = saveScreen("search-completions");
     ASSERT_EQ(list.rows().size(), 5U);

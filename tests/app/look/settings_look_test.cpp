@@ -116,7 +116,7 @@ TEST(Look, TheNoticeInTheMainWindow) {
     ReportingStudio studio;
     testing::LookMainWindow shown(*studio.service.link);
     auto* notice = new TelemetryNotice;
-    shown.main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    testing::probe(shown.main).placement().placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
     shown.show(QRect(40, 40, 1200, 760));
     const QImage screen = saveScreen("telemetry-notice");

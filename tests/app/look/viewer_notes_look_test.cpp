@@ -38,7 +38,7 @@ struct NotesArea : testing::WithDictation, testing::LumaStudio {
         testing::showWindow(controller.window(), QRect(20, 20, 1440, 900));
         testing::probe(main).grid()->onSelect = {};
         processEventsUntil([&] { return testing::probe(main).voiceNotes()->canDictate.has_value(); });
-        processEventsUntil([&] { return main.projects.loaded; });
+        processEventsUntil([&] { return testing::probe(main).projects().loaded; });
         // The keys go to the work area, not into the query field.
         main.setFocus();
     }

@@ -77,20 +77,24 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     MainViewController& one = first.areas()->main;
     MainViewController& two = second.areas()->main;
     testing::showWindow(first.window(), QRect(0, 0, 1000, 640));
-    ASSERT_TRUE(processEventsUntil([&] { return one.projects.current && one.projects.current->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return testing::probe(one).projects().current && testing::probe(one).projects().current->id == wedding.id;
+    }));
     testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
-    ASSERT_TRUE(processEventsUntil([&] { return two.projects.current && two.projects.current->id == wedding.id; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return testing::probe(two).projects().current && testing::probe(two).projects().current->id == wedding.id;
+    }));
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(two).shotCountLabel()->text() == "7 shots"; }))
         << testing::probe(two).shotCountLabel()->text().toStdString();
 
     // The first searches everything; the second stays on the project and
     // hears of the matches elsewhere.
-    one.searchScope.apply(SearchFocus::everything);
+    testing::probe(one).searchScope().apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
         const Chip* chip = childOfType<Chip>(*testing::probe(one).scopeChip());
         return chip != nullptr && chip->text->text() == "Everything";
     }));
-    ASSERT_TRUE(processEventsUntil([&] { return !one.searchScope.targetName.isEmpty(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(one).searchScope().targetName.isEmpty(); }))
         << "the drawer names its stack";
     testing::probe(two).queryField()->setText("beach");
     two.runSearch(true);
@@ -137,10 +141,12 @@ TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
     MainWindowController window(*service.link, std::nullopt);
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1440, 860));
-    ASSERT_TRUE(processEventsUntil([&] { return main.projects.current && main.projects.current->id == wedding.id; }));
-    ASSERT_TRUE(processEventsUntil([&] { return main.searchScope.targetName == "Interviews"; }))
-        << main.searchScope.targetName.toStdString();
-    main.searchScope.apply(SearchFocus::everything);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return testing::probe(main).projects().current && testing::probe(main).projects().current->id == wedding.id;
+    }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).searchScope().targetName == "Interviews"; }))
+        << testing::probe(main).searchScope().targetName.toStdString();
+    testing::probe(main).searchScope().apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] {
         const Chip* chip = childOfType<Chip>(*testing::probe(main).scopeChip());
         return chip != nullptr && chip->text->text() == "Everything";
@@ -194,13 +200,16 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     MainWindowController window(*service.link, std::nullopt);
     MainViewController& main = window.areas()->main;
     testing::showWindow(window.window(), QRect(20, 20, 1400, 860));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return main.projects.current.has_value() && testing::probe(main).drawer()->state.project(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return testing::probe(main).projects().current.has_value() && testing::probe(main).drawer()->state.project();
+    }));
     window.areas()->setArea(Area::story);
-    ASSERT_TRUE(processEventsUntil([&] { return main.story.slot != nullptr && !main.story.slot->isHidden(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return testing::probe(main).story().slot != nullptr && !testing::probe(main).story().slot->isHidden();
+    }));
     QTest::qWait(300);
     const QImage screen = saveScreen("work-area-story");
-    EXPECT_TRUE(main.drawerPane.expanded());
+    EXPECT_TRUE(testing::probe(main).drawerPane().expanded());
     EXPECT_GT(colours(screen, onScreen(*testing::probe(main).drawer())), 2U);
 }
 

@@ -64,7 +64,7 @@ struct Window {
         controller->window().show();
         QApplication::setActiveWindow(&controller->window());
         EXPECT_TRUE(QTest::qWaitForWindowActive(&controller->window()));
-        EXPECT_TRUE(processEventsUntil([&] { return main().projects.loaded; }));
+        EXPECT_TRUE(processEventsUntil([&] { return probe(main()).projects().loaded; }));
     }
     AreasViewController& areas() { return *controller->areas(); }
     MainViewController& main() { return areas().main; }
@@ -92,7 +92,7 @@ struct ShootWindow : Window, testing::SearchStudio {
         addClip("beach.mov", shots);
         service.thread.run([this] { reloadIndex(*service.studio, {project}); });
         open(service);
-        EXPECT_TRUE(processEventsUntil([&] { return main().projects.current.has_value(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return probe(main()).projects().current.has_value(); }));
     }
     ~ShootWindow() { controller.reset(); }
 
@@ -124,7 +124,7 @@ TEST(AreasKeys, InTheLibraryFindTypesIntoTheProjectSearchAndAStacksNumberOpensIt
     DrawerController& drawer = *probe(window.main()).drawer();
     drawer.reload();
     ASSERT_TRUE(processEventsUntil([&] { return window.main().stackNames().size() == 2; }));
-    ASSERT_FALSE(window.main().drawerPane.expanded());
+    ASSERT_FALSE(probe(window.main()).drawerPane().expanded());
     window.toolbar().segments->segment(0).click();
     ASSERT_EQ(window.areas().area(), Area::library);
     // The toolbar shows the library's items.
@@ -145,7 +145,7 @@ TEST(AreasKeys, InTheLibraryFindTypesIntoTheProjectSearchAndAStacksNumberOpensIt
     window.areas().library.list.tableView->setFocus();
     window.press(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(window.areas().area(), Area::cull);
-    EXPECT_TRUE(window.main().drawerPane.expanded());
+    EXPECT_TRUE(probe(window.main()).drawerPane().expanded());
     ASSERT_TRUE(drawer.state.currentStack().has_value());
     EXPECT_EQ(QString::fromStdString(drawer.state.currentStack()->name), window.main().stackNames()[1]);
 }
@@ -174,13 +174,13 @@ TEST(AreasToolbar, MakeStacksFollowsTheSheetsIncludedMomentsAndMakesTheirStacks)
 
 TEST(AreasDrawer, EnteringTheStoryAreaLeavesAPanelFillingTheWindowFirst) {
     ShootWindow window;
-    window.main().maximize.toggle();
-    ASSERT_TRUE(window.main().maximize.panel.has_value());
+    probe(window.main()).maximize().toggle();
+    ASSERT_TRUE(probe(window.main()).maximize().panel.has_value());
     window.toolbar().segments->segment(2).click();
-    EXPECT_FALSE(window.main().maximize.panel.has_value());
+    EXPECT_FALSE(probe(window.main()).maximize().panel.has_value());
     EXPECT_FALSE(probe(window.main()).browseBox()->isHidden());
     EXPECT_FALSE(probe(window.main()).viewerView()->isHidden());
-    EXPECT_TRUE(window.main().drawerPane.expanded());
+    EXPECT_TRUE(probe(window.main()).drawerPane().expanded());
 }
 
 // The grid's last row ends above the open drawer, scrolled to its end.
@@ -189,7 +189,7 @@ TEST(AreasDrawer, TheLastRowOfResultsLiesAboveTheOpenDrawer) {
     window.addClips(1, 64);
     window.open();
     window.show(window.hitsOf(window.clips.front()));
-    window.main.drawerPane.setExpanded(true);
+    probe(window.main).drawerPane().setExpanded(true);
     window.settleDrawer();
     ResultsGridController& grid = *probe(window.main).grid();
     QAbstractItemView& cells = *grid.collectionView;
@@ -205,7 +205,7 @@ TEST(AreasProjects, AWindowWithoutAProjectTakesUpTheOneMadeCurrentElsewhereAndSt
     testing::StudioOnThread service;
     Window window;
     window.open(service, Area::story);
-    MainViewStory& story = window.main().story;
+    MainViewStory& story = probe(window.main()).story();
     ASSERT_TRUE(processEventsUntil([&] { return story.empty != nullptr && !story.empty->isHidden(); }));
     EXPECT_EQ(story.empty->title->text(), "No footage yet");
 
@@ -216,7 +216,7 @@ TEST(AreasProjects, AWindowWithoutAProjectTakesUpTheOneMadeCurrentElsewhereAndSt
         return id;
     });
     ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == made; }));
-    EXPECT_EQ(window.main().projects.current->id, made);
+    EXPECT_EQ(probe(window.main()).projects().current->id, made);
     EXPECT_FALSE(std::holds_alternative<EmptyStateView::FirstRun>(story.empty->state()));
 }
 
@@ -236,7 +236,7 @@ TEST(AreasProjects, AProjectSwitchWhileTheStoryAreaShowsReadsTheNewProjectsSheet
     const ProjectID pier = made.second;
     Window window;
     window.open(service, Area::story);
-    MainViewStory& story = window.main().story;
+    MainViewStory& story = probe(window.main()).story();
     ASSERT_TRUE(processEventsUntil([&] { return story.coverageRead && story.coverageRead->first == harbour; }));
     CoverageFlow& sheet = *probe(window.main()).coverageFlow();
     ASSERT_TRUE(processEventsUntil([&] { return !sheet.coverageLoading; }));
@@ -246,7 +246,7 @@ TEST(AreasProjects, AProjectSwitchWhileTheStoryAreaShowsReadsTheNewProjectsSheet
     // reads its sheet, not the refresh that some index change brings later.
     service.thread.run([&] { setCurrentProject(*service.store, pier); });
     window.areas().library.hooks.onOpenProject(pier, Area::story);
-    ASSERT_TRUE(processEventsUntil([&] { return window.main().projects.current->id == pier; }));
+    ASSERT_TRUE(processEventsUntil([&] { return probe(window.main()).projects().current->id == pier; }));
     EXPECT_TRUE(sheet.coverageLoading || story.coverageRead->first == pier);
     EXPECT_TRUE(processEventsUntil([&] { return story.coverageRead->first == pier; }));
 }

@@ -55,8 +55,8 @@ struct BrowseWorkArea {
         main.show();
         QApplication::processEvents();
         std::vector<Project> projects = service.thread.run([this] { return tarnix::projects(*service.store); });
-        main.projects.current = projects.front();
-        main.projects.set(std::move(projects));
+        probe(main).projects().current = projects.front();
+        probe(main).projects().set(std::move(projects));
         settle();
     }
 
@@ -83,7 +83,7 @@ TEST(ExploreModes, LeavingWordsEmptiesTheFieldAndSearchesAgain) {
     shown.settle();
     // Typing in words narrows the words and searches nothing.
     EXPECT_EQ(shown.explore.words->finding, "rings");
-    EXPECT_EQ(shown.main.state().browse, Browse::words);
+    EXPECT_EQ(probe(shown.main).state().browse, Browse::words);
     EXPECT_EQ(shown.searches(), before);
 
     shown.main.setBrowse(Browse::results);
@@ -104,7 +104,7 @@ TEST(ExploreModes, TheToolbarSegmentPicksItsMode) {
     for (int index = int(allBrowseModes.size()) - 1; index >= 0; --index) {
         control.segment(index).click();
         QApplication::processEvents();
-        EXPECT_EQ(main.state().browse, allBrowseModes[std::size_t(index)]);
+        EXPECT_EQ(probe(main).state().browse, allBrowseModes[std::size_t(index)]);
         EXPECT_EQ(control.selectedSegment(), index);
     }
 }
@@ -123,11 +123,11 @@ TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
     GroupsView& groups = *shown.explore.groups;
     const auto back = [&] {
         const QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        return shown.main.keys.performAction("general.back", *KeyChord::parse("esc"), escape);
+        return probe(shown.main).keys().performAction("general.back", *KeyChord::parse("esc"), escape);
     };
     QTest::keyClick(groups.collection, Qt::Key_Return);
     ASSERT_TRUE(shown.explore.openGroup);
-    EXPECT_EQ(shown.main.state().focus, MainViewController::Focus::grid);
+    EXPECT_EQ(probe(shown.main).state().focus, MainViewController::Focus::grid);
 
     EXPECT_TRUE(back());
     EXPECT_FALSE(shown.explore.openGroup);
@@ -139,7 +139,7 @@ TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
     EXPECT_FALSE(back());
     EXPECT_FALSE(shown.explore.openGroup);
     EXPECT_TRUE(groups.isVisible());
-    EXPECT_EQ(shown.main.state().browse, Browse::groups);
+    EXPECT_EQ(probe(shown.main).state().browse, Browse::groups);
 }
 
 } // namespace

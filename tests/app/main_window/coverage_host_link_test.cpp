@@ -43,14 +43,14 @@ struct StoryArea {
     std::vector<Area> areas;
 
     StoryArea() {
-        main.projects.set(service.thread.run([this] { return projects(*service.store); }));
-        main.projects.current = main.projects.all().front();
+        probe(main).projects().set(service.thread.run([this] { return projects(*service.store); }));
+        probe(main).projects().current = probe(main).projects().all().front();
         main.setOnWantsArea([this](Area area) { areas.push_back(area); });
         main.resize(1440, 900);
         main.show();
         main.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
-        main.story.setMode(true);
+        probe(main).story().setMode(true);
         EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));
         quiet();
     }
@@ -86,10 +86,10 @@ TEST(CoverageWiring, OpeningAProjectsSheetSwitchesToIt) {
     story.service.thread.run([] {});
     QApplication::processEvents();
     QApplication::processEvents();
-    EXPECT_EQ(story.main.projects.current->id, story.project);
+    EXPECT_EQ(probe(story.main).projects().current->id, story.project);
     story.flow.openCoverage(other);
     ASSERT_TRUE(testing::processEventsUntil([&] { return story.areas.size() == 2; }));
-    EXPECT_EQ(story.main.projects.current->id, other);
+    EXPECT_EQ(probe(story.main).projects().current->id, other);
     EXPECT_EQ(story.areas.back(), Area::story);
 }
 
@@ -116,18 +116,18 @@ TEST(CoverageWiring, TheSheetFollowsTheStudiosChangesOnItsOwn) {
 TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer) {
     StoryArea story;
     // Nothing indexed: the empty state in place of the sheet.
-    EXPECT_FALSE(story.main.story.empty->isHidden());
-    EXPECT_EQ(story.main.story.empty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
+    EXPECT_FALSE(probe(story.main).story().empty->isHidden());
+    EXPECT_EQ(probe(story.main).story().empty->state(), EmptyStateView::State(EmptyStateView::NothingIndexed{}));
     EXPECT_TRUE(story.view.isHidden());
     ASSERT_TRUE(story.host.sheetRead());
     EXPECT_EQ(story.host.sheetRead()->first, story.project);
     story.host.showEmptyState(std::nullopt);
-    EXPECT_TRUE(story.main.story.empty->isHidden());
+    EXPECT_TRUE(probe(story.main).story().empty->isHidden());
     EXPECT_TRUE(story.view.addField->isVisible());
     story.host.showSpinner(true);
-    EXPECT_FALSE(story.main.story.spinner->isHidden());
+    EXPECT_FALSE(probe(story.main).story().spinner->isHidden());
     story.host.showSpinner(false);
-    EXPECT_TRUE(story.main.story.spinner->isHidden());
+    EXPECT_TRUE(probe(story.main).story().spinner->isHidden());
 
     story.host.showStatus("rejected 3 shots");
     EXPECT_EQ(story.status(), "rejected 3 shots");
@@ -137,7 +137,7 @@ TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer
     story.host.showCull();
     EXPECT_EQ(testing::probe(story.main).queryField()->text(), "suggested:black");
     EXPECT_EQ(story.areas, std::vector{Area::cull});
-    EXPECT_EQ(story.main.state().focus, MainViewController::Focus::grid);
+    EXPECT_EQ(probe(story.main).state().focus, MainViewController::Focus::grid);
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return testing::probe(story.main).search()->shownQuery == QString("suggested:black"); }));
 
@@ -215,7 +215,7 @@ TEST(CoverageWiring, AClickedMomentUnfoldsAndItsPickPlaysInTheViewer) {
     ASSERT_TRUE(viewer.state.current());
     EXPECT_EQ(viewer.state.current()->shot.id, shot);
     EXPECT_EQ(viewer.state.markedRange(), (TimeRange{1, 3}));
-    EXPECT_EQ(story.main.state().focus, MainViewController::Focus::viewer);
+    EXPECT_EQ(probe(story.main).state().focus, MainViewController::Focus::viewer);
     Theme::setReduceMotion(false);
 }
 

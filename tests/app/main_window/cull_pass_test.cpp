@@ -87,10 +87,10 @@ TEST(CullPass, StartsOnTheFirstUnseenShotOverTheFilledViewerAndCountsTheSeenOnes
     EXPECT_EQ(window.bar().keys->text(), "E keep to Selects · X reject · ↓ skip · ↑ back");
     EXPECT_TRUE(window.bar().isVisible());
     EXPECT_EQ(window.bar().title->text(), "Cull");
-    EXPECT_EQ(window.main.maximize.panel, MainViewController::Panel::viewer);
+    EXPECT_EQ(probe(window.main).maximize().panel, MainViewController::Panel::viewer);
     EXPECT_FALSE(testing::probe(window.main).browseBox()->isVisible());
     EXPECT_TRUE(testing::probe(window.main).viewer()->isVisible());
-    EXPECT_EQ(window.main.state().focus, MainViewController::Focus::viewer);
+    EXPECT_EQ(probe(window.main).state().focus, MainViewController::Focus::viewer);
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(window.main).viewer()->state.isLooping(); }))
         << "each shot loops";
 }
@@ -209,8 +209,8 @@ TEST(CullPass, EndsAtTheLastResultWithItsSummaryAndPutsTheLayoutAndLoopingBack) 
         EXPECT_FALSE(window.cull().cullPass) << "skipping at the last result ends it";
         EXPECT_EQ(window.status(), "Culled 3 · 2 kept · 1 rejected");
         EXPECT_FALSE(window.bar().isVisible());
-        EXPECT_FALSE(window.main.maximize.panel);
-        EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
+        EXPECT_FALSE(probe(window.main).maximize().panel);
+        EXPECT_EQ(probe(window.main).state().focus, MainViewController::Focus::grid);
         EXPECT_EQ(viewer.state.isLooping(), c.wasLooping);
         EXPECT_EQ(viewer.views.loopToggle->isOn, c.wasLooping);
         window.answered(7);

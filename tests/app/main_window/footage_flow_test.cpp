@@ -134,9 +134,9 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
     EXPECT_EQ(area.status(), "added 12 clips, skipped 2 XML files");
     EXPECT_EQ(testing::probe(area.main).importLine()->text->text(), "Harbour · 12 clips added · 2 XML files skipped");
     EXPECT_EQ(area.buttonTitles(), (std::vector<QString>{"Choose Labels…", "Rename", "Follow Folder"}));
-    ASSERT_TRUE(area.main.projects.current);
-    EXPECT_EQ(area.main.projects.current->name, "Harbour");
-    const Project harbour = *area.main.projects.current;
+    ASSERT_TRUE(probe(area.main).projects().current);
+    EXPECT_EQ(probe(area.main).projects().current->name, "Harbour");
+    const Project harbour = *probe(area.main).projects().current;
 
     QTest::mouseClick(&area.button("Rename"), Qt::LeftButton);
     EXPECT_EQ(renamed, std::vector<std::string>{"Harbour"});
@@ -225,7 +225,7 @@ TEST(FootageFlow, NothingToAddStartsNothing) {
     settle(100);
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(area.status().isEmpty());
-    EXPECT_FALSE(area.main.projects.loaded);
+    EXPECT_FALSE(probe(area.main).projects().loaded);
 }
 
 TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
@@ -238,17 +238,17 @@ TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
     area.flow.addMediaCommand = [](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
         return importInto(studio, "New", 2, paths.front());
     };
-    ASSERT_FALSE(area.main.projects.loaded);
+    ASSERT_FALSE(probe(area.main).projects().loaded);
     testing::probe(area.main).footage()->addMediaURLs({area.service.dir / "A001"});
     // The window's own first load, asked for while the import waits.
-    area.main.projects.load();
+    probe(area.main).projects().load();
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
     settle(200);
-    EXPECT_TRUE(area.main.projects.loaded);
-    ASSERT_EQ(area.main.projects.all().size(), 2U);
-    ASSERT_TRUE(area.main.projects.current);
-    EXPECT_EQ(area.main.projects.current->name, "New");
-    EXPECT_NE(area.main.projects.current->id, old);
+    EXPECT_TRUE(probe(area.main).projects().loaded);
+    ASSERT_EQ(probe(area.main).projects().all().size(), 2U);
+    ASSERT_TRUE(probe(area.main).projects().current);
+    EXPECT_EQ(probe(area.main).projects().current->name, "New");
+    EXPECT_NE(probe(area.main).projects().current->id, old);
     EXPECT_EQ(area.status(), "added 2 clips");
 }
 
@@ -266,7 +266,7 @@ TEST(FootageFlow, AnImportWaitingForTheFirstLoadStartsWithItsAnswer) {
     // answers are taken, no timers.
     area.service.thread.run([] {});
     QCoreApplication::sendPostedEvents();
-    ASSERT_TRUE(area.main.projects.loaded);
+    ASSERT_TRUE(probe(area.main).projects().loaded);
     area.service.thread.run([] {});
     EXPECT_EQ(started->load(), 1);
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
@@ -289,7 +289,7 @@ struct PaintedTexts : QObject {
 
 TEST(FootageFlow, LongCommandsStartOnlyOnceTheirStatusIsPainted) {
     FootageArea area;
-    area.main.drawerPane.setExpanded(false);
+    probe(area.main).drawerPane().setExpanded(false);
     ASSERT_TRUE(testing::probe(area.main).drawer()->views.trailingLabel->isVisible());
     const std::filesystem::path folder = area.service.dir / "A001";
     PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
@@ -414,11 +414,11 @@ TEST(FootageFlow, NewProjectMovesAMatchedShootsClipsAndOffersItsName) {
     testing::probe(area.main).footage()->addMediaURLs({folder});
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
     EXPECT_EQ(area.buttonTitles(), (std::vector<QString>{"Choose Labels…", "Rename", "New Project"}));
-    const ProjectID wedding = area.main.projects.current->id;
+    const ProjectID wedding = probe(area.main).projects().current->id;
 
     QTest::mouseClick(&area.button("New Project"), Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !renamed.empty(); }));
-    ASSERT_TRUE(processEventsUntil([&] { return area.main.projects.current->id == renamed[0].id; }));
+    ASSERT_TRUE(processEventsUntil([&] { return probe(area.main).projects().current->id == renamed[0].id; }));
     EXPECT_NE(renamed[0].id, wedding);
     EXPECT_EQ(area.service.thread.run([&] { return clipsIn(*area.service.store, renamed[0].id).size(); }), 3U);
     EXPECT_EQ(area.service.thread.run([&] { return clipsIn(*area.service.store, wedding).size(); }), 0U);

@@ -36,8 +36,8 @@ struct HostedWorkArea {
     std::shared_ptr<std::atomic<int>> searches = std::make_shared<std::atomic<int>>(0);
 
     HostedWorkArea() {
-        main.projects.set({wedding});
-        main.projects.loaded = true;
+        probe(main).projects().set({wedding});
+        probe(main).projects().loaded = true;
         main.setOnWantsArea([this](Area area) { areas.push_back(area); });
         testing::probe(main).search()->command = [searches = searches, real = testing::probe(main).search()->command](
                                                      Studio& studio, const SearchRequest& ask) {
@@ -84,7 +84,7 @@ TEST(LabelsWiring, TheMenuItemAndTheKeyAskForTheLabelsDestination) {
     QAction item;
     window.main.perform("openLabels", item);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-    window.main.keys.performAction("labels.open", *KeyChord::fromEvent(key), key);
+    probe(window.main).keys().performAction("labels.open", *KeyChord::fromEvent(key), key);
     EXPECT_EQ(asked, (std::vector<LibraryDestination>{LibraryDestination::labels(), LibraryDestination::labels()}));
 }
 

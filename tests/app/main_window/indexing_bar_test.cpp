@@ -249,10 +249,10 @@ struct IndexingWindow {
             return std::pair{own, elsewhere};
         });
         controller.emplace(*service.link, std::nullopt);
-        main().indexing.bar->dock = &dock;
+        probe(main()).indexing().bar->dock = &dock;
         controller->window().resize(1200, 800);
         controller->window().show();
-        EXPECT_TRUE(processEventsUntil([&] { return main().projects.current.has_value(); }));
+        EXPECT_TRUE(processEventsUntil([&] { return probe(main()).projects().current.has_value(); }));
         // The watch has its stream once an event comes through; those sent
         // before it subscribed are lost.
         auto sent = std::chrono::steady_clock::time_point{};
@@ -261,7 +261,7 @@ struct IndexingWindow {
                 emit(IndexEvent{IndexEvent::Progress{visual(0, 1, 10)}});
                 sent = std::chrono::steady_clock::now();
             }
-            return !main().indexing.bar->isHidden();
+            return !probe(main()).indexing().bar->isHidden();
         }));
         settle(200);
     }
@@ -282,7 +282,7 @@ struct IndexingWindow {
 
 TEST(IndexingEvents, AFailedClipIsNamedOnlyWhenItIsTheCurrentProjects) {
     IndexingWindow window;
-    ASSERT_EQ(window.main().projects.current->name, "Shoot");
+    ASSERT_EQ(probe(window.main()).projects().current->name, "Shoot");
     // A held status gives way at once.
     testing::probe(window.main()).search()->showStatus("Adding 3 clips\u2026", 600);
     window.emit(IndexEvent{IndexEvent::Failed{window.ids.first, "The file is damaged."}});
@@ -305,13 +305,13 @@ TEST(IndexingEvents, IdleKeepsTheBarWhileOfflineCopiesArePendingAndProxyIdleEnds
     copies.proxyTotal = 3;
     window.emit(IndexEvent{IndexEvent::Progress{copies}});
     window.emit(IndexEvent{IndexEvent::Idle{}});
-    IndexingBar& bar = *window.main().indexing.bar;
+    IndexingBar& bar = *probe(window.main()).indexing().bar;
     ASSERT_TRUE(processEventsUntil([&] { return bar.text->text() == "Making offline copies"; }));
     settle(600);
     EXPECT_FALSE(bar.isHidden()) << "idle with copies pending keeps the bar";
     EXPECT_EQ(bar.text->text(), "Making offline copies");
     EXPECT_TRUE(window.dock.fraction().has_value());
-    ASSERT_TRUE(window.main().indexing.lastProgress.has_value());
+    ASSERT_TRUE(probe(window.main()).indexing().lastProgress.has_value());
 
     window.emit(IndexEvent{IndexEvent::ProxyIdle{}});
     ASSERT_TRUE(processEventsUntil([&] { return bar.isHidden(); }));
@@ -319,13 +319,13 @@ TEST(IndexingEvents, IdleKeepsTheBarWhileOfflineCopiesArePendingAndProxyIdleEnds
     EXPECT_FALSE(window.dock.fraction().has_value());
     EXPECT_FALSE(window.dock.line().has_value());
     EXPECT_FALSE(window.dock.onTile());
-    EXPECT_FALSE(window.main().indexing.lastProgress.has_value());
+    EXPECT_FALSE(probe(window.main()).indexing().lastProgress.has_value());
 }
 
 TEST(IndexingEvents, EventsAreHandledInOrderAndIdleWithoutCopiesHidesTheBar) {
     English english;
     IndexingWindow window;
-    IndexingBar& bar = *window.main().indexing.bar;
+    IndexingBar& bar = *probe(window.main()).indexing().bar;
     // The refresh of the idle comes between; the progress after it still
     // lands last.
     window.emit(IndexEvent{IndexEvent::Idle{}});
@@ -342,7 +342,7 @@ TEST(IndexingEvents, EventsAreHandledInOrderAndIdleWithoutCopiesHidesTheBar) {
 TEST(IndexingEvents, AClickOnTheBarAndTheFailedClipsShowTheIndexingPage) {
     IndexingWindow window;
     AreasViewController& areas = *window.controller->areas();
-    IndexingBar& bar = *window.main().indexing.bar;
+    IndexingBar& bar = *probe(window.main()).indexing().bar;
     EXPECT_EQ(bar.toolTip(), "Show Indexing");
     ASSERT_FALSE(bar.isHidden());
     QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, 10));

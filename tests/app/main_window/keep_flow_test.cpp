@@ -124,7 +124,7 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
 TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGoneAfter) {
     const Motion moving(false);
     KeepScene window;
-    window.main.drawerPane.toggle();
+    probe(window.main).drawerPane().toggle();
     window.settleDrawer();
     const ShotResult shown = *testing::probe(window.main).viewer()->state.current();
     QImage thumbnail(160, 90, QImage::Format_RGB32);
@@ -162,14 +162,14 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     EXPECT_TRUE(processEventsUntil([&] { return slot.height() == open; }));
     EXPECT_TRUE(drawer.views.body->isVisible());
     EXPECT_FALSE(drawer.views.strip->isVisible());
-    EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
+    EXPECT_EQ(probe(window.main).state().focus, MainViewController::Focus::stack);
     EXPECT_EQ(drawer.state.selectedIndex(), 0) << "the stack's first select takes the keys";
 
     window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, 40);
     EXPECT_TRUE(processEventsUntil([&] { return slot.height() == 40; }));
-    EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
+    EXPECT_EQ(probe(window.main).state().focus, MainViewController::Focus::grid);
     {
         // Under Reduce Motion it opens and shuts at once.
         const Motion still(true);
@@ -195,7 +195,7 @@ TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
     KeepScene window;
     DrawerController& drawer = *testing::probe(window.main).drawer();
     ViewerController& viewer = *testing::probe(window.main).viewer();
-    window.main.drawerPane.toggle();
+    probe(window.main).drawerPane().toggle();
     drawer.previewFromSelection(0, false);
     ASSERT_TRUE(viewer.state.isPreviewing());
     ASSERT_TRUE(drawer.state.previewing());
@@ -229,7 +229,7 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
         MainViewController& main = window.main;
         std::vector<Moment> removed;
         if (c.story) {
-            main.story.setMode(true);
+            probe(main).story().setMode(true);
             window.settleDrawer();
             ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(main).coverageFlow()->coverageLoading; }));
             window.settleDrawer();
@@ -243,7 +243,7 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
                 coverage.model->index(int(vows - coverage.state.rows.begin())), QItemSelectionModel::ClearAndSelect);
             coverage.actions.onRemoveMoment = [&](const Moment& moment) { removed.push_back(moment); };
         }
-        main.drawerPane.setExpanded(c.drawerOpen);
+        probe(main).drawerPane().setExpanded(c.drawerOpen);
         main.setFocus(c.focus);
         testing::probe(main).drawer()->select(0);
         const ShotID chosen = window.grid.selectedResult()->shot.id;
@@ -285,10 +285,10 @@ TEST(KeepFlow, LeavingTheFilledWindowClearsOnlyItsRestoreHint) {
     const Case cases[] = {{"press ` to restore", ""}, {"kept 2 · press on", "kept 2 · press on"}};
     for (const Case& c : cases) {
         KeepScene window;
-        window.main.maximize.panel = MainViewController::Panel::viewer;
+        probe(window.main).maximize().panel = MainViewController::Panel::viewer;
         window.main.showStatus(c.status);
-        window.main.maximize.restore();
-        EXPECT_FALSE(window.main.maximize.panel);
+        probe(window.main).maximize().restore();
+        EXPECT_FALSE(probe(window.main).maximize().panel);
         EXPECT_EQ(window.status(), c.after) << c.status.toStdString();
     }
 }
@@ -312,7 +312,7 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
         });
         testing::probe(window.main).drawer()->reload();
         window.settleDrawer();
-        window.main.drawerPane.toggle();
+        probe(window.main).drawerPane().toggle();
         testing::probe(window.main).drawer()->select(1);
         testing::probe(window.main).drawer()->goToSourceShot();
 
@@ -322,7 +322,7 @@ TEST(KeepFlow, TheSourceShotOfASelectShowsWithItsRangeFromTheGridOrOnItsOwn) {
         EXPECT_EQ(viewer.state.inPoint(), 1.5);
         EXPECT_EQ(viewer.state.outPoint(), 2.5);
         EXPECT_EQ(window.status(), c.status);
-        EXPECT_EQ(window.main.state().focus, MainViewController::Focus::grid);
+        EXPECT_EQ(probe(window.main).state().focus, MainViewController::Focus::grid);
         EXPECT_EQ(window.grid.selectedIndex(), c.inResults ? std::optional<int>(1) : std::optional<int>(0));
     }
 }
@@ -337,11 +337,11 @@ TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
     // stack.pick opens a shut drawer first, then goes to the stack.
     for (const int number : {1, 2}) {
         SCOPED_TRACE(number);
-        window.main.drawerPane.setExpanded(false);
+        probe(window.main).drawerPane().setExpanded(false);
         window.main.setFocus(MainViewController::Focus::grid);
         window.press(Qt::Key(Qt::Key_0 + number), Qt::ControlModifier);
         EXPECT_TRUE(drawer.state.isExpanded());
-        EXPECT_EQ(window.main.state().focus, MainViewController::Focus::stack);
+        EXPECT_EQ(probe(window.main).state().focus, MainViewController::Focus::stack);
         ASSERT_TRUE(processEventsUntil([&] { return current() == drawer.state.stacks()[std::size_t(number - 1)].id; }));
     }
 
@@ -351,7 +351,7 @@ TEST(KeepFlow, TheStackKeysWorkWithoutTheMenuBar) {
     EXPECT_EQ(panels.asked.size(), 1U);
 
     // stack.new: a stack named by its number, being renamed.
-    window.main.drawerPane.setExpanded(false);
+    probe(window.main).drawerPane().setExpanded(false);
     window.press(Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(drawer.state.isExpanded());
     ASSERT_TRUE(processEventsUntil([&] { return drawer.state.renaming().has_value(); }));

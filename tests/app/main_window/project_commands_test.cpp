@@ -141,7 +141,7 @@ struct CommandsArea {
         main().perform(selector, item);
     }
     std::optional<Project> project(const std::string& name) {
-        for (const Project& p : main().projects.all())
+        for (const Project& p : testing::probe(main()).projects().all())
             if (p.name == name) return p;
         return std::nullopt;
     }
@@ -153,7 +153,9 @@ struct CommandsArea {
         });
     }
     std::optional<std::string> currentName() {
-        return main().projects.current ? std::optional(main().projects.current->name) : std::nullopt;
+        return testing::probe(main()).projects().current
+                   ? std::optional(testing::probe(main()).projects().current->name)
+                   : std::nullopt;
     }
     void refuse(const std::string& trigger) {
         service.thread.run([&] { service.store->connection()->run(trigger); });
@@ -174,7 +176,7 @@ TEST(ProjectCommands, NewProjectIsNamedForTodayBecomesCurrentAndOpensForRenaming
     MainViewController& main = areas.main;
     controller.window().resize(1400, 860);
     controller.window().show();
-    ASSERT_TRUE(processEventsUntil([&] { return main.projects.loaded; }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).projects().loaded; }));
     ProjectCommands* commands = nullptr;
     for (Responder* flow : testing::probe(main).responders())
         if (auto* found = dynamic_cast<ProjectCommands*>(flow)) commands = found;
@@ -189,15 +191,15 @@ TEST(ProjectCommands, NewProjectIsNamedForTodayBecomesCurrentAndOpensForRenaming
 
     ASSERT_TRUE(processEventsUntil([&] { return areas.library.list.renaming.has_value(); }))
         << "the library never started renaming";
-    ASSERT_TRUE(main.projects.current);
-    EXPECT_EQ(main.projects.current->name, expected);
+    ASSERT_TRUE(testing::probe(main).projects().current);
+    EXPECT_EQ(testing::probe(main).projects().current->name, expected);
     EXPECT_NE(expected, "New Project");
-    EXPECT_EQ(areas.library.list.renaming, main.projects.current->id);
+    EXPECT_EQ(areas.library.list.renaming, testing::probe(main).projects().current->id);
     EXPECT_EQ(areas.area(), Area::library);
     const auto* field = areas.library.list.tableView->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr) << "the name is open for editing in its row";
     EXPECT_EQ(field->text().toStdString(), expected);
-    EXPECT_FALSE(main.projects.current->inSearch);
+    EXPECT_FALSE(testing::probe(main).projects().current->inSearch);
 }
 
 // Ctrl+Shift+N in the cull area, then the name typed and Return: the keys
@@ -217,7 +219,7 @@ TEST(ProjectCommands, ANewProjectIsNamedByTypingIntoItsRow) {
         AreasViewController& areas = *controller.areas();
         controller.window().resize(1400, 860);
         controller.window().show();
-        ASSERT_TRUE(processEventsUntil([&] { return areas.main.projects.loaded; }));
+        ASSERT_TRUE(processEventsUntil([&] { return testing::probe(areas.main).projects().loaded; }));
         ASSERT_EQ(areas.area(), Area::cull);
 
         // What the menu item Ctrl+Shift+N chooses asks of the work area.
@@ -244,10 +246,11 @@ TEST(ProjectCommands, ANewProjectIsNamedByTypingIntoItsRow) {
         QTest::keyClicks(typedInto(), "ay");
         QTest::keyClick(typedInto(), Qt::Key_Return);
         ASSERT_TRUE(processEventsUntil([&] {
-            const std::optional<Project> current = areas.main.projects.current;
+            const std::optional<Project> current = testing::probe(areas.main).projects().current;
             return current && current->id == made && current->name == "Quay";
         })) << "the project is called "
-            << (areas.main.projects.current ? areas.main.projects.current->name : "");
+            << (testing::probe(areas.main).projects().current ? testing::probe(areas.main).projects().current->name
+                                                              : "");
         EXPECT_FALSE(list.renaming);
     }
 }
@@ -273,7 +276,8 @@ TEST(ProjectCommands, DeletingAsksFirstAndTheNewestRemainingProjectBecomesCurren
         CommandsArea area(test.projects);
         area.show();
         area.answer = test.answer;
-        ASSERT_TRUE(area.refreshedAfter([&] { area.main().projects.makeCurrent(*area.project(test.current)); }));
+        ASSERT_TRUE(area.refreshedAfter(
+            [&] { testing::probe(area.main()).projects().makeCurrent(*area.project(test.current)); }));
 
         const int before = area.refreshes;
         area.choose(test.deleted, "Delete Project…");
@@ -299,7 +303,8 @@ TEST(ProjectCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentProject) {
     CommandsArea area({"Day 1", "Day 2"});
     area.show();
     area.answer = 0;
-    ASSERT_TRUE(area.refreshedAfter([&] { area.main().projects.makeCurrent(*area.project("Day 2")); }));
+    ASSERT_TRUE(
+        area.refreshedAfter([&] { testing::probe(area.main()).projects().makeCurrent(*area.project("Day 2")); }));
     area.refuse("CREATE TRIGGER refuse BEFORE DELETE ON project BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
 
     ASSERT_TRUE(area.refreshedAfter([&] { area.choose("Day 2", "Delete Project…"); }));
@@ -363,7 +368,8 @@ TEST(ProjectCommands, AFolderThatCannotBeFollowedSaysWhy) {
 TEST(ProjectCommands, MergingTheCurrentProjectAwaySwitchesToTheTargetAndAnUpdateCountsItsClips) {
     CommandsArea area({"Day 1", "Day 2"});
     area.show();
-    ASSERT_TRUE(area.refreshedAfter([&] { area.main().projects.makeCurrent(*area.project("Day 1")); }));
+    ASSERT_TRUE(
+        area.refreshedAfter([&] { testing::probe(area.main()).projects().makeCurrent(*area.project("Day 1")); }));
 
     area.choose("Day 1", "Day 2");
     ASSERT_TRUE(processEventsUntil([&] { return area.status() == "merged into Day 2"; }));
@@ -584,7 +590,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         area.show();
         DrawerController& drawer = *testing::probe(area.main()).drawer();
         ASSERT_TRUE(processEventsUntil([&] { return drawer.state.items().size() == 1; }));
-        area.main().drawerPane.setExpanded(true);
+        testing::probe(area.main()).drawerPane().setExpanded(true);
         area.main().setFocus(MainViewController::Focus::stack);
         drawer.select(test.selected ? std::optional<int>(0) : std::nullopt);
         QStringList revealed;
@@ -611,7 +617,7 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
 
     pointAt(*testing::probe(main).drawerView());
     area.perform("toggleMaximized");
-    EXPECT_EQ(main.maximize.panel, MainViewController::Panel::drawer);
+    EXPECT_EQ(testing::probe(main).maximize().panel, MainViewController::Panel::drawer);
     EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
     QApplication::processEvents();
@@ -624,18 +630,18 @@ TEST(FillTheWindow, ThePanelUnderThePointerFillsItAndPressingAgainRestores) {
     EXPECT_EQ(drawer.heights.drawer, area.window->frameGeometry().height() - 150);
 
     area.perform("toggleMaximized");
-    EXPECT_EQ(main.maximize.panel, std::nullopt);
+    EXPECT_EQ(testing::probe(main).maximize().panel, std::nullopt);
     EXPECT_FALSE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, shutHeight);
     EXPECT_FALSE(testing::probe(main).split()->isHidden());
     EXPECT_EQ(area.status(), "");
 
     // An open drawer goes back to its height; another status stays.
-    main.drawerPane.setExpanded(true);
+    testing::probe(main).drawerPane().setExpanded(true);
     const int openHeight = drawer.heights.drawer;
-    main.maximize.toggle();
+    testing::probe(main).maximize().toggle();
     main.showStatus("published Day 1");
-    main.maximize.toggle();
+    testing::probe(main).maximize().toggle();
     EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_EQ(drawer.heights.drawer, openHeight);
     EXPECT_EQ(area.status(), "published Day 1");
@@ -662,20 +668,20 @@ TEST(FillTheWindow, TheGridOrViewerFillItWithTheDrawerShutAndTheFocusDecidesOver
         CommandsArea area;
         area.show();
         MainViewController& main = area.main();
-        main.drawerPane.setExpanded(true);
+        testing::probe(main).drawerPane().setExpanded(true);
         main.setFocus(test.focus);
         if (test.under)
             pointAt(*test.under(main));
         else
             QCursor::setPos(area.window->geometry().bottomRight() + QPoint(200, 200));
-        main.maximize.toggle();
-        ASSERT_EQ(main.maximize.panel, test.fills);
+        testing::probe(main).maximize().toggle();
+        ASSERT_EQ(testing::probe(main).maximize().panel, test.fills);
         if (test.fills != Panel::drawer) {
             EXPECT_FALSE(testing::probe(main).drawer()->state.isExpanded()) << "the drawer shuts";
             EXPECT_EQ(testing::probe(main).viewerView()->isHidden(), test.fills == Panel::grid);
             EXPECT_EQ(testing::probe(main).browseBox()->isHidden(), test.fills == Panel::viewer);
         }
-        main.maximize.toggle();
+        testing::probe(main).maximize().toggle();
         EXPECT_TRUE(testing::probe(main).drawer()->state.isExpanded());
         EXPECT_FALSE(testing::probe(main).viewerView()->isHidden());
         EXPECT_FALSE(testing::probe(main).browseBox()->isHidden());

@@ -32,8 +32,8 @@ struct SearchWindow : SearchStudio {
     // The window has read its projects, the studio's one current.
     void loadProjects() {
         std::vector<Project> projects = storedProjects();
-        main.projects.current = projects.front();
-        main.projects.set(std::move(projects));
+        probe(main).projects().current = projects.front();
+        probe(main).projects().set(std::move(projects));
     }
 };
 

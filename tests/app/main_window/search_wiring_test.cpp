@@ -81,11 +81,11 @@ TEST(SearchWiring, TheFieldsEditsAndKeysReachTheSearchItsCompletionsAndTheWorkAr
 
     QTest::keyClick(&editor, Qt::Key_Escape);
     ASSERT_TRUE(list.isHidden());
-    window.main.keys.returnAddsArmed = false;
+    testing::probe(window.main).keys().returnAddsArmed = false;
     QTest::keyClick(&editor, Qt::Key_Down);
     EXPECT_FALSE(editor.hasFocus());
     EXPECT_TRUE(window.main.hasFocus());
-    EXPECT_TRUE(window.main.keys.returnAddsArmed);
+    EXPECT_TRUE(testing::probe(window.main).keys().returnAddsArmed);
 }
 
 // The strip's steers and "+ filter" menu, the magnifier's menu and the

@@ -40,17 +40,17 @@ struct MainViewer : testing::LumaStudio {
     bool perform(const std::string& action, bool release = false) {
         const KeyChord chord = *KeyChord::parse("k");
         const QKeyEvent event(release ? QEvent::KeyRelease : QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
-        return main.keys.performAction(action, chord, event);
+        return testing::probe(main).keys().performAction(action, chord, event);
     }
 };
 
 TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     MainViewer bench;
     ASSERT_TRUE(bench.viewer.isVisibleTo(&bench.main));
-    ASSERT_EQ(bench.main.state().focus, MainViewController::Focus::grid);
+    ASSERT_EQ(testing::probe(bench.main).state().focus, MainViewController::Focus::grid);
     ASSERT_TRUE(testing::showAndSettle(bench.viewer, bench.result(1, 1.2)));
     EXPECT_TRUE(bench.perform("transport.stepForward"));
-    EXPECT_EQ(bench.main.state().focus, MainViewController::Focus::viewer);
+    EXPECT_EQ(testing::probe(bench.main).state().focus, MainViewController::Focus::viewer);
     EXPECT_TRUE(bench.viewer.views.rangeBar->hasKeyboard());
     EXPECT_TRUE(testing::settlesOn(bench.viewer, 31));
     EXPECT_TRUE(bench.perform("mark.in"));
@@ -59,7 +59,8 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     // Stop is a held key: the press holds it until the release.
     EXPECT_TRUE(bench.perform("transport.stop"));
     EXPECT_TRUE(testing::probe(bench.main).transportKeys()->stopHeld);
-    EXPECT_TRUE(bench.main.keys.releaseHeldKey(QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier)));
+    EXPECT_TRUE(
+        testing::probe(bench.main).keys().releaseHeldKey(QKeyEvent(QEvent::KeyRelease, Qt::Key_K, Qt::NoModifier)));
     EXPECT_FALSE(testing::probe(bench.main).transportKeys()->stopHeld);
 }
 
@@ -141,10 +142,10 @@ TEST(ViewerInTheMainView, WorkInTheViewerGivesItTheKeysAndLetsReturnAddAgain) {
         SCOPED_TRACE(c.gesture);
         main.setFocus(MainViewController::Focus::grid);
         // As after Return ran a search in the query field.
-        main.keys.returnAddsArmed = false;
+        testing::probe(main).keys().returnAddsArmed = false;
         c.run();
-        EXPECT_EQ(main.state().focus, MainViewController::Focus::viewer);
-        EXPECT_TRUE(main.keys.returnAddsArmed);
+        EXPECT_EQ(testing::probe(main).state().focus, MainViewController::Focus::viewer);
+        EXPECT_TRUE(testing::probe(main).keys().returnAddsArmed);
     }
 }
 
@@ -167,7 +168,7 @@ TEST(ViewerInTheMainView, TheSourceShotKeyLeavesTheSelectForItsShotWhereverTheDr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        main.drawerPane.setExpanded(c.drawerOpen);
+        testing::probe(main).drawerPane().setExpanded(c.drawerOpen);
         main.setFocus(c.focus);
         viewer.showStackItem(select, bench.clip, bench.shots[1]);
         ASSERT_TRUE(bench.flush(viewer));
@@ -181,7 +182,7 @@ TEST(ViewerInTheMainView, TheSourceShotKeyLeavesTheSelectForItsShotWhereverTheDr
         EXPECT_EQ(viewer.state.inPoint(), 1.2);
         EXPECT_EQ(viewer.state.outPoint(), 2.2);
         EXPECT_EQ(testing::probe(main).drawer()->views.trailingLabel->status(), "source shot (not in current results)");
-        EXPECT_EQ(main.state().focus, MainViewController::Focus::grid);
+        EXPECT_EQ(testing::probe(main).state().focus, MainViewController::Focus::grid);
     }
 }
 

@@ -83,7 +83,8 @@ QString chipText(const QWidget& row) {
 }
 
 std::optional<ProjectID> currentID(const MainViewController& main) {
-    return main.projects.current ? std::optional<ProjectID>(main.projects.current->id) : std::nullopt;
+    const std::optional<Project> current = main.currentProject();
+    return current ? std::optional<ProjectID>(current->id) : std::nullopt;
 }
 
 // One shot of one second in the project, with a clip of its own.
@@ -168,7 +169,7 @@ TEST(WorkAreaProjects, TwoWindowsFollowOneProjectAndOnlyTheOldestShowsTheNotice)
     settle(800);
     const std::int64_t mark = service.thread.run([&] { return lastTimingID(*service.store); });
 
-    one.projects.makeCurrent(alpha);
+    testing::probe(one).projects().makeCurrent(alpha);
     ASSERT_TRUE(processEventsUntil([&] { return currentID(two) == alpha.id; }));
     EXPECT_TRUE(processEventsUntil([&] { return second.projectTitle().first == "Alpha"; }));
     settle(800);
@@ -234,20 +235,20 @@ TEST(WorkAreaProjects, TheTitleRowTellsTheProjectAndTheShotsInScope) {
     const Project shoot = area.create("Shoot", true);
     addShot(area.service, shoot.id, "A001.mov");
     int before = area.refreshes;
-    main.projects.refresh();
+    testing::probe(main).projects().refresh();
     ASSERT_TRUE(area.refreshedSince(before));
     EXPECT_EQ(testing::probe(main).shotCountLabel()->text(), "1 shots");
     EXPECT_EQ(testing::probe(main).scopeLabel()->text(), "");
     EXPECT_EQ(area.titles.back().second, "1 shots");
 
-    main.searchScope.shotCounter = [](Studio&, const SearchScope&) -> std::int64_t {
+    testing::probe(main).searchScope().shotCounter = [](Studio&, const SearchScope&) -> std::int64_t {
         throw std::runtime_error("no count");
     };
     before = area.refreshes;
-    main.projects.refresh();
+    testing::probe(main).projects().refresh();
     ASSERT_TRUE(area.refreshedSince(before));
     EXPECT_EQ(testing::probe(main).shotCountLabel()->text(), "0 shots");
-    EXPECT_EQ(main.projects.all().size(), 1U) << "the rest of the refresh still applies";
+    EXPECT_EQ(testing::probe(main).projects().all().size(), 1U) << "the rest of the refresh still applies";
 }
 
 TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLast) {
@@ -287,13 +288,13 @@ TEST(WorkAreaProjects, AProjectOpenedWhileTheFirstLoadReadsStaysCurrent) {
         beta = createProject(store, "Beta", {}, true);
         setCurrentProject(store, alpha.id);
     });
-    area.main().projects.load();
+    testing::probe(area.main()).projects().load();
     std::vector<Project> read = area.service.thread.run([&] { return projects(*area.service.store); });
-    area.main().projects.setCurrent(beta);
-    area.main().projects.set(std::move(read));
+    testing::probe(area.main()).projects().setCurrent(beta);
+    testing::probe(area.main()).projects().set(std::move(read));
     settle(300);
-    ASSERT_TRUE(area.main().projects.current);
-    EXPECT_EQ(area.main().projects.current->name, "Beta");
+    ASSERT_TRUE(testing::probe(area.main()).projects().current);
+    EXPECT_EQ(testing::probe(area.main()).projects().current->name, "Beta");
 }
 
 TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
@@ -339,8 +340,8 @@ TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
                 if (project.name == *expected.second) remembered.emplace(project.id);
         }
         area.show();
-        ASSERT_TRUE(area.main().projects.current);
-        EXPECT_EQ(area.main().projects.current->name, expected.first);
+        ASSERT_TRUE(testing::probe(area.main()).projects().current);
+        EXPECT_EQ(testing::probe(area.main()).projects().current->name, expected.first);
         EXPECT_EQ(testing::probe(area.main()).crumbButton()->text(), QString::fromStdString(expected.first));
     }
 }
@@ -359,26 +360,26 @@ TEST(WorkAreaScope, TheChipFollowsTheFocusAndThePicks) {
     ASSERT_EQ(currentID(main), alpha.id);
     EXPECT_EQ(chipText(*testing::probe(main).scopeChip()), "");
 
-    main.searchScope.apply(SearchFocus::picked);
+    testing::probe(main).searchScope().apply(SearchFocus::picked);
     ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "3 projects"; }))
         << chipText(*testing::probe(main).scopeChip()).toStdString();
     EXPECT_TRUE(childOfType<Chip>(*testing::probe(main).scopeChip())->toolTip().startsWith("Search Alpha only"));
     // Widening is a flip: from picked back to the project.
-    main.searchScope.widen();
+    testing::probe(main).searchScope().widen();
     ASSERT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*testing::probe(main).scopeChip()) == nullptr; }));
-    EXPECT_EQ(main.searchScope.focus, SearchFocus::project);
-    main.searchScope.widen();
+    EXPECT_EQ(testing::probe(main).searchScope().focus, SearchFocus::project);
+    testing::probe(main).searchScope().widen();
     ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "Everything"; }));
 
     const auto all = area.service.thread.run([&] { return projects(*area.service.store); });
     for (const Project& project : all)
-        if (project.inSearch) main.searchScope.setProjectInSearch(project.id, false);
-    main.searchScope.setProjectInSearch(alpha.id, true);
+        if (project.inSearch) testing::probe(main).searchScope().setProjectInSearch(project.id, false);
+    testing::probe(main).searchScope().setProjectInSearch(alpha.id, true);
     ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "1 project"; }))
         << chipText(*testing::probe(main).scopeChip()).toStdString();
-    EXPECT_EQ(main.searchScope.focus, SearchFocus::picked);
-    main.searchScope.setProjectInSearch(alpha.id, false);
-    ASSERT_TRUE(processEventsUntil([&] { return main.searchScope.focus == SearchFocus::project; }));
+    EXPECT_EQ(testing::probe(main).searchScope().focus, SearchFocus::picked);
+    testing::probe(main).searchScope().setProjectInSearch(alpha.id, false);
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).searchScope().focus == SearchFocus::project; }));
     EXPECT_TRUE(processEventsUntil([&] { return childOfType<Chip>(*testing::probe(main).scopeChip()) == nullptr; }));
     EXPECT_EQ(area.service.thread.run([&] { return searchFocus(*area.service.store); }), SearchFocus::project);
 }
@@ -389,29 +390,29 @@ TEST(WorkAreaScope, TheTargetChipAndTheElsewhereRow) {
     MainViewController& main = area.main();
     KeymapCenter& keys = KeymapCenter::shared();
     ASSERT_TRUE(keys.bind({}, "drawer.toggle").empty());
-    main.searchScope.targetName = "Selects";
-    main.searchScope.rebuildTargetChip();
+    testing::probe(main).searchScope().targetName = "Selects";
+    testing::probe(main).searchScope().rebuildTargetChip();
     const Chip* chip = childOfType<Chip>(*testing::probe(main).targetChip());
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->toolTip(), "Target stack. Click to open the stacks.");
     EXPECT_EQ(chip->accessibleName(), "Selects");
     keys.resetAll();
-    main.searchScope.rebuildTargetChip();
+    testing::probe(main).searchScope().rebuildTargetChip();
     EXPECT_TRUE(childOfType<Chip>(*testing::probe(main).targetChip())
                     ->toolTip()
                     .startsWith("Target stack. Click to open the stacks ("));
-    main.searchScope.targetName = QString(300, 'x');
-    main.searchScope.rebuildTargetChip();
+    testing::probe(main).searchScope().targetName = QString(300, 'x');
+    testing::probe(main).searchScope().rebuildTargetChip();
     EXPECT_TRUE(childOfType<Chip>(*testing::probe(main).targetChip())->text->text().endsWith("…")) << "cut at the tail";
-    main.searchScope.targetName.clear();
-    main.searchScope.rebuildTargetChip();
+    testing::probe(main).searchScope().targetName.clear();
+    testing::probe(main).searchScope().rebuildTargetChip();
     EXPECT_EQ(childOfType<Chip>(*testing::probe(main).targetChip()), nullptr);
 
     // Clicking the chip opens and shuts the drawer.
-    main.searchScope.targetName = "Selects";
-    main.searchScope.rebuildTargetChip();
+    testing::probe(main).searchScope().targetName = "Selects";
+    testing::probe(main).searchScope().rebuildTargetChip();
     QTest::mouseClick(childOfType<Chip>(*testing::probe(main).targetChip()), Qt::LeftButton);
-    EXPECT_TRUE(main.drawerPane.expanded());
+    EXPECT_TRUE(testing::probe(main).drawerPane().expanded());
 
     const Clip clip{};
     const std::vector<ShotResult> results{ShotResult(Shot{ShotID{1}, clip.id, {0, 1}, 0.5, false}, clip, 1,
@@ -431,10 +432,10 @@ TEST(WorkAreaScope, TheQueryRowChipsAreDrawnOnTheirFillsWithTheirSymbols) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    main.searchScope.apply(SearchFocus::everything);
+    testing::probe(main).searchScope().apply(SearchFocus::everything);
     ASSERT_TRUE(processEventsUntil([&] { return chipText(*testing::probe(main).scopeChip()) == "Everything"; }));
-    main.searchScope.targetName = "Interviews";
-    main.searchScope.rebuildTargetChip();
+    testing::probe(main).searchScope().targetName = "Interviews";
+    testing::probe(main).searchScope().rebuildTargetChip();
     settle(50);
     const QColor background = Theme::background().resolve();
     struct Case {
@@ -515,12 +516,12 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
     QApplication::setActiveWindow(&main);
     text.setFocus();
     QTest::keyClick(&text, Qt::Key_Return);
-    EXPECT_FALSE(main.keys.returnAddsArmed);
+    EXPECT_FALSE(testing::probe(main).keys().returnAddsArmed);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-    EXPECT_FALSE(main.keys.performAction("stack.add", KeyChord{"return", {}}, enter));
-    EXPECT_FALSE(main.keys.returnAddsArmed);
+    EXPECT_FALSE(testing::probe(main).keys().performAction("stack.add", KeyChord{"return", {}}, enter));
+    EXPECT_FALSE(testing::probe(main).keys().returnAddsArmed);
     testing::probe(main).grid()->onPicked();
-    EXPECT_TRUE(main.keys.returnAddsArmed);
+    EXPECT_TRUE(testing::probe(main).keys().returnAddsArmed);
 }
 
 // A project with a stack of two selects, the drawer showing it.
@@ -531,7 +532,7 @@ struct StackedArea : WorkArea {
         show();
         // The refresh after the load's index change has reloaded the drawer.
         settle(800);
-        const ProjectID shoot = main().projects.current->id;
+        const ProjectID shoot = testing::probe(main()).projects().current->id;
         const ShotID one = addShot(service, shoot, "A001.mov");
         const ShotID two = addShot(service, shoot, "A002.mov");
         const StackID stack = service.thread.run([&] {
@@ -625,24 +626,24 @@ TEST(WorkAreaStory, TheStoryAreaKeepsTheDrawerAsItWasAndTypingLeavesIt) {
     AreasViewController& areas = *window.areas();
     MainViewController& main = areas.main;
     window.window().show();
-    ASSERT_TRUE(processEventsUntil([&] { return main.projects.loaded; }));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).projects().loaded; }));
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "open" : "shut");
-        main.drawerPane.setExpanded(open);
+        testing::probe(main).drawerPane().setExpanded(open);
         areas.setArea(Area::story);
-        EXPECT_TRUE(main.drawerPane.expanded());
+        EXPECT_TRUE(testing::probe(main).drawerPane().expanded());
         EXPECT_EQ(testing::probe(main).queryField()->placeholderString(), "Search in Cull");
         EXPECT_EQ(testing::probe(main).queryField()->placeholder->text(), "Search in Cull");
-        ASSERT_NE(main.story.slot, nullptr);
-        EXPECT_FALSE(main.story.slot->isHidden());
+        ASSERT_NE(testing::probe(main).story().slot, nullptr);
+        EXPECT_FALSE(testing::probe(main).story().slot->isHidden());
         // Without a project the story area invites footage, and reads nothing.
-        ASSERT_TRUE(processEventsUntil([&] { return !main.story.empty->isHidden(); }));
-        EXPECT_EQ(main.story.empty->title->text(), "No footage yet");
-        EXPECT_TRUE(main.story.spinner->isHidden());
+        ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(main).story().empty->isHidden(); }));
+        EXPECT_EQ(testing::probe(main).story().empty->title->text(), "No footage yet");
+        EXPECT_TRUE(testing::probe(main).story().spinner->isHidden());
         areas.setArea(Area::cull);
-        EXPECT_EQ(main.drawerPane.expanded(), open);
+        EXPECT_EQ(testing::probe(main).drawerPane().expanded(), open);
         EXPECT_EQ(testing::probe(main).queryField()->placeholderString(), "Search");
-        EXPECT_TRUE(main.story.slot->isHidden());
+        EXPECT_TRUE(testing::probe(main).story().slot->isHidden());
     }
 
     areas.setArea(Area::story);
@@ -659,15 +660,15 @@ TEST(WorkAreaStory, OpeningTheCurrentProjectAgainDoesNothing) {
     const int refreshes = area.refreshes;
     const int searches = *area.searches;
     bool done = false;
-    main.projects.open(main.projects.current->id, [&] { done = true; });
+    testing::probe(main).projects().open(testing::probe(main).projects().current->id, [&] { done = true; });
     settle(300);
     EXPECT_TRUE(done);
     EXPECT_EQ(area.refreshes, refreshes);
     EXPECT_EQ(*area.searches, searches);
     // An id the studio no longer has changes nothing either.
-    main.projects.open(ProjectID{999});
+    testing::probe(main).projects().open(ProjectID{999});
     settle(300);
-    EXPECT_EQ(main.projects.current->name, "Shoot");
+    EXPECT_EQ(testing::probe(main).projects().current->name, "Shoot");
     EXPECT_EQ(area.refreshes, refreshes);
 }
 

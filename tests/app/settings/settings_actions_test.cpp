@@ -20,6 +20,7 @@
 #include "settings_fixture.h"
 #include "store/telemetry.h"
 #include "support/test_adapters.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -112,8 +113,9 @@ TEST(SettingsActions, TheUsageToggleHidesTheNoticeAndReachesTheOpenSettingsWindo
     Delegate open(true);
     AppDelegate& delegate = open.delegate;
     auto* notice = new TelemetryNotice;
-    delegate.windows().main->areas()->main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice,
-                                                                   *notice);
+    testing::probe(delegate.windows().main->areas()->main)
+        .placement()
+        .placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     delegate.windows().main->window().show();
     notice->show();
     delegate.settingsActions().telemetry.read = open.stored();

@@ -27,6 +27,7 @@
 #include "store/connection.h"
 #include "support/fake_report_poster.h"
 #include "support/test_adapters.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix {
 namespace {
@@ -59,7 +60,7 @@ TEST(TelemetryNotice, ShowWhatsSentLeavesTheNoticeUp) {
     MainWindowController controller(*service.link, std::nullopt);
     auto* notice = new TelemetryNotice;
     MainViewController& main = controller.areas()->main;
-    main.placement.placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
+    testing::probe(main).placement().placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     controller.window().resize(1100, 700);
     controller.window().show();
     notice->show();
