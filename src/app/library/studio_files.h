@@ -58,8 +58,6 @@ struct Launch {
     bool operator==(const Launch&) const = default;
 };
 
-// The shared-mime-info type of a studio package folder.
-inline constexpr char packageType[] = "application/x-tarnix-studio";
 inline constexpr char afterPIDArgument[] = "-TarnixAfterPID";
 
 // The process the launch arguments say is ending: the decimal after the

@@ -1,8 +1,6 @@
 #include "core/coverage/same_moment_shots.h"
 
 #include "core/search/search_index.h"
-#include "core/studio/studio.h"
-#include "core/sync/syncing_state.h"
 
 namespace tarnix {
 
@@ -34,10 +32,6 @@ std::vector<Angle> SameMoments::of(ShotID shot, std::optional<TimeRange> range) 
         if (auto angle = angleOn(member, source->second.shot.clipID, source->second.row, asked))
             found.push_back(std::move(*angle));
     return found;
-}
-
-std::vector<Angle> sameMomentShots(const Studio& studio, ShotID shot, std::optional<TimeRange> range) {
-    return SameMoments(searchIndex(studio), studio.sync.syncByClip).of(shot, range);
 }
 
 } // namespace tarnix

@@ -16,7 +16,6 @@
 
 namespace tarnix {
 
-class Studio;
 
 // The index's shots laid out by sync clock, so that the other cameras of a
 // moment are found without walking the whole index again: built once from
@@ -44,10 +43,5 @@ private:
     // audio-only clips left out.
     std::unordered_map<ClipID, std::map<std::int64_t, SyncMember>> clocks_;
 };
-
-// The same moment of a shot on the other cameras of its sync group, from the
-// studio's loaded index and sync rows (load the project's rows first). Walks
-// the whole index: callers asking for many shots build one SameMoments.
-std::vector<Angle> sameMomentShots(const Studio& studio, ShotID shot, std::optional<TimeRange> range = std::nullopt);
 
 } // namespace tarnix
