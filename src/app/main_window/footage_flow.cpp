@@ -11,11 +11,10 @@
 #include "app/labels/labels_flow.h"
 #include "app/library/archive_page.h"
 #include "app/library/import_line.h"
+#include "app/library/library_destination.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
 #include "app/search/search_flow.h"
@@ -91,14 +90,14 @@ QString importLineText(const MediaImport& result) {
     return text;
 }
 
-FootageFlow::FootageFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                         MainViewProjects& projects, MainViewKeys& keys, WorkSurface& surface)
+FootageFlow::FootageFlow(StudioLink& studio, Pieces pieces, MainViewProjects& projects, MainViewKeys& keys,
+                         WorkSurface& surface)
     : QObject(&surface.view()),
       addMediaCommand([](Studio& studio, const Paths& paths, std::optional<ProjectID> project) {
           return tarnix::addMedia(studio, paths, project);
       }),
       proposeCommand([](Studio& studio, const std::filesystem::path& root) { return proposeProjects(studio, root); }),
-      studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), surface_(surface) {
+      studio_(studio), pieces_(pieces), projects_(projects), surface_(surface) {
     projects_.didLoad.listen(*this, [this] {
         const std::vector<std::function<void()>> waiting = std::move(afterLoad_);
         afterLoad_.clear();
@@ -134,8 +133,8 @@ void FootageFlow::perform(std::string_view selector, QAction&) {
 }
 
 void FootageFlow::status(const QString& text, double seconds) {
-    if (flows_.search)
-        flows_.search->showStatus(text, seconds);
+    if (pieces_.search)
+        pieces_.search->showStatus(text, seconds);
     else
         surface_.showStatus(text);
 }
@@ -144,8 +143,8 @@ void FootageFlow::afterPainting(const QString& text, std::function<void()> work)
     status(text, workHold);
     // Painted now, before the command can keep the studio busy: whatever
     // the command costs, the person already reads what it is doing.
-    if (parts_.drawer != nullptr && parts_.drawer->views.trailingLabel->isVisible())
-        parts_.drawer->views.trailingLabel->repaint();
+    if (pieces_.drawer != nullptr && pieces_.drawer->views.trailingLabel->isVisible())
+        pieces_.drawer->views.trailingLabel->repaint();
     work();
 }
 
@@ -222,11 +221,11 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
     std::vector<ImportLine::Action> buttons;
     if (offerLabels)
         buttons.emplace_back("Choose Labels…", [self] {
-            if (self && self->flows_.labels) self->flows_.labels->chooseLabels();
+            if (self && self->pieces_.labels) self->pieces_.labels->chooseLabels();
         });
     if (result.createdProject || result.matchedShoot)
         buttons.emplace_back("Rename", [self, project] {
-            if (self && self->hooks_.onWantsRename) self->hooks_.onWantsRename(project);
+            if (self && self->pieces_.onWantsRename) self->pieces_.onWantsRename(project);
         });
     if (result.matchedShoot && !result.added.empty())
         buttons.emplace_back("New Project", [self, result] {
@@ -236,7 +235,7 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
         buttons.emplace_back("Follow Folder", [self, project, folder = *result.folder] {
             if (self) self->followFolder(project, folder);
         });
-    parts_.importLine->show(importLineText(result), std::move(buttons), importLineHold);
+    pieces_.importLine->show(importLineText(result), std::move(buttons), importLineHold);
 }
 
 void FootageFlow::newProjectFromImport(const MediaImport& result) {
@@ -258,7 +257,7 @@ void FootageFlow::newProjectFromImport(const MediaImport& result) {
                 const auto found = std::find_if(projects.all().begin(), projects.all().end(),
                                                 [&](const Project& p) { return p.id == made.id; });
                 if (found != projects.all().end()) projects.makeCurrent(*found);
-                if (self->hooks_.onWantsRename) self->hooks_.onWantsRename(made);
+                if (self->pieces_.onWantsRename) self->pieces_.onWantsRename(made);
             });
         },
         [this](const QString& sentence) { status(sentence, resultHold); });
@@ -314,14 +313,14 @@ void FootageFlow::showArchivePage(ArchiveProposal proposal) {
         if (!self || self->archivePage_ != made) return;
         AddArchivePage* finished = self->archivePage_.data();
         self->archivePage_ = nullptr;
-        if (self->hooks_.onArchiveChanged) self->hooks_.onArchiveChanged(std::nullopt);
+        if (self->pieces_.onArchiveChanged) self->pieces_.onArchiveChanged(std::nullopt);
         // Freed once the click that finished it has returned.
         if (finished != nullptr) finished->deleteLater();
     };
     if (AddArchivePage* earlier = archivePage_.data()) earlier->deleteLater();
     archivePage_ = page;
-    if (hooks_.onArchiveChanged) hooks_.onArchiveChanged(archive);
-    if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::archive());
+    if (pieces_.onArchiveChanged) pieces_.onArchiveChanged(archive);
+    if (pieces_.onWantsLibrary) pieces_.onWantsLibrary(LibraryDestination::archive());
 }
 
 } // namespace tarnix

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +23,15 @@
 namespace tarnix {
 
 class AddArchivePage;
+class DrawerController;
+class ImportLine;
+class LabelsFlow;
 class MainViewKeys;
 class MainViewProjects;
+class SearchFlow;
 class StudioLink;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewHooks;
-struct MainViewParts;
+struct LibraryDestination;
 
 // The work area's way of bringing footage in: the "addMedia" and
 // "addArchive" items with their open panels, the files that arrive from
@@ -39,8 +42,26 @@ class FootageFlow final : public QObject, public Responder {
 public:
     using Paths = std::vector<std::filesystem::path>;
 
-    FootageFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                MainViewProjects& projects, MainViewKeys& keys, WorkSurface& surface);
+    // What the flow uses of the work area, each a slot of its own, empty
+    // until the work area or the window fills it.
+    struct Pieces {
+        // The status line is the drawer's trailing label, painted before a
+        // long command; the import line reports an import.
+        DrawerController* const& drawer;
+        ImportLine* const& importLine;
+        // Holds a status; the labels page's flow, made when the library
+        // first shows it, chooses the labels an import offers.
+        const std::unique_ptr<SearchFlow>& search;
+        const std::unique_ptr<LabelsFlow>& labels;
+        // Told of a project to rename, of the archive open or none, and of
+        // the library page to show.
+        const std::function<void(const Project&)>& onWantsRename;
+        const std::function<void(const std::optional<QString>& archive)>& onArchiveChanged;
+        const std::function<void(const LibraryDestination&)>& onWantsLibrary;
+    };
+
+    FootageFlow(StudioLink& studio, Pieces pieces, MainViewProjects& projects, MainViewKeys& keys,
+                WorkSurface& surface);
     ~FootageFlow() override;
 
     // The commands the flow runs on the studio thread; tests put their own
@@ -82,9 +103,7 @@ private:
     void afterPainting(const QString& text, std::function<void()> work);
 
     StudioLink& studio_;
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    Pieces pieces_;
     MainViewProjects& projects_;
     WorkSurface& surface_;
     QPointer<AddArchivePage> archivePage_;

@@ -171,7 +171,15 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     installSearchHelpers(studio, parts, flows, keys, *this);
     installExplore(studio, parts, flows, hooks, projects, placement, keys, state_, *this);
     installCoverage(studio, parts, flows, hooks, projects, story, keys, state_, *this);
-    flows.commands = new ProjectCommands(studio, parts, flows, hooks, state_, projects, keys, maximize, *this);
+    flows.commands = new ProjectCommands(studio,
+                                         {.drawer = parts.drawer,
+                                          .grid = parts.grid,
+                                          .queryField = parts.queryField,
+                                          .search = flows.search,
+                                          .footage = flows.footage,
+                                          .onShowFailedClips = hooks.onShowFailedClips,
+                                          .onWantsRename = hooks.onWantsRename},
+                                         state_, projects, keys, maximize, *this);
     flows.scope = new ScopeController(*flows.commands, this);
     flows.scope->studio = &studio;
     hooks.projectMenu = [this](ProjectID project) { return flows.scope->projectMenu(project); };
@@ -185,7 +193,15 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.responders.push_back(flows.keep.get());
     flows.responders.push_back(flows.cullFlow.get());
     flows.responders.push_back(makeExportSheet(studio, parts, flows, keys, *this));
-    flows.responders.push_back(flows.footage = new FootageFlow(studio, parts, flows, hooks, projects, keys, *this));
+    flows.responders.push_back(flows.footage = new FootageFlow(studio,
+                                                               {.drawer = parts.drawer,
+                                                                .importLine = parts.importLine,
+                                                                .search = flows.search,
+                                                                .labels = flows.labels,
+                                                                .onWantsRename = hooks.onWantsRename,
+                                                                .onArchiveChanged = hooks.onArchiveChanged,
+                                                                .onWantsLibrary = hooks.onWantsLibrary},
+                                                               projects, keys, *this));
     indexing.installBar();
 }
 

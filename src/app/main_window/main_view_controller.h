@@ -105,11 +105,23 @@ private:
     MainViewDrawer drawerPane{parts.drawer};
     MainViewShortcuts shortcuts{*this};
     MainViewPlacement placement{*this, parts};
-    MainViewIndexing indexing{studio, projects, placement, flows, hooks, *this};
-    MainViewScope searchScope{studio, parts, drawerPane, *this,
-                              [this] { projects.refresh([this] { runSearch(true); }); }};
-    MainViewProjects projects{
-        studio, parts, flows, hooks, searchScope, indexing.lastProgress, *this, [this] { refreshAfterIndexChange(); }};
+    MainViewIndexing indexing{studio, projects, placement, flows.people, hooks.onWantsLibrary, *this};
+    MainViewScope searchScope{studio,     parts.scopeChip, parts.targetChip,
+                              drawerPane, *this,           [this] { projects.refresh([this] { runSearch(true); }); }};
+    MainViewProjects projects{studio,
+                              {.crumbButton = parts.crumbButton,
+                               .scopeLabel = parts.scopeLabel,
+                               .shotCountLabel = parts.shotCountLabel,
+                               .drawer = parts.drawer,
+                               .viewer = parts.viewer,
+                               .search = flows.search,
+                               .scopeMenu = flows.scope,
+                               .onTitle = hooks.onTitle,
+                               .onProjectsChanged = hooks.onProjectsChanged},
+                              searchScope,
+                              indexing.lastProgress,
+                              *this,
+                              [this] { refreshAfterIndexChange(); }};
     MainViewStory story{studio, parts, state_, projects, drawerPane, *this};
     MainViewMaximize maximize{parts, state_, drawerPane, *this};
     MainViewKeys keys{parts, flows, state_, shortcuts, drawerPane, maximize, *this, laterFlows()};

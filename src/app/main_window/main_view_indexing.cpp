@@ -15,7 +15,6 @@
 #include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_indexing.h"
 #include "app/main_window/main_view_placement.h"
 #include "app/main_window/main_view_projects.h"
@@ -140,7 +139,7 @@ void MainViewIndexing::installBar() {
     bar->setToolTip("Show Indexing");
     // The window shows the library on its indexing page.
     bar->onClick = [this] {
-        if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::indexing());
+        if (onWantsLibrary_) onWantsLibrary_(LibraryDestination::indexing());
     };
 }
 
@@ -153,20 +152,20 @@ void MainViewIndexing::handle(const IndexEvent& event, std::function<void()> don
     std::visit(Overloaded{
                    [&](const IndexEvent::Progress& progress) {
                        lastProgress = progress.progress;
-                       if (flows_.people) flows_.people->lastProgress = lastProgress;
+                       if (people_) people_->lastProgress = lastProgress;
                        if (bar) bar->update(progress.progress);
                        done();
                    },
                    [&](const IndexEvent::FacesFinished&) {
                        // Nothing while the people page is not open.
-                       if (flows_.people) flows_.people->reloadPeople();
+                       if (people_) people_->reloadPeople();
                        done();
                    },
                    [&](const IndexEvent::Failed& failed) { clipFailed(failed.clip, std::move(done)); },
                    [&](const IndexEvent::Idle&) { wentIdle(std::move(done)); },
                    [&](const IndexEvent::ProxyIdle&) {
                        lastProgress.reset();
-                       if (flows_.people) flows_.people->lastProgress.reset();
+                       if (people_) people_->lastProgress.reset();
                        endProgress();
                        done();
                    },
@@ -201,8 +200,7 @@ void MainViewIndexing::clipFailed(ClipID clip, std::function<void()> done) {
 void MainViewIndexing::wentIdle(std::function<void()> done) {
     auto finish = [this, self = QPointer<QWidget>(&surface_.view()), done] {
         if (!self) return;
-        if (flows_.people && flows_.people->peopleController && flows_.people->peopleController->isVisible())
-            flows_.people->fillPeoplePage();
+        if (people_ && people_->peopleController && people_->peopleController->isVisible()) people_->fillPeoplePage();
         const std::optional<IndexProgress>& last = lastProgress;
         if (last && last->proxyDone < last->proxyTotal) {
             // The bar and the launcher stay on the offline copies until
@@ -210,7 +208,7 @@ void MainViewIndexing::wentIdle(std::function<void()> done) {
             if (bar) bar->update(*last);
         } else {
             lastProgress.reset();
-            if (flows_.people) flows_.people->lastProgress.reset();
+            if (people_) people_->lastProgress.reset();
             endProgress();
         }
         done();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/indexing/index_event.h"
@@ -10,10 +11,10 @@ namespace tarnix {
 class IndexingBar;
 class MainViewPlacement;
 class MainViewProjects;
+class PeopleFlow;
 class StudioLink;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewHooks;
+struct LibraryDestination;
 
 // The work area's side of indexing: the indexing bar in its column and the
 // watch of the indexer's events that drives it, the launcher and the status
@@ -22,10 +23,15 @@ struct MainViewHooks;
 // the next. The watch is a child of the view and stops with it.
 class MainViewIndexing {
 public:
-    MainViewIndexing(StudioLink& studio, MainViewProjects& projects, MainViewPlacement& placement, MainViewFlows& flows,
-                     MainViewHooks& hooks, WorkSurface& surface)
-        : studio_(studio), projects_(projects), placement_(placement), flows_(flows), hooks_(hooks), surface_(surface) {
-    }
+    // The people page's flow, in its slot (empty until the library first
+    // shows the page), hears the progress and reloads as faces finish; the
+    // window's hook shows the library's indexing page when the bar is
+    // clicked.
+    MainViewIndexing(StudioLink& studio, MainViewProjects& projects, MainViewPlacement& placement,
+                     const std::unique_ptr<PeopleFlow>& people,
+                     const std::function<void(const LibraryDestination&)>& onWantsLibrary, WorkSurface& surface)
+        : studio_(studio), projects_(projects), placement_(placement), people_(people), onWantsLibrary_(onWantsLibrary),
+          surface_(surface) {}
 
     // The indexer's last progress, which the scope menu shows.
     std::optional<IndexProgress> lastProgress;
@@ -46,8 +52,8 @@ private:
     StudioLink& studio_;
     MainViewProjects& projects_;
     MainViewPlacement& placement_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    const std::unique_ptr<PeopleFlow>& people_;
+    const std::function<void(const LibraryDestination&)>& onWantsLibrary_;
     WorkSurface& surface_;
 };
 

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -19,8 +20,6 @@
 #include "app/kit/user_defaults.h"
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_scope.h"
 #include "app/main_window/project_choice.h"
 #include "app/main_window/work_surface.h"
@@ -86,11 +85,11 @@ void readScopeFacts(Studio& service, const std::optional<std::vector<Drive>>& ca
 
 } // namespace
 
-MainViewProjects::MainViewProjects(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                                   MainViewScope& scope, const std::optional<IndexProgress>& lastProgress,
-                                   WorkSurface& surface, std::function<void()> afterIndexRefresh)
-    : studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), scope_(scope), lastProgress_(lastProgress),
-      surface_(surface), afterIndexRefresh_(std::move(afterIndexRefresh)) {
+MainViewProjects::MainViewProjects(StudioLink& studio, Pieces pieces, MainViewScope& scope,
+                                   const std::optional<IndexProgress>& lastProgress, WorkSurface& surface,
+                                   std::function<void()> afterIndexRefresh)
+    : studio_(studio), pieces_(pieces), scope_(scope), lastProgress_(lastProgress), surface_(surface),
+      afterIndexRefresh_(std::move(afterIndexRefresh)) {
     indexRefresh_ = new QTimer(&surface_.view());
     indexRefresh_->setSingleShot(true);
     // A coarse timer may fire early; the pause is a promise.
@@ -108,9 +107,9 @@ void MainViewProjects::set(std::vector<Project> projects) {
 }
 
 void MainViewProjects::drawerFollows() {
-    if (parts_.drawer == nullptr) return;
-    if (!parts_.drawer->state.setProject(idOf(current))) return;
-    parts_.drawer->reload();
+    if (pieces_.drawer == nullptr) return;
+    if (!pieces_.drawer->state.setProject(idOf(current))) return;
+    pieces_.drawer->reload();
 }
 
 void MainViewProjects::setCurrent(std::optional<Project> project) {
@@ -200,30 +199,30 @@ void MainViewProjects::refresh(std::function<void()> then) {
             setCurrent(read.current);
             // The drawer follows below, with one reload: two at once would
             // each give an empty project its first stack.
-            if (parts_.drawer != nullptr) parts_.drawer->state.setProject(idOf(current));
+            if (pieces_.drawer != nullptr) pieces_.drawer->state.setProject(idOf(current));
             set(std::move(read.projects));
-            if (flows_.scope)
-                flows_.scope->update(all(), std::move(read.summaries), std::move(read.facts), lastProgress_);
-            parts_.crumbButton->setText(current ? QString::fromStdString(current->name) : "No project");
+            if (pieces_.scopeMenu)
+                pieces_.scopeMenu->update(all(), std::move(read.summaries), std::move(read.facts), lastProgress_);
+            pieces_.crumbButton->setText(current ? QString::fromStdString(current->name) : "No project");
             scope_.rebuildScopeChip(all(), current);
             if (all().empty()) {
                 const std::optional<KeyChord> add = boundChord("media.add", KeyContext::any);
-                parts_.scopeLabel->setText("add media to start" + (add ? " (" + add->displayText() + ")" : QString()));
-                parts_.shotCountLabel->clear();
+                pieces_.scopeLabel->setText("add media to start" + (add ? " (" + add->displayText() + ")" : QString()));
+                pieces_.shotCountLabel->clear();
             } else {
-                parts_.scopeLabel->clear();
-                parts_.shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) + " shots");
+                pieces_.scopeLabel->clear();
+                pieces_.shotCountLabel->setText(QLocale().toString(qlonglong(read.shots)) + " shots");
             }
-            if (hooks_.onTitle)
-                hooks_.onTitle(current ? QString::fromStdString(current->name) : QString(),
-                               all().empty() ? QString() : parts_.shotCountLabel->text());
-            if (hooks_.onProjectsChanged) hooks_.onProjectsChanged();
-            if (parts_.drawer != nullptr) {
+            if (pieces_.onTitle)
+                pieces_.onTitle(current ? QString::fromStdString(current->name) : QString(),
+                                all().empty() ? QString() : pieces_.shotCountLabel->text());
+            if (pieces_.onProjectsChanged) pieces_.onProjectsChanged();
+            if (pieces_.drawer != nullptr) {
                 if (!current) {
                     scope_.targetName.clear();
                     scope_.rebuildTargetChip();
                 }
-                parts_.drawer->reload(std::nullopt, [this, self = QPointer<QWidget>(&surface_.view())] {
+                pieces_.drawer->reload(std::nullopt, [this, self = QPointer<QWidget>(&surface_.view())] {
                     if (self) surface_.refreshStacked();
                 });
             }
@@ -268,12 +267,12 @@ void MainViewProjects::open(ProjectID project, std::function<void()> then) {
 void MainViewProjects::indexChanged() {
     // A stored reject is in the index now, which keeps the shot out of
     // every answer; only rejects still on their way stay held back.
-    if (flows_.search)
-        std::erase_if(flows_.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
-    if (parts_.viewer != nullptr) {
-        parts_.viewer->reloadShownTags();
+    if (pieces_.search)
+        std::erase_if(pieces_.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
+    if (pieces_.viewer != nullptr) {
+        pieces_.viewer->reloadShownTags();
         // The shown clip's speech may have been written since it was read.
-        parts_.viewer->rereadTranscript();
+        pieces_.viewer->rereadTranscript();
     }
     if (surface_.inMainWindow()) indexRefresh_->start(indexPause);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,15 +14,18 @@
 #include "domain/footage/drive.h"
 #include "domain/projects/project.h"
 
+class QLabel;
+class QPushButton;
 class QTimer;
 
 namespace tarnix {
 
+class DrawerController;
 class MainViewScope;
+class ScopeController;
+class SearchFlow;
+class ViewerController;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewHooks;
-struct MainViewParts;
 
 // The work area's side of the projects: choosing the current one at first
 // load, switching it, following other windows, and the one refresh every
@@ -29,8 +34,30 @@ struct MainViewParts;
 // of index changes.
 class MainViewProjects {
 public:
-    MainViewProjects(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                     MainViewScope& scope, const std::optional<IndexProgress>& lastProgress, WorkSurface& surface,
+    // What the projects write and read of the work area, each a slot of its
+    // own, empty until the work area or the window fills it.
+    struct Pieces {
+        // The title row's texts: the current project's name, the hint of a
+        // studio without projects and the shots in scope.
+        QPushButton* const& crumbButton;
+        QLabel* const& scopeLabel;
+        QLabel* const& shotCountLabel;
+        // The drawer shows the current project's stacks; the viewer reads
+        // its clip's tags and speech again after a change of the index.
+        DrawerController* const& drawer;
+        ViewerController* const& viewer;
+        // The search lets go of its stored rejects after a change of the
+        // index; the scope menu knows every project.
+        const std::unique_ptr<SearchFlow>& search;
+        ScopeController* const& scopeMenu;
+        // Told after each refresh: the title and subtitle, then that the
+        // projects changed.
+        const std::function<void(const QString& title, const QString& subtitle)>& onTitle;
+        const std::function<void()>& onProjectsChanged;
+    };
+
+    MainViewProjects(StudioLink& studio, Pieces pieces, MainViewScope& scope,
+                     const std::optional<IndexProgress>& lastProgress, WorkSurface& surface,
                      std::function<void()> afterIndexRefresh);
 
     // The project the window works in. Every change of it goes through
@@ -80,9 +107,7 @@ private:
     void drawerFollows();
 
     StudioLink& studio_;
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    Pieces pieces_;
     MainViewScope& scope_;
     const std::optional<IndexProgress>& lastProgress_;
     WorkSurface& surface_;

@@ -14,7 +14,6 @@
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_drawer.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/work_surface.h"
 #include "core/footage/search_scope.h"
 #include "core/studio/project_commands.h"
@@ -67,7 +66,7 @@ void MainViewScope::setProjectInSearch(ProjectID project, bool inSearch) {
 }
 
 void MainViewScope::rebuildScopeChip(const std::vector<Project>& projects, const std::optional<Project>& current) {
-    clearRow(*parts_.scopeChip);
+    clearRow(*scopeChip_);
     if (focus == SearchFocus::project) return;
     // The current project counts once, picked or not.
     std::unordered_set<ProjectID> counted;
@@ -75,8 +74,7 @@ void MainViewScope::rebuildScopeChip(const std::vector<Project>& projects, const
         if (project.inSearch) counted.insert(project.id);
     if (current) counted.insert(current->id);
     const QString title = scopeTitle(focus, current, static_cast<int>(counted.size()));
-    auto* chip =
-        new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(), parts_.scopeChip);
+    auto* chip = new Chip(title, std::string("xmark"), true, Theme::accent(), false, Theme::emphasisFont(), scopeChip_);
     chip->setObjectName("scopeChip");
     if (current)
         chip->setToolTip("Search " + QString::fromStdString(current->name) + " only" + chordSuffix("scope.widen"));
@@ -84,22 +82,22 @@ void MainViewScope::rebuildScopeChip(const std::vector<Project>& projects, const
         // Later: the chip goes with the rebuild the narrowing ends in.
         if (self) QTimer::singleShot(0, self, [this] { narrow(); });
     };
-    parts_.scopeChip->layout()->addWidget(chip);
+    scopeChip_->layout()->addWidget(chip);
 }
 
 void MainViewScope::rebuildTargetChip() {
-    clearRow(*parts_.targetChip);
+    clearRow(*targetChip_);
     if (targetName.isEmpty()) return;
     const QString shown = QFontMetrics(Theme::bodyFont()).elidedText(targetName, Qt::ElideRight, targetChipTextWidth);
-    auto* chip = new Chip(shown, std::string("arrow.right"), false, Theme::accent(), false, Theme::bodyFont(),
-                          parts_.targetChip);
+    auto* chip =
+        new Chip(shown, std::string("arrow.right"), false, Theme::accent(), false, Theme::bodyFont(), targetChip_);
     chip->setObjectName("targetChip");
     chip->setAccessibleName(targetName);
     chip->setToolTip("Target stack. Click to open the stacks" + chordSuffix("drawer.toggle") + ".");
     chip->onTap = [this, self = QPointer<QWidget>(&surface_.view())] {
         if (self) drawer_.toggle();
     };
-    parts_.targetChip->layout()->addWidget(chip);
+    targetChip_->layout()->addWidget(chip);
 }
 
 } // namespace tarnix

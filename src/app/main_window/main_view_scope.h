@@ -11,13 +11,14 @@
 #include "domain/search/search_focus.h"
 #include "domain/search/search_scope.h"
 
+class QWidget;
+
 namespace tarnix {
 
 class MainViewDrawer;
 class Studio;
 class StudioLink;
 class WorkSurface;
-struct MainViewParts;
 
 // What a search of the work area covers and the query row's chips that show
 // it: widening flips between the project and the rest, the scope chip
@@ -27,9 +28,12 @@ struct MainViewParts;
 // and searches; the scope reads no projects itself.
 class MainViewScope {
 public:
-    MainViewScope(StudioLink& studio, MainViewParts& parts, MainViewDrawer& drawer, WorkSurface& surface,
-                  std::function<void()> changed)
-        : studio_(studio), parts_(parts), drawer_(drawer), surface_(surface), changed_(std::move(changed)) {}
+    // The rows of the query row's two chips, each a slot in the work area,
+    // empty until the rows are made.
+    MainViewScope(StudioLink& studio, QWidget* const& scopeChip, QWidget* const& targetChip, MainViewDrawer& drawer,
+                  WorkSurface& surface, std::function<void()> changed)
+        : studio_(studio), scopeChip_(scopeChip), targetChip_(targetChip), drawer_(drawer), surface_(surface),
+          changed_(std::move(changed)) {}
 
     // What a search covers without a project named.
     SearchFocus focus = SearchFocus::project;
@@ -49,7 +53,8 @@ public:
 
 private:
     StudioLink& studio_;
-    MainViewParts& parts_;
+    QWidget* const& scopeChip_;
+    QWidget* const& targetChip_;
     MainViewDrawer& drawer_;
     WorkSurface& surface_;
     std::function<void()> changed_;

@@ -12,10 +12,8 @@
 #include "app/link/studio_link.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_maximize.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/speech_language_menu.h"
@@ -38,11 +36,11 @@ QString counted(std::int64_t count, const QString& noun) {
 
 } // namespace
 
-ProjectCommands::ProjectCommands(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                                 const MainViewState& state, MainViewProjects& projects, MainViewKeys& keys,
-                                 MainViewMaximize& maximize, WorkSurface& surface)
-    : QObject(&surface.view()), studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state),
-      projects_(projects), keys_(keys), maximize_(maximize), surface_(surface) {
+ProjectCommands::ProjectCommands(StudioLink& studio, Pieces pieces, const MainViewState& state,
+                                 MainViewProjects& projects, MainViewKeys& keys, MainViewMaximize& maximize,
+                                 WorkSurface& surface)
+    : QObject(&surface.view()), studio_(studio), pieces_(pieces), state_(state), projects_(projects), keys_(keys),
+      maximize_(maximize), surface_(surface) {
     installKeys();
 }
 
@@ -88,9 +86,7 @@ void ProjectCommands::perform(std::string_view selector, QAction&) {
 FootageFlow* ProjectCommands::footageInto(ProjectID project) {
     if (const std::optional<Project> found = withProject(project); found && idOf(projects_.current) != found->id)
         projects_.makeCurrent(*found);
-    for (Responder* flow : flows_.responders)
-        if (auto* footage = dynamic_cast<FootageFlow*>(flow)) return footage;
-    return nullptr;
+    return pieces_.footage;
 }
 
 void ProjectCommands::addMedia(ProjectID project) {
@@ -114,7 +110,7 @@ void ProjectCommands::askToDelete(ProjectID project) {
 }
 
 void ProjectCommands::showFailedClips() {
-    if (hooks_.onShowFailedClips) hooks_.onShowFailedClips();
+    if (pieces_.onShowFailedClips) pieces_.onShowFailedClips();
 }
 
 std::optional<Project> ProjectCommands::withProject(ProjectID project) const {
@@ -129,8 +125,8 @@ QWidget* ProjectCommands::sheetWindow() const {
 }
 
 void ProjectCommands::showResult(const QString& text, double seconds) {
-    if (flows_.search)
-        flows_.search->showStatus(text, seconds);
+    if (pieces_.search)
+        pieces_.search->showStatus(text, seconds);
     else
         surface_.showStatus(text);
 }
@@ -145,7 +141,7 @@ void ProjectCommands::createProject() {
             projects_.setCurrent(made);
             projects_.refresh([this, made] {
                 surface_.runSearch(true);
-                if (hooks_.onWantsRename) hooks_.onWantsRename(made);
+                if (pieces_.onWantsRename) pieces_.onWantsRename(made);
             });
         },
         // Nothing is shown and the current project stays.

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,17 +23,18 @@
 
 namespace tarnix {
 
+class DrawerController;
 class FootageFlow;
 class MainViewKeys;
 class MainViewMaximize;
 class MainViewProjects;
 class MainViewState;
+class QueryField;
+class ResultsGridController;
+class SearchFlow;
 class SpeechLanguageMenu;
 class StudioLink;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewHooks;
-struct MainViewParts;
 
 // What the work area does with a project and with the window's footage:
 // the project menu's commands (rename, merge, follow a folder, bring in a
@@ -45,9 +47,27 @@ struct MainViewParts;
 // area; on the GUI thread.
 class ProjectCommands final : public QObject, public Responder, public ScopeHost, private SpeechLanguageHost {
 public:
-    ProjectCommands(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                    const MainViewState& state, MainViewProjects& projects, MainViewKeys& keys,
-                    MainViewMaximize& maximize, WorkSurface& surface);
+    // What the commands use of the work area, each a slot of its own, empty
+    // until the work area or the window fills it.
+    struct Pieces {
+        // Where the chosen shot is shown from: the drawer's selected item
+        // while the stack has the keys, else the grid's chosen result; the
+        // drawer's trailing label is the status line, painted before a long
+        // command.
+        DrawerController* const& drawer;
+        ResultsGridController* const& grid;
+        // Where the search key moves the keys.
+        QueryField* const& queryField;
+        // Holds a result on the status line; adds footage into a project.
+        const std::unique_ptr<SearchFlow>& search;
+        FootageFlow* const& footage;
+        // Told to show the failed clips, and of a project to rename.
+        const std::function<void()>& onShowFailedClips;
+        const std::function<void(const Project&)>& onWantsRename;
+    };
+
+    ProjectCommands(StudioLink& studio, Pieces pieces, const MainViewState& state, MainViewProjects& projects,
+                    MainViewKeys& keys, MainViewMaximize& maximize, WorkSurface& surface);
     ~ProjectCommands() override;
 
     // Asks the questions before a delete, a reindex and publishing over
@@ -118,9 +138,7 @@ private:
     void relinkFolders(const QStringList& chosen);
 
     StudioLink& studio_;
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    Pieces pieces_;
     const MainViewState& state_;
     MainViewProjects& projects_;
     MainViewKeys& keys_;

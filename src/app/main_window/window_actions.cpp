@@ -19,8 +19,6 @@
 #include "app/kit/status_line.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
 #include "app/search/query_field.h"
@@ -83,10 +81,7 @@ void ProjectCommands::relinkFolders(const QStringList& chosen) {
         [this](const Relinked& total) {
             // Held like any result: the search run next would clear a
             // plain status as soon as it answers.
-            if (flows_.search)
-                flows_.search->showStatus(relinkResult(total), 8);
-            else
-                surface_.showStatus(relinkResult(total));
+            showResult(relinkResult(total));
             surface_.runSearch(true);
         });
 }
@@ -154,7 +149,7 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
                                      bool replacingOthers) {
     showResult("publishing…", 600);
     // Seen before the command starts, however long it takes.
-    if (parts_.drawer != nullptr) parts_.drawer->views.trailingLabel->repaint();
+    if (pieces_.drawer != nullptr) pieces_.drawer->views.trailingLabel->repaint();
     const QPointer<ProjectCommands> self(this);
     studio_.call(
         *this,
@@ -194,10 +189,10 @@ void ProjectCommands::publishPackage(ProjectID project, const QString& folder, b
 void ProjectCommands::revealInFinder() {
     std::optional<Clip> clip;
     if (state_.focus == MainViewState::Focus::stack) {
-        if (parts_.drawer != nullptr)
-            if (const std::optional<StackItem> item = parts_.drawer->state.selectedItem()) clip = item->clip;
-    } else if (parts_.grid != nullptr) {
-        if (const std::optional<ShotResult> result = parts_.grid->selectedResult()) clip = result->clip;
+        if (pieces_.drawer != nullptr)
+            if (const std::optional<StackItem> item = pieces_.drawer->state.selectedItem()) clip = item->clip;
+    } else if (pieces_.grid != nullptr) {
+        if (const std::optional<ShotResult> result = pieces_.grid->selectedResult()) clip = result->clip;
     }
     if (!clip) return;
     struct Opened {
@@ -225,10 +220,10 @@ void ProjectCommands::revealInFinder() {
 
 void ProjectCommands::focusSearch() {
     surface_.closeCompletions();
-    if (parts_.queryField == nullptr) return;
-    parts_.queryField->textView->setFocus(Qt::ShortcutFocusReason);
-    parts_.queryField->resetScroll();
-    parts_.queryField->textView->selectAll();
+    if (pieces_.queryField == nullptr) return;
+    pieces_.queryField->textView->setFocus(Qt::ShortcutFocusReason);
+    pieces_.queryField->resetScroll();
+    pieces_.queryField->textView->selectAll();
 }
 
 } // namespace tarnix
