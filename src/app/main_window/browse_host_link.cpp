@@ -78,14 +78,13 @@ public:
     // A preview ends here without the viewer's pause: the hit shown next
     // takes the player over at once.
     void showInViewer(const ShotResult& hit, TimeRange range) override {
-        ViewerController* const viewer = viewer_;
-        if (viewer == nullptr) return;
-        if (viewer->state.isPreviewing()) {
-            viewer->state.stopPreviewing();
-            viewer->stopStackPreview();
+        if (viewer_ == nullptr) return;
+        if (viewer_->state.isPreviewing()) {
+            viewer_->state.stopPreviewing();
+            viewer_->stopStackPreview();
             if (drawer_ != nullptr) drawer_->endPreview();
         }
-        viewer->showResult(hit, range);
+        viewer_->showResult(hit, range);
     }
 
 private:

@@ -54,19 +54,17 @@ public:
     }
 
     void showItem(const std::optional<StackItem>& item) override {
-        ViewerController* const viewer = viewer_;
-        if (!item || viewer == nullptr) return;
+        if (!item || viewer_ == nullptr) return;
         surface_.setFocus(MainViewState::Focus::stack);
-        viewer->showStackItem(item->range, item->clip, item->shot);
+        viewer_->showStackItem(item->range, item->clip, item->shot);
     }
     void preview(const std::vector<StackItem>& items, int start) override {
-        ViewerController* const viewer = viewer_;
-        if (viewer == nullptr) return;
+        if (viewer_ == nullptr) return;
         surface_.setFocus(MainViewState::Focus::stack);
         std::vector<ViewerController::PreviewItem> preview;
         preview.reserve(items.size());
         for (const StackItem& item : items) preview.push_back({item.clip, item.range.range, item.shot});
-        viewer->startStackPreview(std::move(preview), start);
+        viewer_->startStackPreview(std::move(preview), start);
     }
     void seekPreview(double seconds) override {
         if (viewer_ != nullptr) viewer_->seekPreview(seconds);
