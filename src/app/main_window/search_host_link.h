@@ -34,8 +34,8 @@ struct MainViewFlows;
 
 // The window's side of the search area: what a search covers, what the
 // viewer and the drawer show, and where the keys and the overlays go, read
-// from the main view. Made before the viewer, the drawer and the flows
-// below, so it holds their slots: the viewer's shown shot and marks, the
+// from the main view. Made before the viewer, the drawer and the flows it
+// reaches, so it holds their slots: the viewer's shown shot and marks, the
 // drawer's stack and chosen select; the keep flow's flight of a kept shot,
 // the explore flow's reloads, the labels page, the project commands'
 // reveal and the footage flow's Add Media; the hooks' slots show the cull
