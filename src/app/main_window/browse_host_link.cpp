@@ -12,7 +12,6 @@
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_placement.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
@@ -27,10 +26,14 @@ namespace {
 
 class BrowseHostLink final : public BrowseHost {
 public:
-    BrowseHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, MainViewProjects& projects,
-                   MainViewPlacement& placement, MainViewState& state, WorkSurface& surface)
-        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), placement_(placement), state_(state),
-          surface_(surface) {}
+    BrowseHostLink(QWidget& gridView, ResultsGridController& grid, QueryField& queryField,
+                   ViewerController* const& viewer, DrawerController* const& drawer,
+                   const std::unique_ptr<SearchFlow>& search, const std::unique_ptr<CullPassFlow>& cullFlow,
+                   const std::function<void(Browse)>& onBrowseChanged, const std::function<void(Area)>& onWantsArea,
+                   MainViewProjects& projects, MainViewPlacement& placement, MainViewState& state, WorkSurface& surface)
+        : gridView_(gridView), grid_(grid), queryField_(queryField), viewer_(viewer), drawer_(drawer), search_(search),
+          cullFlow_(cullFlow), onBrowseChanged_(onBrowseChanged), onWantsArea_(onWantsArea), projects_(projects),
+          placement_(placement), state_(state), surface_(surface) {}
 
     std::optional<ProjectID> currentProject() const override {
         if (!projects_.current) return std::nullopt;
@@ -39,28 +42,27 @@ public:
     Browse browse() const override { return state_.browse; }
     void browseChosen(Browse browse) override {
         state_.browse = browse;
-        if (hooks_.onBrowseChanged) hooks_.onBrowseChanged(browse);
+        if (onBrowseChanged_) onBrowseChanged_(browse);
     }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
 
     void placePassBar(QWidget& bar) override { placement_.placeInColumn(MainViewPlacement::ColumnRow::passBar, bar); }
     void endCullPass() override {
-        if (flows_.cullFlow) flows_.cullFlow->endCullPass();
+        if (cullFlow_) cullFlow_->endCullPass();
     }
     void showCull() override {
-        if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        if (state_.storyMode && onWantsArea_) onWantsArea_(Area::cull);
     }
 
-    QWidget& resultsView() override { return *parts_.gridView; }
-    ThumbnailCache& thumbnails() override { return parts_.grid->thumbnails; }
+    QWidget& resultsView() override { return gridView_; }
+    ThumbnailCache& thumbnails() override { return grid_.thumbnails; }
     void showResults(std::vector<ShotResult> results, const EmptyStateView::State& empty, bool fresh) override {
-        parts_.grid->setResults(std::move(results), empty, fresh);
+        grid_.setResults(std::move(results), empty, fresh);
     }
     void showReasons(bool shown) override {
-        ResultsGridController& grid = *parts_.grid;
-        if (grid.showsReasons == shown) return;
-        grid.showsReasons = shown;
-        grid.reloadData();
+        if (grid_.showsReasons == shown) return;
+        grid_.showsReasons = shown;
+        grid_.reloadData();
     }
     void keysToGrid() override {
         surface_.setFocus(MainViewState::Focus::grid);
@@ -68,28 +70,33 @@ public:
         surface_.syncKeyboardFocus();
     }
 
-    QString queryText() const override { return parts_.queryField->text(); }
-    void setQueryText(const QString& text) override { parts_.queryField->setText(text); }
-    void setQueryPlaceholder(const QString& text) override { parts_.queryField->setPlaceholderString(text); }
-    void runSearch() override { flows_.search->runSearch(true); }
+    QString queryText() const override { return queryField_.text(); }
+    void setQueryText(const QString& text) override { queryField_.setText(text); }
+    void setQueryPlaceholder(const QString& text) override { queryField_.setPlaceholderString(text); }
+    void runSearch() override { search_->runSearch(true); }
 
     // A preview ends here without the viewer's pause: the hit shown next
     // takes the player over at once.
     void showInViewer(const ShotResult& hit, TimeRange range) override {
-        ViewerController* const viewer = parts_.viewer;
-        if (viewer == nullptr) return;
-        if (viewer->state.isPreviewing()) {
-            viewer->state.stopPreviewing();
-            viewer->stopStackPreview();
-            if (parts_.drawer != nullptr) parts_.drawer->endPreview();
+        if (viewer_ == nullptr) return;
+        if (viewer_->state.isPreviewing()) {
+            viewer_->state.stopPreviewing();
+            viewer_->stopStackPreview();
+            if (drawer_ != nullptr) drawer_->endPreview();
         }
-        viewer->showResult(hit, range);
+        viewer_->showResult(hit, range);
     }
 
 private:
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    QWidget& gridView_;
+    ResultsGridController& grid_;
+    QueryField& queryField_;
+    ViewerController* const& viewer_;
+    DrawerController* const& drawer_;
+    const std::unique_ptr<SearchFlow>& search_;
+    const std::unique_ptr<CullPassFlow>& cullFlow_;
+    const std::function<void(Browse)>& onBrowseChanged_;
+    const std::function<void(Area)>& onWantsArea_;
     MainViewProjects& projects_;
     MainViewPlacement& placement_;
     MainViewState& state_;
@@ -98,11 +105,15 @@ private:
 
 } // namespace
 
-void installExplore(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                    MainViewProjects& projects, MainViewPlacement& placement, MainViewKeys& keys, MainViewState& state,
-                    WorkSurface& surface) {
-    flows.browseHost = std::make_unique<BrowseHostLink>(parts, flows, hooks, projects, placement, state, surface);
-    flows.explore = std::make_unique<ExploreFlow>(*flows.browseHost, studio, *static_cast<BrowseBox*>(parts.browseBox));
+void installExplore(StudioLink& studio, QWidget& browseBox, QWidget& gridView, ResultsGridController& grid,
+                    QueryField& queryField, ViewerController* const& viewer, DrawerController* const& drawer,
+                    MainViewFlows& flows, const std::function<void(Browse)>& onBrowseChanged,
+                    const std::function<void(Area)>& onWantsArea, MainViewProjects& projects,
+                    MainViewPlacement& placement, MainViewKeys& keys, MainViewState& state, WorkSurface& surface) {
+    flows.browseHost =
+        std::make_unique<BrowseHostLink>(gridView, grid, queryField, viewer, drawer, flows.search, flows.cullFlow,
+                                         onBrowseChanged, onWantsArea, projects, placement, state, surface);
+    flows.explore = std::make_unique<ExploreFlow>(*flows.browseHost, studio, static_cast<BrowseBox&>(browseBox));
     ExploreFlow& flow = *flows.explore;
     for (const DayKey& key : dayKeys)
         keys.setActionHandler(std::string(key.action),

@@ -13,7 +13,6 @@
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_story.h"
 #include "app/main_window/work_surface.h"
@@ -26,9 +25,13 @@ namespace {
 
 class CoverageHostLink final : public CoverageHost {
 public:
-    CoverageHostLink(MainViewParts& parts, MainViewHooks& hooks, MainViewProjects& projects, MainViewStory& story,
-                     const MainViewState& state, WorkSurface& surface)
-        : parts_(parts), hooks_(hooks), projects_(projects), story_(story), state_(state), surface_(surface) {}
+    CoverageHostLink(QueryField* const& queryField, ViewerController* const& viewer, DrawerController* const& drawer,
+                     const std::function<void(Area)>& onWantsArea,
+                     const std::function<void(bool possible)>& onMakeStacksPossible, MainViewProjects& projects,
+                     MainViewStory& story, const MainViewState& state, WorkSurface& surface)
+        : queryField_(queryField), viewer_(viewer), drawer_(drawer), onWantsArea_(onWantsArea),
+          onMakeStacksPossible_(onMakeStacksPossible), projects_(projects), story_(story), state_(state),
+          surface_(surface) {}
 
     std::optional<ProjectID> currentProject() const override {
         if (!projects_.current) return std::nullopt;
@@ -51,44 +54,47 @@ public:
 
     void openInStory(ProjectID project) override {
         projects_.open(project, [this, view = QPointer<QWidget>(&surface_.view())] {
-            if (view && hooks_.onWantsArea) hooks_.onWantsArea(Area::story);
+            if (view && onWantsArea_) onWantsArea_(Area::story);
         });
     }
     void showStory() override {
-        if (!state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::story);
+        if (!state_.storyMode && onWantsArea_) onWantsArea_(Area::story);
     }
     void showCull() override {
-        if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        if (state_.storyMode && onWantsArea_) onWantsArea_(Area::cull);
         surface_.setFocus(MainViewState::Focus::grid);
     }
     void search(const QString& text) override {
-        if (parts_.queryField) parts_.queryField->setText(text);
+        if (queryField_) queryField_->setText(text);
         QTimer::singleShot(0, &surface_.view(), [this] { surface_.runSearch(true); });
     }
     void showPick(const MomentPick& pick) override {
-        if (!parts_.viewer) return;
-        parts_.viewer->showResult(
+        if (!viewer_) return;
+        viewer_->showResult(
             ShotResult(pick.shot, pick.clip, 0, pick.range.start, pick.range, {pick.why}, {}, false, {}), pick.range);
         surface_.setFocus(MainViewState::Focus::viewer);
     }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {
-        const ViewerController* viewer = parts_.viewer;
+        const ViewerController* viewer = viewer_;
         if (!viewer || !viewer->state.swapTarget()) return std::nullopt;
         const int at = viewer->state.alternateIndex();
         if (at < 0 || at >= static_cast<int>(viewer->state.alternates().size())) return std::nullopt;
         return std::pair(*viewer->state.swapTarget(), viewer->state.alternates()[static_cast<std::size_t>(at)]);
     }
     void showStack(StackID stack) override {
-        if (parts_.drawer) parts_.drawer->reload(stack);
+        if (drawer_) drawer_->reload(stack);
     }
     void makeStacksPossible(bool possible) override {
-        if (hooks_.onMakeStacksPossible) hooks_.onMakeStacksPossible(possible);
+        if (onMakeStacksPossible_) onMakeStacksPossible_(possible);
     }
 
 private:
-    MainViewParts& parts_;
-    MainViewHooks& hooks_;
+    QueryField* const& queryField_;
+    ViewerController* const& viewer_;
+    DrawerController* const& drawer_;
+    const std::function<void(Area)>& onWantsArea_;
+    const std::function<void(bool possible)>& onMakeStacksPossible_;
     MainViewProjects& projects_;
     MainViewStory& story_;
     const MainViewState& state_;
@@ -97,12 +103,15 @@ private:
 
 } // namespace
 
-void installCoverage(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                     MainViewProjects& projects, MainViewStory& story, MainViewKeys& keys, const MainViewState& state,
-                     WorkSurface& surface) {
-    flows.coverageHost = std::make_unique<CoverageHostLink>(parts, hooks, projects, story, state, surface);
+void installCoverage(StudioLink& studio, ThumbnailCache* thumbnails, QueryField* const& queryField,
+                     ViewerController* const& viewer, DrawerController* const& drawer, MainViewFlows& flows,
+                     const std::function<void(Area)>& onWantsArea,
+                     const std::function<void(bool possible)>& onMakeStacksPossible, MainViewProjects& projects,
+                     MainViewStory& story, MainViewKeys& keys, const MainViewState& state, WorkSurface& surface) {
+    flows.coverageHost = std::make_unique<CoverageHostLink>(queryField, viewer, drawer, onWantsArea,
+                                                            onMakeStacksPossible, projects, story, state, surface);
     flows.coverageFlow = std::make_unique<CoverageFlow>(*flows.coverageHost, studio);
-    if (parts.thumbnails) flows.coverageFlow->wireCoverage(*parts.thumbnails);
+    if (thumbnails) flows.coverageFlow->wireCoverage(*thumbnails);
     const QPointer<CoverageFlow> flow(flows.coverageFlow.get());
     story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
@@ -110,7 +119,7 @@ void installCoverage(StudioLink& studio, MainViewParts& parts, MainViewFlows& fl
     story.putMakeInToolbar = [flow](bool inToolbar) {
         if (flow) flow->coverage->setMakeInToolbar(inToolbar);
     };
-    if (!parts.thumbnails) return;
+    if (!thumbnails) return;
     keys.storyKeys = [flow](const KeyChord& chord) { return flow && flow->storyKey(chord); };
     keys.setActionHandler("alternates.swap", [flow](const KeyChord&, const QKeyEvent&) {
         if (flow) flow->swapAlternate();

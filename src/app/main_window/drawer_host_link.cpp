@@ -16,7 +16,6 @@
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_scope.h"
 #include "app/main_window/work_surface.h"
@@ -34,18 +33,20 @@ namespace {
 // current stack.
 class DrawerHostLink final : public DrawerHost {
 public:
-    DrawerHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
-                   MainViewScope& scope, WorkSurface& surface)
-        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), scope_(scope), surface_(surface) {}
+    DrawerHostLink(ViewerController* const& viewer, ExportBanner& exportBanner, const std::unique_ptr<KeepFlow>& keep,
+                   const std::unique_ptr<ResultActions>& actions, const std::function<void(Area)>& onWantsArea,
+                   const MainViewProjects& projects, MainViewScope& scope, WorkSurface& surface)
+        : viewer_(viewer), exportBanner_(exportBanner), keep_(keep), actions_(actions), onWantsArea_(onWantsArea),
+          projects_(projects), scope_(scope), surface_(surface) {}
 
     std::optional<Project> currentProject() const override { return projects_.current; }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
 
     void toggleExpanded() override {
-        if (flows_.keep) flows_.keep->toggleDrawer();
+        if (keep_) keep_->toggleDrawer();
     }
     void openCoverage() override {
-        if (hooks_.onWantsArea) hooks_.onWantsArea(Area::story);
+        if (onWantsArea_) onWantsArea_(Area::story);
     }
     void stackChosen(const std::optional<Stack>& stack) override {
         scope_.targetName = stack ? QString::fromStdString(stack->name) : QString();
@@ -53,47 +54,48 @@ public:
     }
 
     void showItem(const std::optional<StackItem>& item) override {
-        ViewerController* const viewer = parts_.viewer;
-        if (!item || viewer == nullptr) return;
+        if (!item || viewer_ == nullptr) return;
         surface_.setFocus(MainViewState::Focus::stack);
-        viewer->showStackItem(item->range, item->clip, item->shot);
+        viewer_->showStackItem(item->range, item->clip, item->shot);
     }
     void preview(const std::vector<StackItem>& items, int start) override {
-        ViewerController* const viewer = parts_.viewer;
-        if (viewer == nullptr) return;
+        if (viewer_ == nullptr) return;
         surface_.setFocus(MainViewState::Focus::stack);
         std::vector<ViewerController::PreviewItem> preview;
         preview.reserve(items.size());
         for (const StackItem& item : items) preview.push_back({item.clip, item.range.range, item.shot});
-        viewer->startStackPreview(std::move(preview), start);
+        viewer_->startStackPreview(std::move(preview), start);
     }
     void seekPreview(double seconds) override {
-        if (parts_.viewer != nullptr) parts_.viewer->seekPreview(seconds);
+        if (viewer_ != nullptr) viewer_->seekPreview(seconds);
     }
     void revealSource(const StackItem& item) override {
-        if (flows_.keep) flows_.keep->showSourceShot(item);
+        if (keep_) keep_->showSourceShot(item);
     }
     void searchLike(const Shot& shot) override {
-        if (flows_.actions) flows_.actions->searchLike(shot);
+        if (actions_) actions_->searchLike(shot);
     }
     void revealInFileManager() override { ResponderChain::sendAction("revealInFinder"); }
 
     void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
                       std::function<void()> reveal) override {
-        parts_.exportBanner->showExport(title, openTitle, std::move(open), std::move(reveal));
+        exportBanner_.showExport(title, openTitle, std::move(open), std::move(reveal));
     }
 
 private:
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    ViewerController* const& viewer_;
+    ExportBanner& exportBanner_;
+    const std::unique_ptr<KeepFlow>& keep_;
+    const std::unique_ptr<ResultActions>& actions_;
+    const std::function<void(Area)>& onWantsArea_;
     const MainViewProjects& projects_;
     MainViewScope& scope_;
     WorkSurface& surface_;
 };
 
 // The stack's keys act on the drawer while it is open and has the keys.
-void routeStackKeys(MainViewKeys& keys, const MainViewState& state, MainViewParts& parts, DrawerController* drawer) {
+void routeStackKeys(MainViewKeys& keys, const MainViewState& state, ViewerController* const& viewer,
+                    DrawerController* drawer) {
     const auto onDrawer = [&state, drawer](std::function<void(DrawerController&, const KeyChord&)> run) {
         return [&state, drawer, run = std::move(run)](const KeyChord& chord, const QKeyEvent&) {
             if (!drawer->state.isExpanded() || state.focus != MainViewState::Focus::stack) return false;
@@ -123,11 +125,11 @@ void routeStackKeys(MainViewKeys& keys, const MainViewState& state, MainViewPart
     keys.setActionHandler("stack.trimOutLaterLarge", large(true, true));
     // The drawer's select while it has the keys and one is chosen, else
     // the select the viewer shows.
-    keys.setActionHandler("stack.revealSource", [&state, &parts, drawer](const KeyChord&, const QKeyEvent&) {
+    keys.setActionHandler("stack.revealSource", [&state, &viewer, drawer](const KeyChord&, const QKeyEvent&) {
         if (drawer->state.isExpanded() && state.focus == MainViewState::Focus::stack && drawer->state.selectedItem())
             drawer->goToSourceShot();
-        else if (parts.viewer != nullptr)
-            parts.viewer->goToSourceShot();
+        else if (viewer != nullptr)
+            viewer->goToSourceShot();
         return true;
     });
     keys.setActionHandler("stack.rename", [drawer](const KeyChord&, const QKeyEvent&) {
@@ -148,29 +150,32 @@ void routeStackKeys(MainViewKeys& keys, const MainViewState& state, MainViewPart
 
 } // namespace
 
-void installDrawer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+void installDrawer(StudioLink& studio, ThumbnailCache& thumbnails, QWidget& drawerView, DrawerController*& drawerSlot,
+                   ViewerController* const& viewer, ExportBanner& exportBanner, MainViewFlows& flows,
+                   const std::function<void(Area)>& onWantsArea, std::function<std::vector<QString>()>& stackNames,
                    const MainViewProjects& projects, MainViewScope& scope, MainViewKeys& keys,
                    const MainViewState& state, WorkSurface& surface) {
-    flows.drawerHost = std::make_unique<DrawerHostLink>(parts, flows, hooks, projects, scope, surface);
-    auto* drawer = new DrawerController(studio, *parts.thumbnails, *flows.drawerHost, parts.drawerView);
-    pinEdges(*drawer, *parts.drawerView, {});
-    parts.drawer = drawer;
+    flows.drawerHost = std::make_unique<DrawerHostLink>(viewer, exportBanner, flows.keep, flows.actions, onWantsArea,
+                                                        projects, scope, surface);
+    auto* drawer = new DrawerController(studio, thumbnails, *flows.drawerHost, &drawerView);
+    pinEdges(*drawer, drawerView, {});
+    drawerSlot = drawer;
     // Statuses of searches share the work area's one status line.
     if (flows.search) flows.search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
-    hooks.stackNames = [drawer] {
+    stackNames = [drawer] {
         std::vector<QString> names;
         for (const Stack& stack : drawer->state.stacks()) names.push_back(QString::fromStdString(stack.name));
         return names;
     };
 
-    routeStackKeys(keys, state, parts, drawer);
+    routeStackKeys(keys, state, viewer, drawer);
 }
 
-ExportSheet* makeExportSheet(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
+ExportSheet* makeExportSheet(StudioLink& studio, DrawerController& drawer, MainViewFlows& flows, MainViewKeys& keys,
                              WorkSurface& surface) {
-    auto* sheet = new ExportSheet(studio, *parts.drawer, *flows.drawerHost, surface.view(), flows.exportFormatProxy,
+    auto* sheet = new ExportSheet(studio, drawer, *flows.drawerHost, surface.view(), flows.exportFormatProxy,
                                   EditorApplications::installed(), &surface.view());
     keys.setActionHandler("stack.export", [sheet](const KeyChord&, const QKeyEvent&) {
         sheet->exportStack();

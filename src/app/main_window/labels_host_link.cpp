@@ -2,8 +2,7 @@
 
 #include "app/kit/area.h"
 #include "app/labels/labels_host.h"
-#include "app/main_window/main_view_flows.h"
-#include "app/main_window/main_view_parts.h"
+#include "app/library/library_destination.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_scope.h"
 #include "app/main_window/work_surface.h"
@@ -16,33 +15,37 @@ namespace {
 
 class LabelsHostLink final : public LabelsHost {
 public:
-    LabelsHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
+    LabelsHostLink(QueryField* const& queryField, const std::unique_ptr<SearchFlow>& search,
+                   const std::function<void(const LibraryDestination&)>& onWantsLibrary,
+                   const std::function<void(Area)>& onWantsArea, const MainViewProjects& projects,
                    const MainViewScope& scope, WorkSurface& surface)
-        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), scope_(scope), surface_(surface) {}
+        : queryField_(queryField), search_(search), onWantsLibrary_(onWantsLibrary), onWantsArea_(onWantsArea),
+          projects_(projects), scope_(scope), surface_(surface) {}
 
     const std::optional<Project>& currentProject() const override { return projects_.current; }
     SearchScope searchScope() const override {
-        if (flows_.search) return flows_.search->scope();
+        if (search_) return search_->scope();
         const std::optional<Project>& current = projects_.current;
         return SearchScope::focused(scope_.focus, current ? std::optional<ProjectID>(current->id) : std::nullopt);
     }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
     void showLabelsInLibrary() override {
-        if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::labels());
+        if (onWantsLibrary_) onWantsLibrary_(LibraryDestination::labels());
     }
     void searchAgain() override {
-        if (flows_.search) flows_.search->runSearch(true);
+        if (search_) search_->runSearch(true);
     }
     void showShotsLike(ShotID shot) override {
-        if (parts_.queryField) parts_.queryField->setText("like:" + QString::number(shot.raw));
-        if (hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        if (queryField_) queryField_->setText("like:" + QString::number(shot.raw));
+        if (onWantsArea_) onWantsArea_(Area::cull);
         searchAgain();
     }
 
 private:
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    QueryField* const& queryField_;
+    const std::unique_ptr<SearchFlow>& search_;
+    const std::function<void(const LibraryDestination&)>& onWantsLibrary_;
+    const std::function<void(Area)>& onWantsArea_;
     const MainViewProjects& projects_;
     const MainViewScope& scope_;
     WorkSurface& surface_;
@@ -50,10 +53,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<LabelsHost> makeLabelsHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+std::unique_ptr<LabelsHost> makeLabelsHost(QueryField* const& queryField, const std::unique_ptr<SearchFlow>& search,
+                                           const std::function<void(const LibraryDestination&)>& onWantsLibrary,
+                                           const std::function<void(Area)>& onWantsArea,
                                            const MainViewProjects& projects, const MainViewScope& scope,
                                            WorkSurface& surface) {
-    return std::make_unique<LabelsHostLink>(parts, flows, hooks, projects, scope, surface);
+    return std::make_unique<LabelsHostLink>(queryField, search, onWantsLibrary, onWantsArea, projects, scope, surface);
 }
 
 } // namespace tarnix

@@ -159,18 +159,25 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     };
     buildViews();
     wireSearch();
-    flows.labelsHost = makeLabelsHost(parts, flows, hooks, projects, searchScope, *this);
+    flows.labelsHost = makeLabelsHost(parts.queryField, flows.search, hooks.onWantsLibrary, hooks.onWantsArea, projects,
+                                      searchScope, *this);
     flows.labels = std::make_unique<LabelsFlow>(*flows.labelsHost, studio);
-    flows.peopleHost = makePeopleHost(parts, flows, hooks, projects, *this);
+    flows.peopleHost = makePeopleHost(parts.viewer, parts.queryField, flows.search, hooks.onWantsArea, projects, *this);
     flows.people = std::make_unique<PeopleFlow>(*flows.peopleHost, studio);
     flows.rules = std::make_unique<RulesFlow>(*flows.peopleHost, studio);
     installHandlers();
-    installViewer(studio, parts, flows, keys, placement, state_, *this);
-    installDrawer(studio, parts, flows, hooks, projects, searchScope, keys, state_, *this);
-    installResultActions(studio, parts, flows, keys);
-    installSearchHelpers(studio, parts, flows, keys, *this);
-    installExplore(studio, parts, flows, hooks, projects, placement, keys, state_, *this);
-    installCoverage(studio, parts, flows, hooks, projects, story, keys, state_, *this);
+    installViewer(studio, *parts.viewerView, parts.bottomInset, parts.viewer, parts.voiceHUD, parts.thumbnails,
+                  parts.drawer, flows, keys, placement, state_, *this);
+    installDrawer(studio, *parts.thumbnails, *parts.drawerView, parts.drawer, parts.viewer, *parts.exportBanner, flows,
+                  hooks.onWantsArea, hooks.stackNames, projects, searchScope, keys, state_, *this);
+    installResultActions(studio, *parts.queryField, *parts.grid, flows, keys);
+    installSearchHelpers(studio, *parts.queryField, *parts.grid, *parts.strip, *parts.savedChip, parts.completionList,
+                         parts.completions, flows, keys, *this);
+    installExplore(studio, *parts.browseBox, *parts.gridView, *parts.grid, *parts.queryField, parts.viewer,
+                   parts.drawer, flows, hooks.onBrowseChanged, hooks.onWantsArea, projects, placement, keys, state_,
+                   *this);
+    installCoverage(studio, parts.thumbnails, parts.queryField, parts.viewer, parts.drawer, flows, hooks.onWantsArea,
+                    hooks.onMakeStacksPossible, projects, story, keys, state_, *this);
     flows.commands = new ProjectCommands(studio,
                                          {.drawer = parts.drawer,
                                           .grid = parts.grid,
@@ -192,7 +199,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.cullFlow = std::make_unique<CullPassFlow>(studio, parts, flows, hooks, state_, keys, maximize, *this);
     flows.responders.push_back(flows.keep.get());
     flows.responders.push_back(flows.cullFlow.get());
-    flows.responders.push_back(makeExportSheet(studio, parts, flows, keys, *this));
+    flows.responders.push_back(makeExportSheet(studio, *parts.drawer, flows, keys, *this));
     flows.responders.push_back(flows.footage = new FootageFlow(studio,
                                                                {.drawer = parts.drawer,
                                                                 .importLine = parts.importLine,
@@ -308,8 +315,9 @@ void MainViewController::showStatus(const QString& text) {
 }
 
 void MainViewController::wireSearch() {
-    flows.searchHost =
-        makeSearchHost(parts, flows, hooks, projects, searchScope, state_, keys, placement, drawerPane, *this);
+    flows.searchHost = makeSearchHost(parts.viewer, parts.drawer, flows.keep, flows.explore, flows.labels,
+                                      flows.commands, flows.footage, hooks.onWantsArea, hooks.onWantsLibrary, projects,
+                                      searchScope, state_, keys, placement, drawerPane, *this);
     flows.search =
         std::make_unique<SearchFlow>(*flows.searchHost, studio, *parts.queryField, *parts.grid, *parts.strip);
 }

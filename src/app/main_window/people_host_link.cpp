@@ -4,8 +4,6 @@
 
 #include "app/kit/area.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
 #include "app/people/people_host.h"
@@ -20,9 +18,11 @@ namespace {
 
 class PeopleHostLink final : public PeopleHost {
 public:
-    PeopleHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
-                   WorkSurface& surface)
-        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), surface_(surface) {}
+    PeopleHostLink(ViewerController* const& viewer, QueryField* const& queryField,
+                   const std::unique_ptr<SearchFlow>& search, const std::function<void(Area)>& onWantsArea,
+                   const MainViewProjects& projects, WorkSurface& surface)
+        : viewer_(viewer), queryField_(queryField), search_(search), onWantsArea_(onWantsArea), projects_(projects),
+          surface_(surface) {}
 
     const std::optional<Project>& currentProject() const override { return projects_.current; }
     QWidget* questionWindow() const override {
@@ -31,14 +31,14 @@ public:
     }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
     void tagsChanged() override {
-        if (parts_.viewer != nullptr) parts_.viewer->reloadShownTags();
+        if (viewer_ != nullptr) viewer_->reloadShownTags();
     }
     void searchAgain() override {
-        if (flows_.search) flows_.search->runSearch(true);
+        if (search_) search_->runSearch(true);
     }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
-        if (hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
-        QueryField* field = parts_.queryField;
+        if (onWantsArea_) onWantsArea_(Area::cull);
+        QueryField* field = queryField_;
         if (field == nullptr) return;
         field->setText(QString::fromStdString(rewrite(field->text().toStdString())));
         field->textView->setFocus(Qt::OtherFocusReason);
@@ -47,18 +47,21 @@ public:
     }
 
 private:
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    ViewerController* const& viewer_;
+    QueryField* const& queryField_;
+    const std::unique_ptr<SearchFlow>& search_;
+    const std::function<void(Area)>& onWantsArea_;
     const MainViewProjects& projects_;
     WorkSurface& surface_;
 };
 
 } // namespace
 
-std::unique_ptr<PeopleHost> makePeopleHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+std::unique_ptr<PeopleHost> makePeopleHost(ViewerController* const& viewer, QueryField* const& queryField,
+                                           const std::unique_ptr<SearchFlow>& search,
+                                           const std::function<void(Area)>& onWantsArea,
                                            const MainViewProjects& projects, WorkSurface& surface) {
-    return std::make_unique<PeopleHostLink>(parts, flows, hooks, projects, surface);
+    return std::make_unique<PeopleHostLink>(viewer, queryField, search, onWantsArea, projects, surface);
 }
 
 } // namespace tarnix

@@ -16,7 +16,6 @@
 #include "app/main_window/main_view_drawer.h"
 #include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_placement.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/main_view_scope.h"
@@ -40,11 +39,18 @@ namespace {
 
 class SearchHostLink final : public SearchHost {
 public:
-    SearchHostLink(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks, const MainViewProjects& projects,
-                   const MainViewScope& scope, const MainViewState& state, MainViewKeys& keys,
-                   MainViewPlacement& placement, const MainViewDrawer& drawer, WorkSurface& surface)
-        : parts_(parts), flows_(flows), hooks_(hooks), projects_(projects), scope_(scope), state_(state), keys_(keys),
-          placement_(placement), drawer_(drawer), surface_(surface) {}
+    SearchHostLink(ViewerController* const& viewer, DrawerController* const& drawer,
+                   const std::unique_ptr<KeepFlow>& keep, const std::unique_ptr<ExploreFlow>& explore,
+                   const std::unique_ptr<LabelsFlow>& labels, ProjectCommands* const& commands,
+                   FootageFlow* const& footage, const std::function<void(Area)>& onWantsArea,
+                   const std::function<void(const LibraryDestination&)>& onWantsLibrary,
+                   const MainViewProjects& projects, const MainViewScope& scope, const MainViewState& state,
+                   MainViewKeys& keys, MainViewPlacement& placement, const MainViewDrawer& drawerPane,
+                   WorkSurface& surface)
+        : viewer_(viewer), drawer_(drawer), keep_(keep), explore_(explore), labels_(labels), commands_(commands),
+          footage_(footage), onWantsArea_(onWantsArea), onWantsLibrary_(onWantsLibrary), projects_(projects),
+          scope_(scope), state_(state), keys_(keys), placement_(placement), drawerPane_(drawerPane), surface_(surface) {
+    }
 
     SearchFocus searchFocus() const override { return scope_.focus; }
     const std::optional<Project>& currentProject() const override { return projects_.current; }
@@ -57,49 +63,49 @@ public:
     }
     bool stackHasKeys() const override { return state_.focus == MainViewState::Focus::stack; }
     std::optional<ShotResult> shownShot() const override {
-        return parts_.viewer != nullptr ? parts_.viewer->state.current() : std::nullopt;
+        return viewer_ != nullptr ? viewer_->state.current() : std::nullopt;
     }
     std::optional<TimeRange> markedRange() const override {
-        return parts_.viewer != nullptr ? parts_.viewer->state.markedRange() : std::nullopt;
+        return viewer_ != nullptr ? viewer_->state.markedRange() : std::nullopt;
     }
-    bool drawerOpen() const override { return drawer_.expanded(); }
+    bool drawerOpen() const override { return drawerPane_.expanded(); }
     std::optional<Shot> chosenSelect() const override {
-        const DrawerController* const drawer = parts_.drawer;
+        const DrawerController* const drawer = drawer_;
         if (drawer == nullptr || !drawer->state.selectedIndex()) return std::nullopt;
         const std::optional<StackItem> found = drawer->state.item(*drawer->state.selectedIndex());
         return found ? std::optional<Shot>(found->shot) : std::nullopt;
     }
     std::optional<Stack> currentStack() const override {
-        return parts_.drawer != nullptr ? parts_.drawer->state.currentStack() : std::nullopt;
+        return drawer_ != nullptr ? drawer_->state.currentStack() : std::nullopt;
     }
     void reloadStack(std::function<void()> done) override {
-        if (parts_.drawer == nullptr) return done();
-        parts_.drawer->reload(std::nullopt, std::move(done));
+        if (drawer_ == nullptr) return done();
+        drawer_->reload(std::nullopt, std::move(done));
     }
     std::unique_ptr<QWidget> makeFlyingLayer(const ShotResult& shot) override {
-        return flows_.keep ? flows_.keep->makeFlyingLayer(shot) : nullptr;
+        return keep_ ? keep_->makeFlyingLayer(shot) : nullptr;
     }
     void keepLanded(std::unique_ptr<QWidget> layer) override;
 
     void reloadBrowse(bool coalesce) override {
-        if (flows_.explore) flows_.explore->reloadExplore(coalesce);
+        if (explore_) explore_->reloadExplore(coalesce);
     }
     void queryWordsChanged(const std::set<std::string>& words) override {
-        if (parts_.viewer == nullptr) return;
-        parts_.viewer->state.setQueryWords(words);
-        parts_.viewer->reloadTranscript();
+        if (viewer_ == nullptr) return;
+        viewer_->state.setQueryWords(words);
+        viewer_->reloadTranscript();
     }
     void searched(const std::string& text, const SearchScope& scope, const std::vector<ShotResult>& results) override {
         surface_.showElsewhere(text, scope, results);
     }
     void openLabels() override {
-        if (flows_.labels) flows_.labels->openLabels();
+        if (labels_) labels_->openLabels();
     }
     bool queryEdited() override {
-        if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
+        if (state_.storyMode && onWantsArea_) onWantsArea_(Area::cull);
         // Typing in words mode narrows the words and searches nothing.
-        if (state_.browse == Browse::words && flows_.explore) {
-            flows_.explore->typedInWords();
+        if (state_.browse == Browse::words && explore_) {
+            explore_->typedInWords();
             return false;
         }
         if (state_.browse != Browse::results && state_.browse != Browse::people) surface_.setBrowse(Browse::results);
@@ -107,26 +113,26 @@ public:
     }
     // A grid selection ends a stack preview before it shows the result.
     void resultSelected(const std::optional<ShotResult>& result) override {
-        if (parts_.viewer == nullptr) return;
-        parts_.viewer->endStackPreview();
-        parts_.viewer->showResult(result);
+        if (viewer_ == nullptr) return;
+        viewer_->endStackPreview();
+        viewer_->showResult(result);
     }
     void resultPicked() override {
         surface_.setFocus(MainViewState::Focus::grid);
         keys_.returnAddsArmed = true;
     }
     void revealInFinder() override {
-        if (flows_.commands != nullptr) flows_.commands->revealInFinder();
+        if (commands_ != nullptr) commands_->revealInFinder();
     }
     // As the window's Add Media and its drops do.
     void chooseFootage() override {
-        if (flows_.footage != nullptr) flows_.footage->addMedia();
+        if (footage_ != nullptr) footage_->addMedia();
     }
     void footageDropped(const QList<QUrl>& files) override {
         if (surface_.view().onDrop) surface_.view().onDrop(files);
     }
     void showProjects() override {
-        if (hooks_.onWantsLibrary) hooks_.onWantsLibrary(LibraryDestination::projects());
+        if (onWantsLibrary_) onWantsLibrary_(LibraryDestination::projects());
     }
 
     void focusPanels() override { surface_.view().setFocus(Qt::OtherFocusReason); }
@@ -136,28 +142,34 @@ public:
     QWidget& overlayParent() override { return surface_.view(); }
 
 private:
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    ViewerController* const& viewer_;
+    DrawerController* const& drawer_;
+    const std::unique_ptr<KeepFlow>& keep_;
+    const std::unique_ptr<ExploreFlow>& explore_;
+    const std::unique_ptr<LabelsFlow>& labels_;
+    ProjectCommands* const& commands_;
+    FootageFlow* const& footage_;
+    const std::function<void(Area)>& onWantsArea_;
+    const std::function<void(const LibraryDestination&)>& onWantsLibrary_;
     const MainViewProjects& projects_;
     const MainViewScope& scope_;
     const MainViewState& state_;
     MainViewKeys& keys_;
     MainViewPlacement& placement_;
-    const MainViewDrawer& drawer_;
+    const MainViewDrawer& drawerPane_;
     WorkSurface& surface_;
 };
 
 // The picture flies to where the newest select of the current stack lies,
 // and the filmstrip's last frame flashes.
 void SearchHostLink::keepLanded(std::unique_ptr<QWidget> layer) {
-    DrawerController* const drawer = parts_.drawer;
+    DrawerController* const drawer = drawer_;
     if (drawer == nullptr) return;
     auto* picture = dynamic_cast<FlyingPicture*>(layer.get());
-    if (picture != nullptr && flows_.keep)
+    if (picture != nullptr && keep_)
         if (const std::optional<QRect> landing = drawer->keepLandingRect()) {
             layer.release();
-            flows_.keep->animateKeep(
+            keep_->animateKeep(
                 std::unique_ptr<FlyingPicture>(picture),
                 QRect(surface_.view().mapFrom(surface_.view().window(), landing->topLeft()), landing->size()));
         }
@@ -167,17 +179,23 @@ void SearchHostLink::keepLanded(std::unique_ptr<QWidget> layer) {
 
 } // namespace
 
-std::unique_ptr<SearchHost> makeSearchHost(MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+std::unique_ptr<SearchHost> makeSearchHost(ViewerController* const& viewer, DrawerController* const& drawer,
+                                           const std::unique_ptr<KeepFlow>& keep,
+                                           const std::unique_ptr<ExploreFlow>& explore,
+                                           const std::unique_ptr<LabelsFlow>& labels, ProjectCommands* const& commands,
+                                           FootageFlow* const& footage, const std::function<void(Area)>& onWantsArea,
+                                           const std::function<void(const LibraryDestination&)>& onWantsLibrary,
                                            const MainViewProjects& projects, const MainViewScope& scope,
                                            const MainViewState& state, MainViewKeys& keys, MainViewPlacement& placement,
-                                           const MainViewDrawer& drawer, WorkSurface& surface) {
-    return std::make_unique<SearchHostLink>(parts, flows, hooks, projects, scope, state, keys, placement, drawer,
+                                           const MainViewDrawer& drawerPane, WorkSurface& surface) {
+    return std::make_unique<SearchHostLink>(viewer, drawer, keep, explore, labels, commands, footage, onWantsArea,
+                                            onWantsLibrary, projects, scope, state, keys, placement, drawerPane,
                                             surface);
 }
 
-void installResultActions(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys) {
-    flows.actions =
-        std::make_unique<ResultActions>(*flows.searchHost, studio, *parts.queryField, *flows.search, *parts.grid);
+void installResultActions(StudioLink& studio, QueryField& queryField, ResultsGridController& grid, MainViewFlows& flows,
+                          MainViewKeys& keys) {
+    flows.actions = std::make_unique<ResultActions>(*flows.searchHost, studio, queryField, *flows.search, grid);
     ResultActions& actions = *flows.actions;
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {
@@ -196,20 +214,20 @@ void installResultActions(StudioLink& studio, MainViewParts& parts, MainViewFlow
     });
 }
 
-void installSearchHelpers(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
-                          WorkSurface& surface) {
+void installSearchHelpers(StudioLink& studio, QueryField& queryField, ResultsGridController& grid, SteeringStrip& strip,
+                          QWidget& savedChip, CompletionList*& completionList, QPointer<QWidget>& completions,
+                          MainViewFlows& flows, MainViewKeys& keys, WorkSurface& surface) {
     auto* list = new CompletionList(&surface.view());
-    parts.completionList = list;
-    parts.completions = list;
-    flows.completer = std::make_unique<CompletionFlow>(*flows.searchHost, studio, *parts.queryField, *list,
-                                                       *flows.search, *parts.grid);
-    flows.saved = std::make_unique<SavedSearchFlow>(*flows.searchHost, studio, *parts.queryField, *flows.search,
-                                                    *parts.grid, *parts.savedChip);
+    completionList = list;
+    completions = list;
+    flows.completer =
+        std::make_unique<CompletionFlow>(*flows.searchHost, studio, queryField, *list, *flows.search, grid);
+    flows.saved =
+        std::make_unique<SavedSearchFlow>(*flows.searchHost, studio, queryField, *flows.search, grid, savedChip);
     CompletionFlow& completer = *flows.completer;
     SavedSearchFlow& saved = *flows.saved;
 
-    wireSearchArea(*flows.searchHost, *parts.queryField, *parts.strip, *parts.grid, *list, *flows.search, completer,
-                   saved);
+    wireSearchArea(*flows.searchHost, queryField, strip, grid, *list, *flows.search, completer, saved);
 
     const auto always = [](std::function<void()> run) {
         return [run = std::move(run)](const KeyChord&, const QKeyEvent&) {

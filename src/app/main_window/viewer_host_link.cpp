@@ -15,7 +15,6 @@
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_placement.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/nle_drag.h"
@@ -44,13 +43,17 @@ constexpr double statusHold = 4;
 // changes: the notes flow, the drawer, the keep, cull and explore flows.
 class ViewerHostLink final : public ViewerHost {
 public:
-    ViewerHostLink(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
-                   MainViewPlacement& placement, WorkSurface& surface)
-        : studio_(studio), parts_(parts), flows_(flows), keys_(keys), placement_(placement), surface_(surface) {}
+    ViewerHostLink(StudioLink& studio, ViewerController* const& viewer, DrawerController* const& drawer,
+                   ThumbnailCache* const& thumbnails, const std::unique_ptr<SearchFlow>& search, NoteFlow* const& notes,
+                   const std::unique_ptr<KeepFlow>& keep, const std::unique_ptr<ExploreFlow>& explore,
+                   const std::unique_ptr<CullPassFlow>& cullFlow, MainViewKeys& keys, MainViewPlacement& placement,
+                   WorkSurface& surface)
+        : studio_(studio), viewer_(viewer), drawer_(drawer), thumbnails_(thumbnails), search_(search), notes_(notes),
+          keep_(keep), explore_(explore), cullFlow_(cullFlow), keys_(keys), placement_(placement), surface_(surface) {}
 
     void say(const QString& text) override {
-        if (flows_.search && flows_.search->trailingLabel)
-            flows_.search->showStatus(text, statusHold);
+        if (search_ && search_->trailingLabel)
+            search_->showStatus(text, statusHold);
         else
             surface_.showStatus(text);
     }
@@ -58,27 +61,27 @@ public:
     void overlaysChanged() override { placement_.placeOverlays(); }
 
     void noteCreated(ShotID shot, TimeRange range, const std::string& text) override {
-        if (flows_.notes) flows_.notes->createNote(shot, range, text);
+        if (notes_) notes_->createNote(shot, range, text);
     }
     void noteEdited(AnnotationID note, const std::string& text) override {
-        if (flows_.notes) flows_.notes->saveNoteEdit(note, text);
+        if (notes_) notes_->saveNoteEdit(note, text);
     }
     void noteDeleted(AnnotationID note) override {
-        if (flows_.notes) flows_.notes->deleteNote(note);
+        if (notes_) notes_->deleteNote(note);
     }
     void tagsEdited(ClipID clip, const std::vector<std::string>& tags) override {
-        if (flows_.notes) flows_.notes->saveTags(clip, tags);
+        if (notes_) notes_->saveTags(clip, tags);
     }
 
     void previewProgressed(double elapsed, int index) override {
-        if (parts_.drawer) parts_.drawer->setPreviewElapsed(elapsed, index);
+        if (drawer_) drawer_->setPreviewElapsed(elapsed, index);
     }
     void previewEnded() override {
-        if (parts_.drawer) parts_.drawer->endPreview();
+        if (drawer_) drawer_->endPreview();
     }
     void trimShown(RangeID range, double in, double out) override;
     void revealSource(const StackItem& item) override {
-        if (flows_.keep) flows_.keep->showSourceShot(item);
+        if (keep_) keep_->showSourceShot(item);
     }
     // Work in the viewer lets Return add to the stack again, as a change of
     // the grid's selection does.
@@ -88,10 +91,10 @@ public:
         keys_.returnAddsArmed = true;
     }
     void playheadMoved(const Clip& clip, double seconds) override {
-        if (flows_.explore) flows_.explore->moveDayPlayhead(clip, seconds);
+        if (explore_) explore_->moveDayPlayhead(clip, seconds);
     }
     void shotReady(ShotID shot) override {
-        if (flows_.cullFlow) flows_.cullFlow->shotReady(shot);
+        if (cullFlow_) cullFlow_->shotReady(shot);
     }
     std::optional<DragItem> dragItem(ShotID shot, TimeRange range) override {
         std::unique_ptr<NLEDrag> item = NLEDrag::pasteboardItem({{shot, range}}, studio_, surface_.view());
@@ -100,14 +103,20 @@ public:
     }
     std::shared_ptr<void> picture(const Shot& shot, const Clip& clip,
                                   std::function<void(const QImage&)> ready) override {
-        if (parts_.thumbnails == nullptr) return nullptr;
-        return std::shared_ptr<void>(parts_.thumbnails->thumbnail(shot, clip, std::move(ready)));
+        if (thumbnails_ == nullptr) return nullptr;
+        return std::shared_ptr<void>(thumbnails_->thumbnail(shot, clip, std::move(ready)));
     }
 
 private:
     StudioLink& studio_;
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
+    ViewerController* const& viewer_;
+    DrawerController* const& drawer_;
+    ThumbnailCache* const& thumbnails_;
+    const std::unique_ptr<SearchFlow>& search_;
+    NoteFlow* const& notes_;
+    const std::unique_ptr<KeepFlow>& keep_;
+    const std::unique_ptr<ExploreFlow>& explore_;
+    const std::unique_ptr<CullPassFlow>& cullFlow_;
     MainViewKeys& keys_;
     MainViewPlacement& placement_;
     WorkSurface& surface_;
@@ -117,13 +126,13 @@ private:
 // drawer's reloaded items; a refused range says why in the status line and
 // shows the select as it was.
 void ViewerHostLink::trimShown(RangeID range, double in, double out) {
-    DrawerController* const drawer = parts_.drawer;
+    DrawerController* const drawer = drawer_;
     if (drawer == nullptr) return;
-    const auto showAgain = [&parts = parts_, drawer, range] {
-        drawer->reloadKeepingItem([&parts, drawer, range] {
+    const auto showAgain = [&viewer = viewer_, drawer, range] {
+        drawer->reloadKeepingItem([&viewer, drawer, range] {
             for (const StackItem& item : drawer->state.items())
-                if (item.range.id == range && parts.viewer != nullptr)
-                    return parts.viewer->showStackItem(item.range, item.clip, item.shot);
+                if (item.range.id == range && viewer != nullptr)
+                    return viewer->showStackItem(item.range, item.clip, item.shot);
         });
     };
     studio_.call(
@@ -146,16 +155,19 @@ MainViewKeys::ActionHandler toViewer(const MainViewState& state, WorkSurface& su
     };
 }
 
-ViewerController& placeViewer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
-                              MainViewPlacement& placement, WorkSurface& surface) {
-    flows.viewerHost = std::make_unique<ViewerHostLink>(studio, parts, flows, keys, placement, surface);
-    auto* viewer = new ViewerController(studio, *flows.viewerHost, parts.viewerView);
-    auto* slot = new QVBoxLayout(parts.viewerView);
+ViewerController& placeViewer(StudioLink& studio, QWidget& viewerView, int bottomInset, ViewerController*& viewerSlot,
+                              ThumbnailCache* const& thumbnails, DrawerController* const& drawer, MainViewFlows& flows,
+                              MainViewKeys& keys, MainViewPlacement& placement, WorkSurface& surface) {
+    flows.viewerHost =
+        std::make_unique<ViewerHostLink>(studio, viewerSlot, drawer, thumbnails, flows.search, flows.notes, flows.keep,
+                                         flows.explore, flows.cullFlow, keys, placement, surface);
+    auto* viewer = new ViewerController(studio, *flows.viewerHost, &viewerView);
+    auto* slot = new QVBoxLayout(&viewerView);
     slot->setContentsMargins(0, 0, 0, 0);
     slot->addWidget(viewer);
-    parts.viewer = viewer;
+    viewerSlot = viewer;
     flows.transportKeys = std::make_unique<TransportKeys>(*viewer);
-    viewer->setBottomInset(parts.bottomInset);
+    viewer->setBottomInset(bottomInset);
     return *viewer;
 }
 
@@ -196,13 +208,13 @@ void routeTransportKeys(MainViewKeys& keys, MainViewFlows& flows, const MainView
 }
 
 // Notes, tags and voice notes of the shown shot.
-void wireNotes(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
+void wireNotes(StudioLink& studio, QPointer<QWidget>& voiceHUD, MainViewFlows& flows, MainViewKeys& keys,
                const MainViewState& state, WorkSurface& surface, ViewerController& viewer) {
     ViewerHost& host = *flows.viewerHost;
     auto* notes = new NoteFlow(studio, host, viewer, surface.view());
     flows.notes = notes;
     flows.voiceNotes = new VoiceNoteFlow(studio, host, viewer, surface.view());
-    parts.voiceHUD = flows.voiceNotes->voiceHUD;
+    voiceHUD = flows.voiceNotes->voiceHUD;
     const auto handle = [&](const char* action, std::function<void(ViewerController&)> run) {
         keys.setActionHandler(action, toViewer(state, surface, viewer, std::move(run)));
     };
@@ -222,11 +234,14 @@ void watchVolumes(MainViewFlows& flows, ViewerController& viewer) {
 
 } // namespace
 
-void installViewer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewKeys& keys,
-                   MainViewPlacement& placement, const MainViewState& state, WorkSurface& surface) {
-    ViewerController& viewer = placeViewer(studio, parts, flows, keys, placement, surface);
+void installViewer(StudioLink& studio, QWidget& viewerView, int bottomInset, ViewerController*& viewerSlot,
+                   QPointer<QWidget>& voiceHUD, ThumbnailCache* const& thumbnails, DrawerController* const& drawer,
+                   MainViewFlows& flows, MainViewKeys& keys, MainViewPlacement& placement, const MainViewState& state,
+                   WorkSurface& surface) {
+    ViewerController& viewer =
+        placeViewer(studio, viewerView, bottomInset, viewerSlot, thumbnails, drawer, flows, keys, placement, surface);
     routeTransportKeys(keys, flows, state, surface, viewer);
-    wireNotes(studio, parts, flows, keys, state, surface, viewer);
+    wireNotes(studio, voiceHUD, flows, keys, state, surface, viewer);
     watchVolumes(flows, viewer);
 }
 
