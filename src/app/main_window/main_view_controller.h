@@ -177,7 +177,8 @@ public:
         studio, parts, flows, hooks, searchScope, indexing.lastProgress, *this, [this] { refreshAfterIndexChange(); }};
     MainViewStory story{studio, parts, state_, projects, drawerPane, *this};
     MainViewMaximize maximize{parts, state_, drawerPane, *this};
-    MainViewKeys keys{parts, flows, state_, shortcuts, drawerPane, maximize, *this, laterFlows()};
+    MainViewKeys keys{parts.queryField, parts.exportBanner, parts.viewer, flows.voiceNotes, state_, shortcuts,
+                      drawerPane,       maximize,           *this,        laterFlows()};
 
     // Which panel has the keys, the browse mode, cull or story: the browse
     // modes' flow switches the mode itself.
