@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
@@ -18,10 +19,8 @@
 #include "app/kit/locale_text.h"
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
-#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_maximize.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/work_surface.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
@@ -38,10 +37,14 @@ QString plain(std::int64_t number) { return QString::number(number); }
 
 } // namespace
 
-CullPassFlow::CullPassFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
+CullPassFlow::CullPassFlow(StudioLink& studio, ResultsGridController* const& grid, ViewerController* const& viewer,
+                           DrawerController* const& drawer, QWidget* const& browseBox,
+                           const std::unique_ptr<SearchFlow>& search, const std::unique_ptr<ResultActions>& actions,
+                           const std::unique_ptr<ExploreFlow>& explore, const std::function<void(Area)>& onWantsArea,
                            const MainViewState& state, MainViewKeys& keys, MainViewMaximize& maximize,
                            WorkSurface& surface)
-    : studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state), maximize_(maximize),
+    : studio_(studio), grid_(grid), viewer_(viewer), drawer_(drawer), browseBox_(browseBox), search_(search),
+      actions_(actions), explore_(explore), onWantsArea_(onWantsArea), state_(state), maximize_(maximize),
       surface_(surface) {
     if (CullPassBar* passBar = bar()) passBar->onDone = [this] { endCullPass(); };
     keys.setActionHandler("cull.start", [this](const KeyChord&, const QKeyEvent&) {
@@ -51,8 +54,8 @@ CullPassFlow::CullPassFlow(StudioLink& studio, MainViewParts& parts, MainViewFlo
     keys.setActionHandler("shot.reject", [this](const KeyChord&, const QKeyEvent&) {
         if (state_.browse == Browse::words)
             toggleRejectShown();
-        else if (flows_.actions)
-            flows_.actions->rejectSelected();
+        else if (actions_)
+            actions_->rejectSelected();
         return true;
     });
 }
@@ -60,12 +63,12 @@ CullPassFlow::CullPassFlow(StudioLink& studio, MainViewParts& parts, MainViewFlo
 CullPassFlow::~CullPassFlow() = default;
 
 void CullPassFlow::shotReady(ShotID shot) {
-    if (!cullPass || waitingToPlay_ != shot || parts_.viewer == nullptr) return;
+    if (!cullPass || waitingToPlay_ != shot || viewer_ == nullptr) return;
     waitingToPlay_.reset();
-    parts_.viewer->marks.toggleLoop();
+    viewer_->marks.toggleLoop();
 }
 
-CullPassBar* CullPassFlow::bar() const { return flows_.explore ? flows_.explore->explore.passBar : nullptr; }
+CullPassBar* CullPassFlow::bar() const { return explore_ ? explore_->explore.passBar : nullptr; }
 
 QString CullPassFlow::keepNeedsStack() const {
     return "Keeping needs a stack: press " + boundChordText("stack.new", KeyContext::grid, "Ctrl+N") + " to make one.";
@@ -73,13 +76,13 @@ QString CullPassFlow::keepNeedsStack() const {
 
 void CullPassFlow::startCullPass() {
     if (cullPass) return endCullPass();
-    if (state_.storyMode && hooks_.onWantsArea) hooks_.onWantsArea(Area::cull);
-    if (flows_.explore && state_.browse == Browse::groups && !flows_.explore->explore.openGroup)
-        if (const std::optional<LookAlikeGroup> group = flows_.explore->explore.groups->selectedGroup())
-            flows_.explore->openGroup(*group);
+    if (state_.storyMode && onWantsArea_) onWantsArea_(Area::cull);
+    if (explore_ && state_.browse == Browse::groups && !explore_->explore.openGroup)
+        if (const std::optional<LookAlikeGroup> group = explore_->explore.groups->selectedGroup())
+            explore_->openGroup(*group);
     if (state_.browse == Browse::words) surface_.setBrowse(Browse::results);
 
-    ResultsGridController& grid = *parts_.grid;
+    ResultsGridController& grid = *grid_;
     if (grid.results().empty()) return surface_.showStatus("Nothing to cull here.");
     if (!grid.selectedIndex()) grid.moveSelection(0);
 
@@ -99,7 +102,7 @@ void CullPassFlow::startCullPass() {
         }
     }
     if (allSeen) surface_.showStatus("Every shot here has been culled. Select one to go through them again.");
-    DrawerController* drawer = parts_.drawer;
+    DrawerController* drawer = drawer_;
     if (drawer != nullptr && !drawer->state.currentStack()) surface_.showStatus(keepNeedsStack());
 
     // The viewer fills the window; the drawer shuts to its strip.
@@ -110,7 +113,7 @@ void CullPassFlow::startCullPass() {
         if (drawer->state.isExpanded()) drawer->applyExpanded(false);
         drawer->invalidateLayout();
     }
-    parts_.browseBox->hide();
+    browseBox_->hide();
     maximize_.panel = MainViewMaximize::Panel::viewer;
 
     const std::vector<ShotResult>& now = grid.results();
@@ -121,7 +124,7 @@ void CullPassFlow::startCullPass() {
     pass.total = allSeen ? count : count - seen;
     pass.at = 1 + unseenBefore;
     pass.seenBefore = allSeen ? 0 : seen;
-    pass.wasLooping = parts_.viewer != nullptr && parts_.viewer->state.isLooping();
+    pass.wasLooping = viewer_ != nullptr && viewer_->state.isLooping();
     cullPass = pass;
 
     if (CullPassBar* passBar = bar()) passBar->show();
@@ -151,17 +154,17 @@ bool CullPassFlow::handleCullPassAction(std::string_view action, std::string_vie
 }
 
 void CullPassFlow::goBackOne() {
-    parts_.grid->moveSelection(-1);
+    grid_->moveSelection(-1);
     cullPass->at = std::max<std::int64_t>(cullPass->at - 1, 1);
     refreshCullPassBar();
     playCullShotSoon();
 }
 
 void CullPassFlow::answerCullShot(CullDecision decision) {
-    ViewerController* viewer = parts_.viewer;
+    ViewerController* viewer = viewer_;
     if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
     const ShotResult shown = *viewer->state.current();
-    DrawerController* drawer = parts_.drawer;
+    DrawerController* drawer = drawer_;
     const std::optional<Stack> stack = drawer != nullptr ? drawer->state.currentStack() : std::nullopt;
     std::optional<TimeRange> range;
     if (decision == CullDecision::keep) {
@@ -169,7 +172,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
         range = viewer->state.markedRange();
     }
 
-    ResultsGridController& grid = *parts_.grid;
+    ResultsGridController& grid = *grid_;
     std::vector<ShotID> takes;
     const std::vector<ShotResult>& results = grid.results();
     if (const auto found =
@@ -182,7 +185,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     std::vector<ShotID> answered{shown.shot.id};
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
-        for (const ShotID id : answered) flows_.search->pendingRejects[id] = 0;
+        for (const ShotID id : answered) search_->pendingRejects[id] = 0;
         grid.removeShots({answered.begin(), answered.end()});
     } else if (!atLast) {
         int offset = 1;
@@ -211,8 +214,8 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
                 });
             } else if (decision == CullDecision::reject) {
                 for (const ShotID id : answered)
-                    if (const auto pending = flows_.search->pendingRejects.find(id);
-                        pending != flows_.search->pendingRejects.end() && pending->second == 0)
+                    if (const auto pending = search_->pendingRejects.find(id);
+                        pending != search_->pendingRejects.end() && pending->second == 0)
                         pending->second = 1;
             }
         },
@@ -221,9 +224,9 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
             // every later search: only the marks this reject left go.
             if (decision == CullDecision::reject)
                 for (const ShotID id : answered)
-                    if (const auto pending = flows_.search->pendingRejects.find(id);
-                        pending != flows_.search->pendingRejects.end() && pending->second == 0)
-                        flows_.search->pendingRejects.erase(pending);
+                    if (const auto pending = search_->pendingRejects.find(id);
+                        pending != search_->pendingRejects.end() && pending->second == 0)
+                        search_->pendingRejects.erase(pending);
             surface_.showStatus(sentence);
         });
 
@@ -237,7 +240,7 @@ void CullPassFlow::endCullPass() {
     if (!cullPass) return;
     const CullPass pass = *cullPass;
     cullPass.reset();
-    if (ViewerController* viewer = parts_.viewer; viewer != nullptr && viewer->state.isLooping() != pass.wasLooping) {
+    if (ViewerController* viewer = viewer_; viewer != nullptr && viewer->state.isLooping() != pass.wasLooping) {
         viewer->marks.flipLooping();
     }
     if (CullPassBar* passBar = bar()) passBar->hide();
@@ -262,8 +265,8 @@ void CullPassFlow::refreshCullPassBar() {
 
 QString CullPassFlow::cullPassHint() const {
     QString hint = boundChordText("stack.add", KeyContext::grid, "E") + " keep";
-    if (parts_.drawer != nullptr && parts_.drawer->state.currentStack())
-        hint += " to " + QString::fromStdString(parts_.drawer->state.currentStack()->name);
+    if (drawer_ != nullptr && drawer_->state.currentStack())
+        hint += " to " + QString::fromStdString(drawer_->state.currentStack()->name);
     return hint + " · " + boundChordText("shot.reject", KeyContext::grid, "X") + " reject · ↓ skip · ↑ back";
 }
 
@@ -271,7 +274,7 @@ void CullPassFlow::playCullShotSoon() {
     // On the next turn, once the grid's choice has reached the viewer; a
     // shot still being staged loops when the viewer has it.
     QTimer::singleShot(0, &receiver_, [this] {
-        ViewerController* viewer = parts_.viewer;
+        ViewerController* viewer = viewer_;
         waitingToPlay_.reset();
         if (!cullPass || viewer == nullptr || !viewer->state.current()) return;
         if (viewer->state.staged().readyShot == viewer->state.current()->shot.id)
@@ -282,13 +285,13 @@ void CullPassFlow::playCullShotSoon() {
 }
 
 void CullPassFlow::toggleRejectShown() {
-    ViewerController* viewer = parts_.viewer;
+    ViewerController* viewer = viewer_;
     if (viewer == nullptr || !viewer->state.current()) return;
     const Shot shot = viewer->state.current()->shot;
     studio_.call(
         receiver_, [id = shot.id, reject = !shot.rejected](Studio& studio) { rejectShots(studio, {id}, reject); },
         [this] {
-            if (flows_.explore) flows_.explore->reloadExplore(false);
+            if (explore_) explore_->reloadExplore(false);
         },
         [this](const QString& sentence) { surface_.showStatus(sentence); });
 }

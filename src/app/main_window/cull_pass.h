@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -10,18 +12,23 @@
 #include "core/stacks/cull.h"
 
 class QAction;
+class QWidget;
 
 namespace tarnix {
 
+enum class Area;
 class CullPassBar;
+class DrawerController;
+class ExploreFlow;
 class MainViewKeys;
 class MainViewMaximize;
 class MainViewState;
+class ResultActions;
+class ResultsGridController;
+class SearchFlow;
 class StudioLink;
+class ViewerController;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewHooks;
-struct MainViewParts;
 
 // One running cull pass: where it is among the shots it covers and what
 // was answered so far.
@@ -48,8 +55,18 @@ struct CullPass {
 // the commands' answers are dropped once the flow is gone.
 class CullPassFlow final : public Responder {
 public:
-    CullPassFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                 const MainViewState& state, MainViewKeys& keys, MainViewMaximize& maximize, WorkSurface& surface);
+    // The widgets and flows by their slots in the work area: the grid whose
+    // shots the pass goes through, the viewer that loops them, the drawer
+    // whose current stack keeps them, and the browse box the viewer covers;
+    // the search run, whose marks keep a rejected shot out of later
+    // searches, what the grid's reject does, and the browse modes' flow
+    // with the pass's bar. The story area asks the window for the cull area
+    // through the hook.
+    CullPassFlow(StudioLink& studio, ResultsGridController* const& grid, ViewerController* const& viewer,
+                 DrawerController* const& drawer, QWidget* const& browseBox, const std::unique_ptr<SearchFlow>& search,
+                 const std::unique_ptr<ResultActions>& actions, const std::unique_ptr<ExploreFlow>& explore,
+                 const std::function<void(Area)>& onWantsArea, const MainViewState& state, MainViewKeys& keys,
+                 MainViewMaximize& maximize, WorkSurface& surface);
     CullPassFlow(const CullPassFlow&) = delete;
     CullPassFlow& operator=(const CullPassFlow&) = delete;
     ~CullPassFlow() override;
@@ -81,9 +98,14 @@ private:
     QString keepNeedsStack() const;
 
     StudioLink& studio_;
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    ResultsGridController* const& grid_;
+    ViewerController* const& viewer_;
+    DrawerController* const& drawer_;
+    QWidget* const& browseBox_;
+    const std::unique_ptr<SearchFlow>& search_;
+    const std::unique_ptr<ResultActions>& actions_;
+    const std::unique_ptr<ExploreFlow>& explore_;
+    const std::function<void(Area)>& onWantsArea_;
     const MainViewState& state_;
     MainViewMaximize& maximize_;
     WorkSurface& surface_;

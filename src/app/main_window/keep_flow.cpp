@@ -16,10 +16,8 @@
 #include "app/link/studio_link.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_drawer.h"
-#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_maximize.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/search/query_field.h"
@@ -30,19 +28,23 @@
 
 namespace tarnix {
 
-KeepFlow::KeepFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-                   const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawer, MainViewMaximize& maximize,
-                   WorkSurface& surface)
-    : studio_(studio), parts_(parts), flows_(flows), hooks_(hooks), state_(state), keys_(keys), drawer_(drawer),
-      maximize_(maximize), surface_(surface) {
+KeepFlow::KeepFlow(StudioLink& studio, QueryField* const& queryField, ResultsGridController* const& grid,
+                   ViewerController* const& viewer, DrawerController* const& drawer,
+                   const std::unique_ptr<ResultActions>& actions, const std::unique_ptr<CoverageFlow>& coverageFlow,
+                   std::function<void(int position)>& onChooseStack, std::function<void(int position)>& onMoveToStack,
+                   const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawerPane,
+                   MainViewMaximize& maximize, WorkSurface& surface)
+    : studio_(studio), queryField_(queryField), grid_(grid), viewer_(viewer), drawer_(drawer), actions_(actions),
+      coverageFlow_(coverageFlow), onChooseStack_(onChooseStack), onMoveToStack_(onMoveToStack), state_(state),
+      keys_(keys), drawerPane_(drawerPane), maximize_(maximize), surface_(surface) {
     wire();
 }
 
 KeepFlow::~KeepFlow() = default;
 
 void KeepFlow::wire() {
-    hooks_.onChooseStack = [this](int number) { chooseStack(number); };
-    hooks_.onMoveToStack = [this](int number) { moveToStack(number); };
+    onChooseStack_ = [this](int number) { chooseStack(number); };
+    onMoveToStack_ = [this](int number) { moveToStack(number); };
     keys_.setActionHandler("drawer.toggle", [this](const KeyChord&, const QKeyEvent&) {
         toggleDrawer();
         return true;
@@ -66,25 +68,25 @@ void KeepFlow::wire() {
 }
 
 void KeepFlow::toggleDrawer() {
-    if (parts_.queryField != nullptr && parts_.queryField->textView->hasFocus()) {
+    if (queryField_ != nullptr && queryField_->textView->hasFocus()) {
         surface_.closeCompletions();
         surface_.view().setFocus(Qt::OtherFocusReason);
     }
     if (maximize_.panel) maximize_.restore();
     // Shutting also ends a stack preview that plays.
-    drawer_.toggle();
-    surface_.setFocus(drawer_.expanded() ? MainViewState::Focus::stack : MainViewState::Focus::grid);
+    drawerPane_.toggle();
+    surface_.setFocus(drawerPane_.expanded() ? MainViewState::Focus::stack : MainViewState::Focus::grid);
 }
 
 void KeepFlow::newStack() {
-    DrawerController* drawer = parts_.drawer;
+    DrawerController* drawer = drawer_;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded()) toggleDrawer();
     if (drawer->state.project()) drawer->newStack();
 }
 
 void KeepFlow::deleteStack() {
-    DrawerController* drawer = parts_.drawer;
+    DrawerController* drawer = drawer_;
     if (drawer == nullptr || !drawer->state.currentStack()) return;
     const Stack stack = *drawer->state.currentStack();
     const QPointer<DrawerController> alive(drawer);
@@ -102,47 +104,47 @@ void KeepFlow::deleteStack() {
 }
 
 void KeepFlow::makeStacksFromMenu() {
-    if (!flows_.coverageFlow) return;
-    CoverageView& coverage = *flows_.coverageFlow->coverage;
+    if (!coverageFlow_) return;
+    CoverageView& coverage = *coverageFlow_->coverage;
     const std::vector<std::string> moments = coverage.state.includedMoments();
     if (!moments.empty() && coverage.actions.onMakeStacks) coverage.actions.onMakeStacks(moments);
 }
 
 void KeepFlow::chooseStack(int number) {
-    DrawerController* drawer = parts_.drawer;
+    DrawerController* drawer = drawer_;
     if (drawer == nullptr) return;
     if (!drawer->state.isExpanded()) toggleDrawer();
     drawer->selectStack(number - 1);
 }
 
 void KeepFlow::moveToStack(int number) {
-    if (parts_.drawer != nullptr) parts_.drawer->moveToStack(number - 1);
+    if (drawer_ != nullptr) drawer_->moveToStack(number - 1);
 }
 
 void KeepFlow::deleteSelection() {
-    if (state_.focus == MainViewState::Focus::stack && drawer_.expanded()) {
-        parts_.drawer->removeSelectedItems();
+    if (state_.focus == MainViewState::Focus::stack && drawerPane_.expanded()) {
+        drawer_->removeSelectedItems();
     } else if (!state_.storyMode) {
-        if (flows_.actions) flows_.actions->rejectSelected();
-    } else if (flows_.coverageFlow) {
-        flows_.coverageFlow->coverage->deleteSelected();
+        if (actions_) actions_->rejectSelected();
+    } else if (coverageFlow_) {
+        coverageFlow_->coverage->deleteSelected();
     }
 }
 
 bool KeepFlow::canDeleteSelection() const {
-    if (state_.focus == MainViewState::Focus::stack && drawer_.expanded())
-        return !parts_.drawer->state.selectedIndices().empty();
-    if (!state_.storyMode) return parts_.grid != nullptr && parts_.grid->selectedResult().has_value();
-    return flows_.coverageFlow != nullptr;
+    if (state_.focus == MainViewState::Focus::stack && drawerPane_.expanded())
+        return !drawer_->state.selectedIndices().empty();
+    if (!state_.storyMode) return grid_ != nullptr && grid_->selectedResult().has_value();
+    return coverageFlow_ != nullptr;
 }
 
 void KeepFlow::showSourceShot(const StackItem& item) {
-    ViewerController* viewer = parts_.viewer;
+    ViewerController* viewer = viewer_;
     if (viewer == nullptr) return;
     viewer->endStackPreview();
     surface_.setFocus(MainViewState::Focus::grid);
-    const bool held = parts_.grid != nullptr && parts_.grid->selectShot(item.shot.id);
-    const std::optional<ShotResult> chosen = held ? parts_.grid->selectedResult() : std::nullopt;
+    const bool held = grid_ != nullptr && grid_->selectShot(item.shot.id);
+    const std::optional<ShotResult> chosen = held ? grid_->selectedResult() : std::nullopt;
     const ShotResult shown =
         chosen ? *chosen : ShotResult(item.shot, item.clip, 0, item.range.range.start, std::nullopt, {}, {}, false, {});
     viewer->showResult(shown, item.range.range);
@@ -161,17 +163,16 @@ std::unique_ptr<FlyingPicture> KeepFlow::makeFlyingLayer(const ShotResult& shot)
     if (Theme::reduceMotion() || flightHost() == nullptr || !surface_.view().isVisible()) return nullptr;
     QImage picture;
     QRect start;
-    if (parts_.viewer != nullptr)
-        if (std::optional<ViewerController::FrameImage> frame = parts_.viewer->currentFrameImage()) {
+    if (viewer_ != nullptr)
+        if (std::optional<ViewerController::FrameImage> frame = viewer_->currentFrameImage()) {
             picture = std::move(frame->picture);
             start = frame->rect;
         }
     if (picture.isNull()) {
-        const std::optional<QImage> cached =
-            parts_.thumbnails != nullptr ? parts_.thumbnails->cached(shot.shot.id) : std::nullopt;
-        if (!cached || cached->isNull() || parts_.viewer == nullptr) return nullptr;
+        const std::optional<QImage> cached = grid_ != nullptr ? grid_->thumbnails.cached(shot.shot.id) : std::nullopt;
+        if (!cached || cached->isNull() || viewer_ == nullptr) return nullptr;
         picture = *cached;
-        start = QRect(parts_.viewer->mapTo(surface_.view().window(), QPoint(0, 0)), parts_.viewer->size());
+        start = QRect(viewer_->mapTo(surface_.view().window(), QPoint(0, 0)), viewer_->size());
     }
     const QRect fitted = fittedRect(picture.size(), start);
     return std::make_unique<FlyingPicture>(std::move(picture), fitted);
@@ -191,8 +192,8 @@ bool KeepFlow::answers(std::string_view selector) const {
 }
 
 bool KeepFlow::validate(std::string_view selector, QAction&) {
-    if (selector == "deleteStack") return parts_.drawer != nullptr && parts_.drawer->state.currentStack().has_value();
-    if (selector == "newStack") return parts_.drawer != nullptr && parts_.drawer->state.project().has_value();
+    if (selector == "deleteStack") return drawer_ != nullptr && drawer_->state.currentStack().has_value();
+    if (selector == "newStack") return drawer_ != nullptr && drawer_->state.project().has_value();
     if (selector == "delete") return canDeleteSelection();
     return true;
 }
@@ -207,7 +208,7 @@ void KeepFlow::perform(std::string_view selector, QAction& item) {
     else if (selector == "makeStacksFromMenu")
         makeStacksFromMenu();
     else if (selector == "editShotList") {
-        if (flows_.coverageFlow) flows_.coverageFlow->editShotList();
+        if (coverageFlow_) coverageFlow_->editShotList();
     } else if (selector == "chooseStack")
         chooseStack(item.data().toInt());
     else if (selector == "moveToStack")

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -14,16 +15,19 @@ class QWidget;
 
 namespace tarnix {
 
+class CoverageFlow;
+class DrawerController;
 class FlyingPicture;
 class MainViewDrawer;
 class MainViewKeys;
 class MainViewMaximize;
 class MainViewState;
+class QueryField;
+class ResultActions;
+class ResultsGridController;
 class StudioLink;
+class ViewerController;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewHooks;
-struct MainViewParts;
 
 // Where the results grid, the viewer and the stack drawer of a work area
 // meet: opening and shutting the drawer, keeping the shown shot (the
@@ -34,8 +38,18 @@ struct MainViewParts;
 // is dropped once the flow is gone.
 class KeepFlow final : public Responder {
 public:
-    KeepFlow(StudioLink& studio, MainViewParts& parts, MainViewFlows& flows, MainViewHooks& hooks,
-             const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawer, MainViewMaximize& maximize,
+    // The widgets and flows by their slots in the work area, each empty
+    // until it is made (and the flow does without it meanwhile): the query
+    // field, which gives the keys back before the drawer toggles; the grid
+    // (whose cache also gives a kept shot its picture) and the viewer; the
+    // stack drawer; what the grid's Delete does and the coverage sheet's
+    // flow. The window's wishes to pick or deal to a stack by its number
+    // are installed on the two hooks.
+    KeepFlow(StudioLink& studio, QueryField* const& queryField, ResultsGridController* const& grid,
+             ViewerController* const& viewer, DrawerController* const& drawer,
+             const std::unique_ptr<ResultActions>& actions, const std::unique_ptr<CoverageFlow>& coverageFlow,
+             std::function<void(int position)>& onChooseStack, std::function<void(int position)>& onMoveToStack,
+             const MainViewState& state, MainViewKeys& keys, MainViewDrawer& drawerPane, MainViewMaximize& maximize,
              WorkSurface& surface);
     KeepFlow(const KeepFlow&) = delete;
     KeepFlow& operator=(const KeepFlow&) = delete;
@@ -78,12 +92,17 @@ private:
     void wire();
 
     StudioLink& studio_;
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
-    MainViewHooks& hooks_;
+    QueryField* const& queryField_;
+    ResultsGridController* const& grid_;
+    ViewerController* const& viewer_;
+    DrawerController* const& drawer_;
+    const std::unique_ptr<ResultActions>& actions_;
+    const std::unique_ptr<CoverageFlow>& coverageFlow_;
+    std::function<void(int position)>& onChooseStack_;
+    std::function<void(int position)>& onMoveToStack_;
     const MainViewState& state_;
     MainViewKeys& keys_;
-    MainViewDrawer& drawer_;
+    MainViewDrawer& drawerPane_;
     MainViewMaximize& maximize_;
     WorkSurface& surface_;
 

@@ -195,8 +195,12 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.responders.push_back(flows.commands);
     // After the wiring above: the keep flow answers the drawer's toggle and
     // the stack keys, the cull pass is asked first for every key.
-    flows.keep = std::make_unique<KeepFlow>(studio, parts, flows, hooks, state_, keys, drawerPane, maximize, *this);
-    flows.cullFlow = std::make_unique<CullPassFlow>(studio, parts, flows, hooks, state_, keys, maximize, *this);
+    flows.keep = std::make_unique<KeepFlow>(studio, parts.queryField, parts.grid, parts.viewer, parts.drawer,
+                                            flows.actions, flows.coverageFlow, hooks.onChooseStack, hooks.onMoveToStack,
+                                            state_, keys, drawerPane, maximize, *this);
+    flows.cullFlow =
+        std::make_unique<CullPassFlow>(studio, parts.grid, parts.viewer, parts.drawer, parts.browseBox, flows.search,
+                                       flows.actions, flows.explore, hooks.onWantsArea, state_, keys, maximize, *this);
     flows.responders.push_back(flows.keep.get());
     flows.responders.push_back(flows.cullFlow.get());
     flows.responders.push_back(makeExportSheet(studio, *parts.drawer, flows, keys, *this));

@@ -124,7 +124,8 @@ private:
                               [this] { refreshAfterIndexChange(); }};
     MainViewStory story{studio, parts, state_, projects, drawerPane, *this};
     MainViewMaximize maximize{parts, state_, drawerPane, *this};
-    MainViewKeys keys{parts, flows, state_, shortcuts, drawerPane, maximize, *this, laterFlows()};
+    MainViewKeys keys{parts.queryField, parts.exportBanner, parts.viewer, flows.voiceNotes, state_, shortcuts,
+                      drawerPane,       maximize,           *this,        laterFlows()};
 
 public:
     // What the window above asks of the work area: the library, the menu

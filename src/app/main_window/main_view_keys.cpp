@@ -6,15 +6,12 @@
 #include <variant>
 #include <vector>
 
-#include "app/browse/explore_flow.h"
 #include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_overlay.h"
 #include "app/main_window/export_banner.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_drawer.h"
-#include "app/main_window/main_view_flows.h"
 #include "app/main_window/main_view_maximize.h"
-#include "app/main_window/main_view_parts.h"
 #include "app/main_window/main_view_shortcuts.h"
 #include "app/main_window/work_surface.h"
 #include "app/search/query_field.h"
@@ -57,8 +54,8 @@ bool isHeld(std::string_view actionID) {
 
 KeyRoute MainViewKeys::routeOf(const KeyChord& chord, const QKeyEvent& event, bool keyEquivalent) const {
     const QWidget* focused = surface_.view().window()->focusWidget();
-    const KeyRouteInput input{editsText(focused) || (parts_.queryField && parts_.queryField->hasFocus()),
-                              shortcuts_.showing(), keyEquivalent, state_.keyContext(drawer_.expanded())};
+    const KeyRouteInput input{editsText(focused) || (queryField_ && queryField_->hasFocus()), shortcuts_.showing(),
+                              keyEquivalent, state_.keyContext(drawer_.expanded())};
     const KeymapCenter& center = KeymapCenter::shared();
     return routeKey(
         chord, input, event.text().isEmpty() ? std::nullopt : std::optional<QString>(event.text()),
@@ -79,7 +76,7 @@ bool MainViewKeys::act(const KeyRoute& route, const KeyChord& chord, const QKeyE
     case KeyRoute::Kind::swallow:
         return true;
     case KeyRoute::Kind::typeIntoSearch:
-        if (!parts_.queryField) return false;
+        if (!queryField_) return false;
         typeIntoSearch(event.text());
         return true;
     case KeyRoute::Kind::perform:
@@ -96,9 +93,9 @@ bool MainViewKeys::act(const KeyRoute& route, const KeyChord& chord, const QKeyE
 }
 
 void MainViewKeys::typeIntoSearch(const QString& characters) {
-    parts_.queryField->setFocus(Qt::ShortcutFocusReason);
-    parts_.queryField->textView->selectAll();
-    parts_.queryField->textView->insertPlainText(characters);
+    queryField_->setFocus(Qt::ShortcutFocusReason);
+    queryField_->textView->selectAll();
+    queryField_->textView->insertPlainText(characters);
 }
 
 bool MainViewKeys::performAction(const std::string& actionID, const KeyChord& chord, const QKeyEvent& event) {
@@ -137,14 +134,14 @@ bool MainViewKeys::goBack() {
         shortcuts_.hide();
         return true;
     }
-    if (parts_.exportBanner->dismiss()) return true;
+    if (exportBanner_->dismiss()) return true;
     if (maximize_.panel) {
         maximize_.restore();
         return true;
     }
-    if (flows_.voiceNotes != nullptr && flows_.voiceNotes->discardVoiceNote()) return true;
-    if (parts_.viewer != nullptr && parts_.viewer->state.isPreviewing()) {
-        parts_.viewer->endStackPreview();
+    if (voiceNotes_ != nullptr && voiceNotes_->discardVoiceNote()) return true;
+    if (viewer_ != nullptr && viewer_->state.isPreviewing()) {
+        viewer_->endStackPreview();
         return true;
     }
     if (later_.closeOpenGroup()) return true;
@@ -159,16 +156,16 @@ bool MainViewKeys::goBack() {
 }
 
 bool MainViewKeys::dropShotToken() {
-    if (parts_.queryField == nullptr) return false;
-    const std::optional<QString> rest = ResultActions::withoutLastShotWord(parts_.queryField->text());
+    if (queryField_ == nullptr) return false;
+    const std::optional<QString> rest = ResultActions::withoutLastShotWord(queryField_->text());
     if (!rest) return false;
-    parts_.queryField->setText(*rest);
+    queryField_->setText(*rest);
     QTimer::singleShot(0, &surface_.view(), [this] { surface_.runSearch(true); });
     return true;
 }
 
 void MainViewKeys::sortResults(ResultOrder order) {
-    QueryField* field = parts_.queryField;
+    QueryField* field = queryField_;
     if (field == nullptr) return;
     surface_.closeCompletions();
     field->setText(withOrder(field->text(), order));

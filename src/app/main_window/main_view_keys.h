@@ -15,13 +15,15 @@ class QString;
 
 namespace tarnix {
 
+class ExportBanner;
 class MainViewDrawer;
 class MainViewMaximize;
 class MainViewShortcuts;
 class MainViewState;
+class QueryField;
+class ViewerController;
+class VoiceNoteFlow;
 class WorkSurface;
-struct MainViewFlows;
-struct MainViewParts;
 
 // Turns the key presses of a work area into the keymap's actions: routes a
 // chord by the panel that has the keys, runs what each action does here
@@ -39,10 +41,16 @@ public:
         std::function<void()> shutDrawer;
     };
 
-    MainViewKeys(MainViewParts& parts, MainViewFlows& flows, const MainViewState& state, MainViewShortcuts& shortcuts,
+    // The widgets and the flow by their slots in the work area, each empty
+    // until it is made: the query field, which typing on the grid starts a
+    // query in; the export banner and the viewer, which "general.back"
+    // dismisses or ends a stack preview of, and the voice note being
+    // dictated, which it discards.
+    MainViewKeys(QueryField* const& queryField, ExportBanner* const& exportBanner, ViewerController* const& viewer,
+                 VoiceNoteFlow* const& voiceNotes, const MainViewState& state, MainViewShortcuts& shortcuts,
                  MainViewDrawer& drawer, MainViewMaximize& maximize, WorkSurface& surface, LaterFlows later)
-        : parts_(parts), flows_(flows), state_(state), shortcuts_(shortcuts), drawer_(drawer), maximize_(maximize),
-          surface_(surface), later_(std::move(later)) {}
+        : queryField_(queryField), exportBanner_(exportBanner), viewer_(viewer), voiceNotes_(voiceNotes), state_(state),
+          shortcuts_(shortcuts), drawer_(drawer), maximize_(maximize), surface_(surface), later_(std::move(later)) {}
 
     // A key press, from the key press itself or from its shortcut override
     // (keyEquivalent); true when it was used.
@@ -95,8 +103,10 @@ private:
     bool act(const KeyRoute& route, const KeyChord& chord, const QKeyEvent& event);
     void typeIntoSearch(const QString& characters);
 
-    MainViewParts& parts_;
-    MainViewFlows& flows_;
+    QueryField* const& queryField_;
+    ExportBanner* const& exportBanner_;
+    ViewerController* const& viewer_;
+    VoiceNoteFlow* const& voiceNotes_;
     const MainViewState& state_;
     MainViewShortcuts& shortcuts_;
     MainViewDrawer& drawer_;

@@ -71,7 +71,7 @@ struct NotesWorkArea : testing::WithDictation, testing::LumaStudio {
     bool perform(const std::string& action) {
         const KeyChord chord = *KeyChord::parse("k");
         const QKeyEvent event(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k");
-        return probe(main).keys().performAction(action, chord, event);
+        return testing::probe(main).keys().performAction(action, chord, event);
     }
     // The voice note key as a person holds it: down, then up later.
     void press(bool repeat = false) {
@@ -157,7 +157,7 @@ TEST(VoiceNoteKey, AQuickTapStopsTheDictationItStarted) {
     EXPECT_FALSE(window.studioTakesNote());
     EXPECT_FALSE(window.dictation->listening());
     EXPECT_FALSE(window.voiceNotes.voiceShot);
-    EXPECT_TRUE(probe(window.main).keys().heldKeys().empty());
+    EXPECT_TRUE(testing::probe(window.main).keys().heldKeys().empty());
 
     // The next hold works as ever.
     window.press();
