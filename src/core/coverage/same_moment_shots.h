@@ -16,7 +16,6 @@
 
 namespace tarnix {
 
-
 // The index's shots laid out by sync clock, so that the other cameras of a
 // moment are found without walking the whole index again: built once from
 // an index and the sync rows, then asked for any number of shots. It holds
