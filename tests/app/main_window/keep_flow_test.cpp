@@ -124,7 +124,9 @@ TEST(KeepFlow, ARefusedKeepSaysWhyInTheStatusLineAndTheGridStays) {
 TEST(KeepFlow, WithMotionTheShotsPictureFliesFromTheViewerToTheNewBlockAndIsGoneAfter) {
     const Motion moving(false);
     KeepScene window;
-    probe(window.main).drawerPane().toggle();
+    // Open at once: a drawer still growing would move the block the picture
+    // is flying to.
+    testing::probe(window.main).drawerPane().setExpanded(true);
     window.settleDrawer();
     const ShotResult shown = *testing::probe(window.main).viewer()->state.current();
     QImage thumbnail(160, 90, QImage::Format_RGB32);
