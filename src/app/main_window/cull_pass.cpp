@@ -182,7 +182,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     std::vector<ShotID> answered{shown.shot.id};
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
-        for (const ShotID id : answered) flows_.search->pendingRejects[id] = 0;
+        flows_.search->rejectSent(answered);
         grid.removeShots({answered.begin(), answered.end()});
     } else if (!atLast) {
         int offset = 1;
@@ -210,20 +210,11 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
                         flashBorder(*alive->views.filmstrip->cells.back());
                 });
             } else if (decision == CullDecision::reject) {
-                for (const ShotID id : answered)
-                    if (const auto pending = flows_.search->pendingRejects.find(id);
-                        pending != flows_.search->pendingRejects.end() && pending->second == 0)
-                        pending->second = 1;
+                flows_.search->rejectStored(answered);
             }
         },
         [this, decision, answered](const QString& sentence) {
-            // A reject that never happened must not hide the shots from
-            // every later search: only the marks this reject left go.
-            if (decision == CullDecision::reject)
-                for (const ShotID id : answered)
-                    if (const auto pending = flows_.search->pendingRejects.find(id);
-                        pending != flows_.search->pendingRejects.end() && pending->second == 0)
-                        flows_.search->pendingRejects.erase(pending);
+            if (decision == CullDecision::reject) flows_.search->rejectFailed(answered);
             surface_.showStatus(sentence);
         });
 

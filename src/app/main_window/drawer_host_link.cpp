@@ -155,8 +155,6 @@ void installDrawer(StudioLink& studio, MainViewParts& parts, MainViewFlows& flow
     auto* drawer = new DrawerController(studio, *parts.thumbnails, *flows.drawerHost, parts.drawerView);
     pinEdges(*drawer, *parts.drawerView, {});
     parts.drawer = drawer;
-    // Statuses of searches share the work area's one status line.
-    if (flows.search) flows.search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
     hooks.stackNames = [drawer] {

@@ -266,10 +266,7 @@ void MainViewProjects::open(ProjectID project, std::function<void()> then) {
 }
 
 void MainViewProjects::indexChanged() {
-    // A stored reject is in the index now, which keeps the shot out of
-    // every answer; only rejects still on their way stay held back.
-    if (flows_.search)
-        std::erase_if(flows_.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
+    if (flows_.search) flows_.search->rejectsIndexed();
     if (parts_.viewer != nullptr) {
         parts_.viewer->reloadShownTags();
         // The shown clip's speech may have been written since it was read.

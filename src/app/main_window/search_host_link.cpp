@@ -81,6 +81,7 @@ public:
     }
     void keepLanded(std::unique_ptr<QWidget> layer) override;
 
+    void showStatus(const QString& text) override { surface_.showStatus(text); }
     void reloadBrowse(bool coalesce) override {
         if (flows_.explore) flows_.explore->reloadExplore(coalesce);
     }

@@ -49,7 +49,7 @@ public:
         : studio_(studio), parts_(parts), flows_(flows), keys_(keys), placement_(placement), surface_(surface) {}
 
     void say(const QString& text) override {
-        if (flows_.search && flows_.search->trailingLabel)
+        if (flows_.search)
             flows_.search->showStatus(text, statusHold);
         else
             surface_.showStatus(text);

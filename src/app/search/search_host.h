@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -62,6 +63,8 @@ public:
     // select, and the filmstrip's last frame flashes.
     virtual void keepLanded(std::unique_ptr<QWidget> layer) = 0;
 
+    // The window's one status line.
+    virtual void showStatus(const QString& text) = 0;
     // A search while a browse view shows reloads the view instead.
     virtual void reloadBrowse(bool coalesce) = 0;
     // The words of the query changed: the viewer highlights these.
