@@ -84,7 +84,7 @@ void SearchFlow::ask(const Run& run) {
     const SearchRequest asked{.query = run.text.toStdString(),
                               .scope = scope(),
                               .limit = pageSize,
-                              .offset = run.limit - pageSize,
+                              .above = run.limit - pageSize,
                               .unit = host_.resultUnit()};
     studio_.call(
         receiver_, [command = command_, asked](Studio& service) { return command(service, asked); },

@@ -101,7 +101,7 @@ TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScrol
     EXPECT_EQ(window.grid.selectedResult()->shot.id, chosen);
     EXPECT_EQ(bar->value(), scrolled);
     std::vector<std::pair<std::int64_t, std::int64_t>> pages;
-    for (const SearchRequest& ask : window.asks()) pages.emplace_back(ask.offset, ask.limit);
+    for (const SearchRequest& ask : window.asks()) pages.emplace_back(ask.above, ask.limit);
     EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 60}, {240, 60}, {480, 60}}));
 
     // Sixty shown of sixty matching: nothing more to load.
@@ -109,7 +109,7 @@ TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScrol
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("camera:A"); }));
     EXPECT_EQ(window.grid.results().size(), 60U);
-    EXPECT_EQ(window.asks().back().offset, 0) << "a new text starts at the top";
+    EXPECT_EQ(window.asks().back().above, 0) << "a new text starts at the top";
     const std::size_t asks = window.asks().size();
     bar->setValue(bar->maximum());
     QTest::qWait(100);
