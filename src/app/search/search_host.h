@@ -25,9 +25,9 @@ namespace tarnix {
 
 // What the search area asks of the window it sits in and tells it: what a
 // search covers, what the other panels show, the stack drawer's side of a
-// keep, what follows an answer elsewhere in the window, and where the keys
-// and the overlays go. The window implements it; the search area knows no
-// other area.
+// keep, what follows an answer elsewhere in the window, the status line,
+// and where the keys and the overlays go. The window implements it; the
+// search area knows no other area.
 class SearchHost {
 public:
     virtual ~SearchHost() = default;
