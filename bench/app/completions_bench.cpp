@@ -28,8 +28,8 @@ void completingATwoCharacterToken(benchmark::State& state) {
         window.addClip("clip" + std::to_string(clip) + ".mov", 100, std::string(cameras[clip % 5]));
     window.loadProjects();
     window.flow.runSearch(true);
-    testing::processEventsUntil([&] { return window.flow.shownQuery.has_value(); });
-    const std::vector<Facet> facets = window.flow.lastFacets;
+    testing::processEventsUntil([&] { return window.flow.shownQuery().has_value(); });
+    const std::vector<Facet> facets = window.flow.lastFacets();
     const SearchScope scope = window.flow.scope();
     const char* tokens[] = {"so", "ca", "ar", "ki"};
     std::vector<double> times;

@@ -93,8 +93,8 @@ void typingAQuery(benchmark::State& state) {
     std::mutex working;
     std::vector<double> studioWork;
     Clock::time_point lastAskedAt;
-    window.flow.command = [&working, &studioWork, &lastAskedAt,
-                           recorded = window.flow.command](Studio& studio, const SearchRequest& request) {
+    window.flow.setCommand([&working, &studioWork, &lastAskedAt,
+                            recorded = window.flow.command()](Studio& studio, const SearchRequest& request) {
         const Clock::time_point asked = Clock::now();
         const double start = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
         SearchAnswer answer = recorded(studio, request);
@@ -102,7 +102,13 @@ void typingAQuery(benchmark::State& state) {
         studioWork.push_back(cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start);
         lastAskedAt = asked;
         return answer;
-    };
+    });
+    // Counts the answers shown, so that each pass waits for its own.
+    struct Answers final : SearchFollower {
+        int shown = 0;
+        void answerShown() override { ++shown; }
+    } counted;
+    window.flow.follow(counted);
     const QString query = "beach harbor";
     std::vector<double> keys;
     std::vector<double> answers;
@@ -110,8 +116,8 @@ void typingAQuery(benchmark::State& state) {
     std::size_t searches = 0;
     for (auto _ : state) {
         window.field.setText("");
-        window.flow.lastQuery.clear();
         const std::size_t asked = window.asks().size();
+        const int shownBefore = counted.shown;
         Clock::time_point last;
         for (const QChar letter : query) {
             const Clock::time_point start = Clock::now();
@@ -122,7 +128,7 @@ void typingAQuery(benchmark::State& state) {
             last = Clock::now();
             QTest::qWait(std::max(0, 60 - int(milliseconds(took))));
         }
-        testing::processEventsUntil([&] { return window.flow.shownQuery == query; });
+        testing::processEventsUntil([&] { return counted.shown > shownBefore && window.flow.shownQuery() == query; });
         answers.push_back(milliseconds(Clock::now() - last));
         {
             const std::lock_guard lock(working);
@@ -130,8 +136,8 @@ void typingAQuery(benchmark::State& state) {
         }
         state.SetIterationTime(milliseconds(Clock::now() - last) / 1000);
         searches += window.asks().size() - asked;
-        window.flow.shownQuery.reset();
     }
+    window.flow.unfollow(counted);
     state.counters["key_p95_ms"] = percentile(keys, 0.95);
     state.counters["answer_p95_ms"] = percentile(answers, 0.95);
     // The first answer after the load, which derives what searches keep

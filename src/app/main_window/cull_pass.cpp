@@ -185,7 +185,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     std::vector<ShotID> answered{shown.shot.id};
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
-        for (const ShotID id : answered) search_->pendingRejects[id] = 0;
+        search_->rejectSent(answered);
         grid.removeShots({answered.begin(), answered.end()});
     } else if (!atLast) {
         int offset = 1;
@@ -213,20 +213,11 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
                         flashBorder(*alive->views.filmstrip->cells.back());
                 });
             } else if (decision == CullDecision::reject) {
-                for (const ShotID id : answered)
-                    if (const auto pending = search_->pendingRejects.find(id);
-                        pending != search_->pendingRejects.end() && pending->second == 0)
-                        pending->second = 1;
+                search_->rejectStored(answered);
             }
         },
         [this, decision, answered](const QString& sentence) {
-            // A reject that never happened must not hide the shots from
-            // every later search: only the marks this reject left go.
-            if (decision == CullDecision::reject)
-                for (const ShotID id : answered)
-                    if (const auto pending = search_->pendingRejects.find(id);
-                        pending != search_->pendingRejects.end() && pending->second == 0)
-                        search_->pendingRejects.erase(pending);
+            if (decision == CullDecision::reject) search_->rejectFailed(answered);
             surface_.showStatus(sentence);
         });
 

@@ -160,8 +160,6 @@ void installDrawer(StudioLink& studio, ThumbnailCache& thumbnails, QWidget& draw
     auto* drawer = new DrawerController(studio, thumbnails, *flows.drawerHost, &drawerView);
     pinEdges(*drawer, drawerView, {});
     drawerSlot = drawer;
-    // Statuses of searches share the work area's one status line.
-    if (flows.search) flows.search->trailingLabel = drawer->views.trailingLabel;
     drawer->invalidateLayout();
 
     stackNames = [drawer] {

@@ -265,10 +265,7 @@ void MainViewProjects::open(ProjectID project, std::function<void()> then) {
 }
 
 void MainViewProjects::indexChanged() {
-    // A stored reject is in the index now, which keeps the shot out of
-    // every answer; only rejects still on their way stay held back.
-    if (pieces_.search)
-        std::erase_if(pieces_.search->pendingRejects, [](const auto& entry) { return entry.second != 0; });
+    if (pieces_.search) pieces_.search->rejectsIndexed();
     if (pieces_.viewer != nullptr) {
         pieces_.viewer->reloadShownTags();
         // The shown clip's speech may have been written since it was read.

@@ -87,6 +87,7 @@ public:
     }
     void keepLanded(std::unique_ptr<QWidget> layer) override;
 
+    void showStatus(const QString& text) override { surface_.showStatus(text); }
     void reloadBrowse(bool coalesce) override {
         if (explore_) explore_->reloadExplore(coalesce);
     }

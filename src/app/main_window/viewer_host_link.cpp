@@ -52,7 +52,7 @@ public:
           keep_(keep), explore_(explore), cullFlow_(cullFlow), keys_(keys), placement_(placement), surface_(surface) {}
 
     void say(const QString& text) override {
-        if (search_ && search_->trailingLabel)
+        if (search_)
             search_->showStatus(text, statusHold);
         else
             surface_.showStatus(text);

@@ -52,7 +52,7 @@ void CompletionFlow::menuNeedsUpdate(QMenu& menu) {
     const QLocale locale;
     for (const std::string_view word : Attribute::faceted) {
         std::vector<const Facet*> values;
-        for (const Facet& facet : search_.lastFacets)
+        for (const Facet& facet : search_.lastFacets())
             if (facet.attribute == word) values.push_back(&facet);
         if (values.empty()) continue;
         // A lone value already filtered on narrows nothing further.
@@ -99,7 +99,7 @@ void CompletionFlow::refreshCompletions() {
     const QString rest = QString(text).remove(qsizetype(typed->start), length);
     // The answer on show counted other filters: its facets would mislead.
     // Its own arrival asks again.
-    if (filtersOf(rest) != search_.lastParsed.predicates) return;
+    if (filtersOf(rest) != search_.lastParsed().predicates) return;
     waitingToken_ = typed->token;
     waiting_.start();
 }
@@ -107,7 +107,7 @@ void CompletionFlow::refreshCompletions() {
 void CompletionFlow::ask(std::uint64_t request, const std::string& token) {
     studio_.call(
         receiver_,
-        [command = command, token, scope = search_.scope(), facets = search_.lastFacets](Studio& service) {
+        [command = command, token, scope = search_.scope(), facets = search_.lastFacets()](Studio& service) {
             return command(service, token, scope, facets);
         },
         [this, request, selectFirst = token.find(':') != std::string::npos](std::vector<Completion> offered) {

@@ -96,21 +96,15 @@ void ResultActions::rejectSelected() {
     std::vector<ShotID> ids{selected->shot.id};
     for (const ShotResult& take : selected->takes) ids.push_back(take.shot.id);
     const bool reject = !allTakesRejected(*selected);
-    SearchFlow& flow = search_;
-    for (const ShotID id : ids) flow.pendingRejects[id] = 0;
+    search_.rejectSent(ids);
     // The shots leave before the command is sent, so that no answer
     // arriving meanwhile can show them again.
     grid_.removeShots({ids.begin(), ids.end()});
     studio_.call(
         receiver_, [ids, reject](Studio& studio) { rejectShots(studio, ids, reject); },
-        [this, ids] {
-            for (const ShotID id : ids)
-                if (const auto pending = search_.pendingRejects.find(id);
-                    pending != search_.pendingRejects.end() && pending->second == 0)
-                    pending->second = 1;
-        },
+        [this, ids] { search_.rejectStored(ids); },
         [this, ids](const QString& sentence) {
-            for (const ShotID id : ids) search_.pendingRejects.erase(id);
+            search_.rejectFailed(ids);
             showStatus(sentence);
             search_.runSearch(true);
         });
@@ -132,7 +126,7 @@ void ResultActions::addShownRangeToStack() {
     // when nothing flies.
     auto layer = std::make_shared<std::unique_ptr<QWidget>>();
     if (!Theme::reduceMotion()) *layer = host_.makeFlyingLayer(shown);
-    const QString query = search_.lastQuery;
+    const QString query = search_.lastQuery();
     studio_.call(
         receiver_,
         [stack = stack->id, shot = shown.shot.id, range = *range,

@@ -28,7 +28,7 @@ constexpr std::int64_t summaryLimit = 3;
 
 SearchFlow::SearchFlow(SearchHost& host, StudioLink& studio, QueryField& queryField, ResultsGridController& grid,
                        SteeringStrip& strip)
-    : command([](Studio& service, const SearchRequest& request) { return search(service, request); }), host_(host),
+    : command_([](Studio& service, const SearchRequest& request) { return search(service, request); }), host_(host),
       studio_(studio), queryField_(queryField), grid_(grid), strip_(strip) {
     waiting_.setSingleShot(true);
     waiting_.setInterval(typingPause);
@@ -54,8 +54,8 @@ void SearchFlow::runSearch(bool force) {
     }
     for (SearchFollower* follower : followers_) follower->runStarting();
     const QString text = queryField_.text();
-    if (!force && text == lastQuery) return;
-    lastQuery = text;
+    if (!force && text == lastQuery_) return;
+    lastQuery_ = text;
     // Whatever ran before is superseded: its answer will be dropped.
     ++latest_;
     waiting_.stop();
@@ -65,12 +65,12 @@ void SearchFlow::runSearch(bool force) {
     }
     const ParsedQuery parsed = QueryParser::parse(text.toStdString());
     const std::vector<std::string> words = searchWords(parsed.text);
-    if (std::set<std::string> highlighted(words.begin(), words.end()); highlighted != queryWords) {
-        queryWords = std::move(highlighted);
-        host_.queryWordsChanged(queryWords);
+    if (std::set<std::string> highlighted(words.begin(), words.end()); highlighted != queryWords_) {
+        queryWords_ = std::move(highlighted);
+        host_.queryWordsChanged(queryWords_);
     }
-    if (!shownQuery || *shownQuery != text) resultLimit_ = pageSize;
-    for (auto& [shot, count] : pendingRejects)
+    if (!shownQuery_ || *shownQuery_ != text) resultLimit_ = pageSize;
+    for (auto& [shot, count] : pendingRejects_)
         if (count >= 1) ++count;
     pending_ = Run{latest_, text, resultLimit_};
     if (force)
@@ -84,10 +84,10 @@ void SearchFlow::ask(const Run& run) {
     const SearchRequest asked{.query = run.text.toStdString(),
                               .scope = scope(),
                               .limit = pageSize,
-                              .offset = run.limit - pageSize,
+                              .above = run.limit - pageSize,
                               .unit = host_.resultUnit()};
     studio_.call(
-        receiver_, [command = command, asked](Studio& service) { return command(service, asked); },
+        receiver_, [command = command_, asked](Studio& service) { return command(service, asked); },
         [this, run](SearchAnswer answer) {
             if (run.id == latest_) apply(run, std::move(answer));
         },
@@ -100,25 +100,25 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     SearchResponse& response = answer.response;
     // Filtered where it lies: a browse answers with every shot in scope.
     std::vector<ShotResult> results = std::move(response.results);
-    if (!pendingRejects.empty())
-        std::erase_if(results, [&](const ShotResult& result) { return pendingRejects.contains(result.shot.id); });
-    std::erase_if(pendingRejects, [](const auto& entry) { return entry.second >= 2; });
-    lastFacets = std::move(response.facets);
-    lastMatching = response.matching;
-    steeringFacets = std::move(response.steeringFacets);
-    steeringBase = response.steeringBase;
-    lastParsed = std::move(answer.parsed);
+    if (!pendingRejects_.empty())
+        std::erase_if(results, [&](const ShotResult& result) { return pendingRejects_.contains(result.shot.id); });
+    std::erase_if(pendingRejects_, [](const auto& entry) { return entry.second >= 2; });
+    lastFacets_ = std::move(response.facets);
+    lastMatching_ = response.matching;
+    steeringFacets_ = std::move(response.steeringFacets);
+    steeringBase_ = response.steeringBase;
+    lastParsed_ = std::move(answer.parsed);
 
     EmptyStateView::State empty = EmptyStateView::NoMatch{};
     const bool noneInSearch = std::ranges::none_of(host_.projects(), [](const Project& p) { return p.inSearch; });
     if (host_.searchFocus() == SearchFocus::picked && !host_.currentProject() && noneInSearch)
         empty = EmptyStateView::NoProjectsInSearch{};
-    else if (lastParsed.isEmpty())
+    else if (lastParsed_.isEmpty())
         empty = EmptyStateView::NothingIndexed{};
 
-    const bool fresh = !shownQuery || *shownQuery != run.text;
-    shownQuery = run.text;
-    loadingMore = false;
+    const bool fresh = !shownQuery_ || *shownQuery_ != run.text;
+    shownQuery_ = run.text;
+    loadingMore_ = false;
     grid_.setResults(std::move(results), std::move(empty), fresh);
     updateSteering();
     for (SearchFollower* follower : followers_) follower->answerShown();
@@ -127,11 +127,11 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
 }
 
 void SearchFlow::loadMoreResults() {
-    if (loadingMore) return;
+    if (loadingMore_) return;
     const auto shown = std::int64_t(grid_.results().size());
     if (shown < resultLimit_) return;
-    if (shown >= lastMatching && !lastParsed.isEmpty()) return;
-    loadingMore = true;
+    if (shown >= lastMatching_ && !lastParsed_.isEmpty()) return;
+    loadingMore_ = true;
     resultLimit_ += deeperPage;
     QTimer::singleShot(0, &receiver_, [this] { runSearch(true); });
 }
@@ -147,7 +147,7 @@ void SearchFlow::searchAfterEdit() {
     }
     studio_.call(
         receiver_,
-        [token = typed->token, scope = scope(), facets = lastFacets](Studio& service) {
+        [token = typed->token, scope = scope(), facets = lastFacets_](Studio& service) {
             return complete(service, token, scope, {}, facets, completionLimit);
         },
         [this, token = QString::fromStdString(typed->token).toLower()](const std::vector<Completion>& offered) {
@@ -160,30 +160,53 @@ void SearchFlow::searchAfterEdit() {
         [this](const QString&) { runSearch(false); });
 }
 
+void SearchFlow::rejectSent(const std::vector<ShotID>& shots) {
+    for (const ShotID shot : shots) pendingRejects_[shot] = 0;
+}
+
+void SearchFlow::rejectStored(const std::vector<ShotID>& shots) {
+    for (const ShotID shot : shots)
+        if (const auto pending = pendingRejects_.find(shot); pending != pendingRejects_.end() && pending->second == 0)
+            pending->second = 1;
+}
+
+void SearchFlow::rejectFailed(const std::vector<ShotID>& shots) {
+    // A reject that never happened must not hide the shots from every later
+    // search; a later reject of them already stored keeps its mark.
+    for (const ShotID shot : shots)
+        if (const auto pending = pendingRejects_.find(shot); pending != pendingRejects_.end() && pending->second == 0)
+            pendingRejects_.erase(pending);
+}
+
+void SearchFlow::rejectsIndexed() {
+    // Only rejects still on their way stay held back.
+    std::erase_if(pendingRejects_, [](const auto& entry) { return entry.second != 0; });
+}
+
 void SearchFlow::updateSteering() {
-    strip_.showsSummary = !lastParsed.isEmpty();
+    strip_.showsSummary = !lastParsed_.isEmpty();
     strip_.summary->setVisible(strip_.showsSummary);
     const std::vector<ShotResult>& shown = grid_.results();
     const auto count = std::int64_t(shown.size());
     const bool withMoments = !shown.empty() && shown.front().isClip();
     const auto strong = std::int64_t(std::ranges::count_if(shown, [](const ShotResult& r) { return !r.weak; }));
     const std::string summary =
-        Steering::summary(steeringFacets, lastMatching, count, steeringBase, summaryLimit,
+        Steering::summary(steeringFacets_, lastMatching_, count, steeringBase_, summaryLimit,
                           withMoments ? std::optional<std::int64_t>(count) : std::nullopt, strong);
     strip_.update(QString::fromStdString(summary),
-                  Steering::offer(steeringFacets, steeringBase, lastParsed.predicates, steerLimit));
+                  Steering::offer(steeringFacets_, steeringBase_, lastParsed_.predicates, steerLimit));
 }
 
 void SearchFlow::showStatus(const QString& text, double seconds) {
-    if (trailingLabel) trailingLabel->setStatus(text);
-    statusHeldUntil =
+    host_.showStatus(text);
+    statusHeldUntil_ =
         std::chrono::steady_clock::now() +
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 void SearchFlow::clearStatusUnlessHeld() {
-    if (statusHeldUntil && *statusHeldUntil > std::chrono::steady_clock::now()) return;
-    if (trailingLabel) trailingLabel->setStatus({});
+    if (statusHeldUntil_ && *statusHeldUntil_ > std::chrono::steady_clock::now()) return;
+    host_.showStatus({});
 }
 
 } // namespace tarnix

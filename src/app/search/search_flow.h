@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -10,9 +9,9 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "app/kit/status_line.h"
 #include "core/search/search_request.h"
 #include "domain/base/id.h"
 #include "domain/search/filter_predicate.h"
@@ -58,28 +57,39 @@ public:
     SearchFlow& operator=(const SearchFlow&) = delete;
     ~SearchFlow();
 
-    // The answer of the last applied run.
-    std::vector<Facet> lastFacets;
-    std::int64_t lastMatching = 0;
-    std::vector<Facet> steeringFacets;
-    std::int64_t steeringBase = 0;
-    // The query the last applied answer was for, as the search read it.
-    ParsedQuery lastParsed;
-    // The text of the latest run, and the one whose answer is on show.
-    QString lastQuery;
-    std::optional<QString> shownQuery;
-    bool loadingMore = false;
-    // Shots whose reject is on its way: hidden from every answer until one
-    // from a run started after the reject was stored.
-    std::unordered_map<ShotID, std::int64_t> pendingRejects;
-    std::optional<std::chrono::steady_clock::time_point> statusHeldUntil;
-    // The drawer's trailing label, where statuses show.
-    QPointer<StatusLine> trailingLabel;
-    // The words of the query the viewer highlights in its transcript.
-    std::set<std::string> queryWords;
-
     // The search command; tests put their own in its place.
-    std::function<SearchAnswer(Studio&, const SearchRequest&)> command;
+    using Command = std::function<SearchAnswer(Studio&, const SearchRequest&)>;
+    const Command& command() const { return command_; }
+    void setCommand(Command command) { command_ = std::move(command); }
+
+    // The answer of the last applied run.
+    const std::vector<Facet>& lastFacets() const { return lastFacets_; }
+    std::int64_t lastMatching() const { return lastMatching_; }
+    const std::vector<Facet>& steeringFacets() const { return steeringFacets_; }
+    std::int64_t steeringBase() const { return steeringBase_; }
+    // The query the last applied answer was for, as the search read it.
+    const ParsedQuery& lastParsed() const { return lastParsed_; }
+    // The text of the latest run, and the one whose answer is on show.
+    const QString& lastQuery() const { return lastQuery_; }
+    const std::optional<QString>& shownQuery() const { return shownQuery_; }
+    bool loadingMore() const { return loadingMore_; }
+    const std::optional<std::chrono::steady_clock::time_point>& statusHeldUntil() const { return statusHeldUntil_; }
+
+    // A reject of shots, by the result actions or the cull pass, hides them
+    // from every answer from the moment it is sent until an answer reflects
+    // it: one from a run started after the reject was stored, or any once
+    // the index holds it. Sent, the shots leave at once, so that no answer
+    // arriving meanwhile shows them again; stored, the next run started
+    // will reflect it; failed, only the marks still on their way go.
+    void rejectSent(const std::vector<ShotID>& shots);
+    void rejectStored(const std::vector<ShotID>& shots);
+    void rejectFailed(const std::vector<ShotID>& shots);
+    // The index changed: a stored reject is in it now, which keeps the shot
+    // out of every answer.
+    void rejectsIndexed();
+    // Shots hidden by a reject, each with how far its reject is: 0 on its
+    // way, 1 stored, 2 stored before the latest run started.
+    const std::unordered_map<ShotID, std::int64_t>& pendingRejects() const { return pendingRejects_; }
 
     void follow(SearchFollower& follower);
     void unfollow(SearchFollower& follower);
@@ -93,6 +103,8 @@ public:
     // The grid came near its end: the next 240 when a full list shows.
     void loadMoreResults();
     void updateSteering();
+    // Through the host's status line: a status held for `seconds` outlasts
+    // the answers that come meanwhile; the first after it clears the line.
     void showStatus(const QString& text, double seconds);
     void clearStatusUnlessHeld();
     // What searches cover now.
@@ -109,6 +121,19 @@ private:
     void ask(const Run& run);
     void apply(const Run& run, SearchAnswer answer);
 
+    Command command_;
+    std::vector<Facet> lastFacets_;
+    std::int64_t lastMatching_ = 0;
+    std::vector<Facet> steeringFacets_;
+    std::int64_t steeringBase_ = 0;
+    ParsedQuery lastParsed_;
+    QString lastQuery_;
+    std::optional<QString> shownQuery_;
+    bool loadingMore_ = false;
+    std::unordered_map<ShotID, std::int64_t> pendingRejects_;
+    std::optional<std::chrono::steady_clock::time_point> statusHeldUntil_;
+    // The words of the query the viewer highlights in its transcript.
+    std::set<std::string> queryWords_;
     SearchHost& host_;
     StudioLink& studio_;
     QueryField& queryField_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -24,9 +25,9 @@ namespace tarnix {
 
 // What the search area asks of the window it sits in and tells it: what a
 // search covers, what the other panels show, the stack drawer's side of a
-// keep, what follows an answer elsewhere in the window, and where the keys
-// and the overlays go. The window implements it; the search area knows no
-// other area.
+// keep, what follows an answer elsewhere in the window, the status line,
+// and where the keys and the overlays go. The window implements it; the
+// search area knows no other area.
 class SearchHost {
 public:
     virtual ~SearchHost() = default;
@@ -62,6 +63,8 @@ public:
     // select, and the filmstrip's last frame flashes.
     virtual void keepLanded(std::unique_ptr<QWidget> layer) = 0;
 
+    // The window's one status line.
+    virtual void showStatus(const QString& text) = 0;
     // A search while a browse view shows reloads the view instead.
     virtual void reloadBrowse(bool coalesce) = 0;
     // The words of the query changed: the viewer highlights these.

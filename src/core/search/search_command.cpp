@@ -30,14 +30,14 @@ SearchAnswer search(Studio& studio, const SearchRequest& request) {
     SearchResponse response =
         runCommand(studio, request.commandName, std::string(trimmedSpacesAndTabs(request.query)), [&] {
             return runSearch(studio, request.projects, request.scope, parsed, request.options,
-                             SearchFeedback{request.positives, request.negatives}, request.limit, request.offset,
+                             SearchFeedback{request.positives, request.negatives}, request.limit, request.above,
                              request.unit);
         });
     return {std::move(response), std::move(parsed), request.scope};
 }
 
 std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchQuery>& queries,
-                                           const SearchScope& scope, std::int64_t limit, std::int64_t offset,
+                                           const SearchScope& scope, std::int64_t limit, std::int64_t above,
                                            ResultUnit unit, const RankingOptions& options, std::string_view commandName,
                                            const std::optional<std::vector<ProjectID>>& projects) {
     if (queries.empty()) return {};
@@ -53,7 +53,7 @@ std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<Sea
         detail += std::to_string(queries.size());
     }
     return runCommand(studio, commandName, detail, [&] {
-        return runSearches(studio, projects, scope, parsed, options, SearchFeedback{}, limit, offset, unit);
+        return runSearches(studio, projects, scope, parsed, options, SearchFeedback{}, limit, above, unit);
     });
 }
 

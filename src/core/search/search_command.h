@@ -51,7 +51,7 @@ struct SearchQuery {
 // QueryTooLong before anything runs or is timed when any query is past the
 // bounds, and what a search throws.
 std::vector<SearchResponse> searchTogether(Studio& studio, const std::vector<SearchQuery>& queries,
-                                           const SearchScope& scope, std::int64_t limit, std::int64_t offset,
+                                           const SearchScope& scope, std::int64_t limit, std::int64_t above,
                                            ResultUnit unit, const RankingOptions& options, std::string_view commandName,
                                            const std::optional<std::vector<ProjectID>>& projects = std::nullopt);
 

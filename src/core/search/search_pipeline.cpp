@@ -126,7 +126,7 @@ namespace {
 // studio's caches. `index` must be the studio's, brought to the projects.
 RankInputs rankInputs(Studio& studio, const SearchIndex& index, const ParsedQuery& parsed,
                       const RankingOptions& options, const SearchFeedback& feedback, std::int64_t limit,
-                      std::int64_t offset, ResultUnit unit) {
+                      std::int64_t above, ResultUnit unit) {
     RankInputs inputs;
     // Not a copy, which would cost a copy of every entry's record: the whole
     // search runs in this call on the main thread, the only thread that
@@ -173,8 +173,8 @@ RankInputs rankInputs(Studio& studio, const SearchIndex& index, const ParsedQuer
         inputs.said = searchTranscripts(*studio.store, text);
     }
     if (options.foldDuplicates) inputs.duplicatePreference = loadDuplicatePreference(studio, index);
-    const std::int64_t skipped = std::max<std::int64_t>(offset, 0);
-    inputs.beyond = unit == ResultUnit::moments ? skipped : skipped + 3 * (skipped + limit);
+    const std::int64_t wantedAbove = std::max<std::int64_t>(above, 0);
+    inputs.beyond = unit == ResultUnit::moments ? wantedAbove : wantedAbove + 3 * (wantedAbove + limit);
     if (options.personWindow > 0 && withText) inputs.seen = peopleSeen(studio, parsed);
     const FacetKey key{inputs.predicates, parsed.takesShot};
     if (const auto& cached = studio.search.searchCaches->facets; cached && cached->first == key)
@@ -193,14 +193,14 @@ RankInputs rankInputs(Studio& studio, const SearchIndex& index, const ParsedQuer
 
 SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
                          const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
-                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit) {
-    return runSearches(studio, projects, scope, {parsed}, options, feedback, limit, offset, unit).front();
+                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t above, ResultUnit unit) {
+    return runSearches(studio, projects, scope, {parsed}, options, feedback, limit, above, unit).front();
 }
 
 std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
                                         const SearchScope& scope, const std::vector<ParsedQuery>& queries,
                                         const RankingOptions& options, const SearchFeedback& feedback,
-                                        std::int64_t limit, std::int64_t offset, ResultUnit unit) {
+                                        std::int64_t limit, std::int64_t above, ResultUnit unit) {
     if (queries.empty()) return {};
     const std::vector<ProjectID> searched = projects ? *projects : projectsInScope(*studio.store, scope);
     const auto anyFiltersOn = [&](std::initializer_list<std::string_view> attributes) {
@@ -217,7 +217,7 @@ std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std:
     std::vector<RankInputs> inputs;
     inputs.reserve(queries.size());
     for (const ParsedQuery& parsed : queries)
-        inputs.push_back(rankInputs(studio, index, parsed, options, feedback, limit, offset, unit));
+        inputs.push_back(rankInputs(studio, index, parsed, options, feedback, limit, above, unit));
     // Searches with the same filters count the same facets: the first
     // counts them for the others, as the cache does from one search to the
     // next.
@@ -234,14 +234,14 @@ std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std:
     for (const RankInputs& each : inputs) runs.push_back(&each);
     std::vector<SearchResponse> responses = rankShotsTogether(runs);
 
-    const std::int64_t skipped = std::max<std::int64_t>(offset, 0);
+    const std::int64_t wantedAbove = std::max<std::int64_t>(above, 0);
     for (std::size_t n = 0; n < responses.size(); ++n) {
         SearchResponse& response = responses[n];
         studio.search.searchCaches->facets.emplace(FacetKey{inputs[n].predicates, queries[n].takesShot},
                                                    response.facets);
         if (unit == ResultUnit::clips) {
             std::vector<ShotResult> clips = ClipResults::collapse(response.results);
-            const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(skipped + limit, 0));
+            const auto kept = static_cast<std::size_t>(std::max<std::int64_t>(wantedAbove + limit, 0));
             if (clips.size() > kept) clips.erase(clips.begin() + static_cast<std::ptrdiff_t>(kept), clips.end());
             response.results = std::move(clips);
         }

@@ -22,20 +22,20 @@ class Studio;
 // on-screen text and transcripts, when named people are seen, duplicate
 // preferences, cached facets) and ranks the index with it. A query without
 // free text costs no model or full-text work. With the clips unit the
-// results are folded one per clip, at most offset + limit of them. Throws
+// results are folded one per clip, at most above + limit of them. Throws
 // the embedder's or the store's error; a failing feedback or face-time read
 // only leaves that evidence out.
 // The projects searched are the given ones, else the scope's; the studio's
 // index is brought to them first.
 SearchResponse runSearch(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
                          const SearchScope& scope, const ParsedQuery& parsed, const RankingOptions& options,
-                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t offset, ResultUnit unit);
+                         const SearchFeedback& feedback, std::int64_t limit, std::int64_t above, ResultUnit unit);
 // Several searches over the same projects, each answered as runSearch
 // answers it alone, with the rows of the index read once for all of them.
 std::vector<SearchResponse> runSearches(Studio& studio, const std::optional<std::vector<ProjectID>>& projects,
                                         const SearchScope& scope, const std::vector<ParsedQuery>& queries,
                                         const RankingOptions& options, const SearchFeedback& feedback,
-                                        std::int64_t limit, std::int64_t offset, ResultUnit unit);
+                                        std::int64_t limit, std::int64_t above, ResultUnit unit);
 
 // For every clip of the index that shares its media file with another, how
 // much its copy is to be avoided: 2 when the file cannot be opened now, plus

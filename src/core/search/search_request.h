@@ -18,15 +18,17 @@ namespace tarnix {
 // What one run of the command "search" asks for: the query text as typed,
 // with the filters appended after its own predicates, over the scope's
 // projects (or the given list in their place). Results run from the top of
-// the ranking: with the clips unit up to offset + limit clips; a caller
-// showing one page skips the first offset itself. The run is timed under
-// the command name with the trimmed text as detail.
+// the ranking, never from a later place: a caller showing a later page asks
+// for the results above it too and skips them itself. The run is timed
+// under the command name with the trimmed text as detail.
 struct SearchRequest {
     std::string query{};
     SearchScope scope{};
     std::vector<FilterPredicate> filters{};
     std::int64_t limit = 60;
-    std::int64_t offset = 0;
+    // How many results above the page come with it: up to above + limit in
+    // all, from the top; a negative count is none.
+    std::int64_t above = 0;
     ResultUnit unit = ResultUnit::moments;
     RankingOptions options = RankingOptions::production();
     // Shots marked good and bad for this query.

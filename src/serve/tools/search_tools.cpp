@@ -35,7 +35,7 @@ nlohmann::json searchTool(const nlohmann::json& arguments, Studio& studio) {
     const ResultUnit unit = optionalString(arguments, "unit") == "clips" ? ResultUnit::clips : ResultUnit::moments;
 
     const SearchResponse response =
-        search(studio, {.query = *query, .scope = scope, .limit = limit, .offset = offset, .unit = unit}).response;
+        search(studio, {.query = *query, .scope = scope, .limit = limit, .above = offset, .unit = unit}).response;
     nlohmann::json results = nlohmann::json::array();
     const auto& hits = response.results;
     const auto first = std::min<std::size_t>(static_cast<std::size_t>(offset), hits.size());

@@ -328,7 +328,8 @@ TEST(MainViewKeys, SortResultsRewritesTheQuerysSortWordAndSearches) {
         EXPECT_TRUE(testing::probe(main).completionList()->isHidden());
     }
     // The rewritten query is searched.
-    ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(main).search()->lastQuery == field.text(); }));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return testing::probe(main).search()->lastQuery() == field.text(); }));
 
     // A tag that names no order changes nothing.
     QAction stray;

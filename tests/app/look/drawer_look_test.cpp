@@ -10,6 +10,7 @@
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/selects_filmstrip.h"
 #include "app/drawer/stack_list.h"
+#include "app/kit/status_line.h"
 #include "app/kit/theme.h"
 #include "search_look.h"
 #include "store/stacks.h"

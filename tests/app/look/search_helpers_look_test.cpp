@@ -41,7 +41,7 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
     CompletionList& list = *testing::probe(window.main).completionList();
     // The typed token's own answers first, so that none comes after the
     // rows set here.
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("sunset ca"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("sunset ca"); }));
     QTest::qWait(300);
     list.setItems({{Completion::Kind::attribute, "camera", "camera", 0, "camera:"},
                    {Completion::Kind::camera, "camera", "Canon C70", 1204, "camera:\"Canon C70\""},
@@ -66,9 +66,13 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
 
 TEST(Look, TheFilterMenuOpenOnCamera) {
     HelpersWindow window;
+    ASSERT_TRUE(window.answerFacets(window.flow, {{"camera", "Sony A7", 1204},
+                                                  {"camera", "FX6", 96},
+                                                  {"camera", "Arri Alexa", 12},
+                                                  {"kind", "video", 1300},
+                                                  {"subject", "boat", 40},
+                                                  {"subject", "dog", 12}}));
     window.field.setText("camera:\"Sony A7\" kind:video");
-    window.flow.lastFacets = {{"camera", "Sony A7", 1204}, {"camera", "FX6", 96},   {"camera", "Arri Alexa", 12},
-                              {"kind", "video", 1300},     {"subject", "boat", 40}, {"subject", "dog", 12}};
     QPushButton& more = *testing::probe(window.main).strip()->more;
     QMenu& menu = *more.menu();
     Q_EMIT menu.aboutToShow();

@@ -41,16 +41,16 @@ struct BrowseWorkArea {
 
     std::mutex mutex;
     std::vector<SearchRequest> asked;
-    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = testing::probe(main).search()->command;
+    std::function<SearchAnswer(Studio&, const SearchRequest&)> real = testing::probe(main).search()->command();
 
     BrowseWorkArea() {
-        testing::probe(main).search()->command = [this](Studio& studio, const SearchRequest& ask) {
+        testing::probe(main).search()->setCommand([this](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);
             }
             return real(studio, ask);
-        };
+        });
         main.resize(1300, 860);
         main.show();
         QApplication::processEvents();

@@ -139,7 +139,7 @@ TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer
     EXPECT_EQ(story.areas, std::vector{Area::cull});
     EXPECT_EQ(probe(story.main).state().focus, MainViewController::Focus::grid);
     ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return testing::probe(story.main).search()->shownQuery == QString("suggested:black"); }));
+        [&] { return testing::probe(story.main).search()->shownQuery() == QString("suggested:black"); }));
 
     const ShotID first = story.shot("A.mov");
     const ShotID second = story.shot("B.mov");

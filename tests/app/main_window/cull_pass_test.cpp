@@ -132,14 +132,14 @@ TEST(CullPass, EKeepsXRejectsWithTheTakesDownSkipsPastSeenAndUpGoesBack) {
     EXPECT_EQ(window.grid.results().size(), 9U);
     EXPECT_EQ(window.chosen(), 3);
     EXPECT_EQ(window.shownShot(), window.shots[4]);
-    EXPECT_EQ(window.flow.pendingRejects.at(window.shots[3]), 0);
-    EXPECT_EQ(window.flow.pendingRejects.at(window.take), 0);
+    EXPECT_EQ(window.flow.pendingRejects().at(window.shots[3]), 0);
+    EXPECT_EQ(window.flow.pendingRejects().at(window.take), 0);
     window.answered(4);
     EXPECT_TRUE(window.rejectedInStore(window.shots[3]));
     EXPECT_TRUE(window.rejectedInStore(window.take));
     EXPECT_TRUE(window.seenInStore(window.take));
-    EXPECT_EQ(window.flow.pendingRejects.at(window.shots[3]), 1);
-    EXPECT_EQ(window.flow.pendingRejects.at(window.take), 1);
+    EXPECT_EQ(window.flow.pendingRejects().at(window.shots[3]), 1);
+    EXPECT_EQ(window.flow.pendingRejects().at(window.take), 1);
 
     // The sixth was seen before: down passes over it.
     window.press(Qt::Key_Down);
@@ -250,15 +250,16 @@ TEST(CullPass, ARefusedRejectLetsGoOfItsPendingMarksAndKeepsTheCountsAndTheGrid)
             "CREATE TRIGGER refuse BEFORE UPDATE ON shot BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     });
     // A shot whose earlier reject was stored stays hidden whatever happens.
-    window.flow.pendingRejects[window.shots[9]] = 1;
+    window.flow.rejectSent({window.shots[9]});
+    window.flow.rejectStored({window.shots[9]});
     window.start();
     window.grid.moveSelection(3);
     window.press(Qt::Key_X);
     ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }));
     EXPECT_EQ(window.status().toStdString(), userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
-    EXPECT_FALSE(window.flow.pendingRejects.contains(window.shots[3]));
-    EXPECT_FALSE(window.flow.pendingRejects.contains(window.take));
-    EXPECT_EQ(window.flow.pendingRejects.at(window.shots[9]), 1);
+    EXPECT_FALSE(window.flow.pendingRejects().contains(window.shots[3]));
+    EXPECT_FALSE(window.flow.pendingRejects().contains(window.take));
+    EXPECT_EQ(window.flow.pendingRejects().at(window.shots[9]), 1);
     EXPECT_EQ(window.progress(), "2 of 10 · 0 kept · 1 rejected");
     EXPECT_EQ(window.grid.results().size(), 9U) << "the grid stays moved on";
     EXPECT_FALSE(window.rejectedInStore(window.shots[3]));

@@ -39,11 +39,12 @@ struct HostedWorkArea {
         probe(main).projects().set({wedding});
         probe(main).projects().loaded = true;
         main.setOnWantsArea([this](Area area) { areas.push_back(area); });
-        testing::probe(main).search()->command = [searches = searches, real = testing::probe(main).search()->command](
-                                                     Studio& studio, const SearchRequest& ask) {
-            ++*searches;
-            return real(studio, ask);
-        };
+        testing::probe(main).search()->setCommand(
+            [searches = searches, real = testing::probe(main).search()->command()](Studio& studio,
+                                                                                   const SearchRequest& ask) {
+                ++*searches;
+                return real(studio, ask);
+            });
     }
     ~HostedWorkArea() {
         service.thread.run([] {});
@@ -73,7 +74,7 @@ TEST(PeopleWiring, ASearchInCullRewritesTheQueryFieldAndSearchesInTheCullArea) {
     EXPECT_EQ(window.areas, (std::vector<Area>{Area::cull}));
     EXPECT_EQ(testing::probe(window.main).queryField()->text(), QString("beach -night person:ann"));
     ASSERT_TRUE(processEventsUntil(
-        [&] { return testing::probe(window.main).search()->shownQuery == QString("beach -night person:ann"); }));
+        [&] { return testing::probe(window.main).search()->shownQuery() == QString("beach -night person:ann"); }));
 }
 
 TEST(LabelsWiring, TheMenuItemAndTheKeyAskForTheLabelsDestination) {

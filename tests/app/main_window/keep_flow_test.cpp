@@ -255,7 +255,7 @@ TEST(KeepFlow, DeleteFollowsTheFocusTheDrawerAndTheStoryArea) {
         window.service.thread.run([] {});
         window.settleDrawer();
 
-        const bool rejected = window.flow.pendingRejects.contains(chosen);
+        const bool rejected = window.flow.pendingRejects().contains(chosen);
         EXPECT_EQ(rejected, c.acts == Acts::rejectsResult) << c.what;
         EXPECT_EQ(window.rangesOf(window.stack.id).empty(), c.acts == Acts::removesSelect) << c.what;
         EXPECT_EQ(removed.size(), c.acts == Acts::deletesCoverage ? 1U : 0U) << c.what;

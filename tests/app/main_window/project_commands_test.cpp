@@ -312,8 +312,8 @@ TEST(ProjectCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentProject) {
     EXPECT_EQ(area.currentName(), "Day 2");
     EXPECT_EQ(area.status().toStdString(), userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
     // Held for 8 seconds, so that a search ending meanwhile leaves it.
-    ASSERT_TRUE(testing::probe(area.main()).search()->statusHeldUntil);
-    EXPECT_GT(*testing::probe(area.main()).search()->statusHeldUntil,
+    ASSERT_TRUE(testing::probe(area.main()).search()->statusHeldUntil());
+    EXPECT_GT(*testing::probe(area.main()).search()->statusHeldUntil(),
               std::chrono::steady_clock::now() + std::chrono::seconds(6));
 }
 

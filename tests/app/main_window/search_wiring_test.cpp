@@ -36,7 +36,7 @@ struct WiredWindow : testing::ShippedKeymap, SearchWindow {
     void start() {
         loadProjects();
         flow.runSearch(true);
-        EXPECT_TRUE(processEventsUntil([&] { return flow.shownQuery == QString(""); }));
+        EXPECT_TRUE(processEventsUntil([&] { return flow.shownQuery() == QString(""); }));
         main.activateWindow();
         QApplication::setActiveWindow(&main);
     }
@@ -72,7 +72,7 @@ TEST(SearchWiring, TheFieldsEditsAndKeysReachTheSearchItsCompletionsAndTheWorkAr
     ASSERT_TRUE(processEventsUntil([&] { return editor.hasFocus(); }));
 
     QTest::keyClicks(&editor, "cam");
-    ASSERT_TRUE(processEventsUntil([&] { return !list.isHidden() && window.flow.shownQuery == QString("cam"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !list.isHidden() && window.flow.shownQuery() == QString("cam"); }));
     ASSERT_EQ(list.items.front().token, "camera:");
     QTest::keyClick(&editor, Qt::Key_Tab);
     EXPECT_EQ(window.field.text(), "camera:");
@@ -99,7 +99,7 @@ TEST(SearchWiring, TheStripTheMagnifierAndTheStudiosSavedSearchesReachTheHelpers
     window.main.setOnWantsLibrary([&](const LibraryDestination& destination) { wanted = destination; });
     SteeringStrip& strip = *testing::probe(window.main).strip();
 
-    window.flow.lastFacets = {{"subject", "beach", 3}, {"subject", "dog", 2}};
+    ASSERT_TRUE(window.answerFacets(window.flow, {{"subject", "beach", 3}, {"subject", "dog", 2}}));
     QMenu& filters = *strip.more->menu();
     Q_EMIT filters.aboutToShow();
     ASSERT_FALSE(filters.actions().isEmpty());
@@ -110,7 +110,7 @@ TEST(SearchWiring, TheStripTheMagnifierAndTheStudiosSavedSearchesReachTheHelpers
     window.field.setText("beach");
     strip.onSteer(Steer{"text", "no", 4, "text:no", Completion::Kind::value});
     EXPECT_EQ(window.field.text(), "beach text:no ");
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == window.field.text(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == window.field.text(); }));
 
     SavedSearchFlow& saved = *testing::probe(window.main).saved();
     QTest::mousePress(window.field.magnifier, Qt::LeftButton, {}, QPoint(5, 5));
@@ -133,8 +133,8 @@ TEST(SearchWiring, TheGridsEndAsksTheSearchForMore) {
     ASSERT_EQ(window.grid.results().size(), 61U);
     const std::size_t asks = window.asks().size();
     window.grid.onNearEnd();
-    EXPECT_TRUE(window.flow.loadingMore);
-    EXPECT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1 && !window.flow.loadingMore; }));
+    EXPECT_TRUE(window.flow.loadingMore());
+    EXPECT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1 && !window.flow.loadingMore(); }));
 }
 
 } // namespace

@@ -122,11 +122,12 @@ struct WorkArea {
         });
         main().setOnTitle(
             [this](const QString& title, const QString& subtitle) { titles.emplace_back(title, subtitle); });
-        testing::probe(main()).search()->command = [count = searches, real = testing::probe(main()).search()->command](
-                                                       Studio& studio, const SearchRequest& ask) {
-            ++*count;
-            return real(studio, ask);
-        };
+        testing::probe(main()).search()->setCommand(
+            [count = searches, real = testing::probe(main()).search()->command()](Studio& studio,
+                                                                                  const SearchRequest& ask) {
+                ++*count;
+                return real(studio, ask);
+            });
     }
     ~WorkArea() {
         window.reset();
@@ -272,9 +273,11 @@ TEST(WorkAreaProjects, ABurstOfIndexChangesCostsOneRefreshHalfASecondAfterTheLas
 TEST(WorkAreaProjects, AnIndexChangeLetsGoOfTheStoredRejectsOnly) {
     WorkArea area;
     area.show();
-    auto& pending = testing::probe(area.main()).search()->pendingRejects;
-    pending = {{ShotID{1}, 0}, {ShotID{2}, 1}, {ShotID{3}, 2}};
+    SearchFlow& flow = *testing::probe(area.main()).search();
+    flow.rejectSent({ShotID{1}, ShotID{2}, ShotID{3}});
+    flow.rejectStored({ShotID{2}, ShotID{3}});
     StudioFanout::fire(area.service.link->fanout().index);
+    const auto& pending = flow.pendingRejects();
     EXPECT_EQ(pending.size(), 1U);
     EXPECT_TRUE(pending.contains(ShotID{1}));
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/keys/keymap_center.h"
-#include "app/kit/status_line.h"
 #include "app/search/result_actions.h"
 #include "search_fixture.h"
 #include "support/scoped_variable.h"
@@ -32,14 +31,12 @@ struct ShippedKeymap {
 };
 
 // Six shots found by a search for "beach", a clip a shot, in the search
-// area alone or in a window, with a status line to read.
+// area alone or in a window.
 template <class Searching>
 struct BeachFound : Searching {
-    StatusLine status;
     std::vector<ShotID> shots;
 
     BeachFound() {
-        this->flow.trailingLabel = &status;
         // A clip a shot: a search for words answers one moment a clip.
         for (int clip = 1; clip <= 6; ++clip)
             shots.push_back(this->addClip("beach" + std::to_string(clip) + ".mov", 1).front());

@@ -45,7 +45,7 @@ struct TypingArea : testing::ShippedKeymap, SearchArea {
     void start() {
         loadProjects();
         flow.runSearch(true);
-        EXPECT_TRUE(processEventsUntil([&] { return flow.shownQuery == QString(""); }));
+        EXPECT_TRUE(processEventsUntil([&] { return flow.shownQuery() == QString(""); }));
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);
         field.textView->setFocus();
@@ -68,7 +68,7 @@ TEST(CompletionFlow, TabTakesAnAttributeThenReturnTakesItsSelectedValueAndSearch
 
     QTest::keyClicks(window.field.textView, "cam");
     ASSERT_TRUE(
-        processEventsUntil([&] { return !window.list.isHidden() && window.flow.shownQuery == QString("cam"); }));
+        processEventsUntil([&] { return !window.list.isHidden() && window.flow.shownQuery() == QString("cam"); }));
     const std::size_t asks = window.asks().size();
     EXPECT_EQ(window.list.selection, std::nullopt) << "a plain word selects nothing";
     ASSERT_EQ(window.list.items.front().token, "camera:");
@@ -89,7 +89,7 @@ TEST(CompletionFlow, TabTakesAnAttributeThenReturnTakesItsSelectedValueAndSearch
     EXPECT_TRUE(window.list.isHidden());
     ASSERT_TRUE(processEventsUntil([&] { return window.asks().size() == asks + 1; }));
     EXPECT_FALSE(window.flow.waiting()) << "at once, without the typing pause";
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("camera:a "); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("camera:a "); }));
     QTest::qWait(200);
     EXPECT_EQ(window.asks().size(), asks + 1) << "one search";
     EXPECT_EQ(window.grid.results().size(), 2U);
@@ -179,7 +179,7 @@ TEST(CompletionFlow, AHalfTypedValueThatOnlyStartsAnOfferDoesNotSearchInAnyCase)
 
     window.field.setText("");
     QTest::keyClicks(window.field.textView, "camera:sony");
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("camera:sony"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("camera:sony"); }));
     EXPECT_EQ(window.grid.results().size(), 2U);
 }
 
@@ -209,11 +209,11 @@ TEST(CompletionFlow, AFilterTypedBeforeThePreviousFiltersAnswerWaitsForThatAnswe
 
     testing::Gate gate;
     gate.hold();
-    const auto real = window.flow.command;
-    window.flow.command = [&](Studio& studio, const SearchRequest& ask) {
+    const auto real = window.flow.command();
+    window.flow.setCommand([&](Studio& studio, const SearchRequest& ask) {
         gate.pass();
         return real(studio, ask);
-    };
+    });
     window.field.appendToken("camera:A");
     ASSERT_TRUE(processEventsUntil([&] { return gate.arrivals() == 1; })) << "the filter's search is on its way";
     window.field.textView->setFocus();
@@ -225,7 +225,8 @@ TEST(CompletionFlow, AFilterTypedBeforeThePreviousFiltersAnswerWaitsForThatAnswe
     gate.release();
     ASSERT_TRUE(processEventsUntil([&] { return !window.list.isHidden(); }));
     std::vector<std::string> filters;
-    for (const FilterPredicate& p : window.flow.lastParsed.predicates) filters.push_back(QueryParser::predicateText(p));
+    for (const FilterPredicate& p : window.flow.lastParsed().predicates)
+        filters.push_back(QueryParser::predicateText(p));
     EXPECT_EQ(filters, std::vector<std::string>{"camera:a"});
     EXPECT_EQ(window.list.items.front().attribute, "kind");
     QTest::qWait(200);
@@ -270,16 +271,17 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
         {"a lone value not filtered", mixed, "beach", {"camera", "kind"}},
         {"two values though filtered", twoKinds, "kind:video", {"camera", "kind"}},
         {"word order, not answer order; dur left out", outOfOrder, "", {"camera", "subject"}},
-        {"no answer yet", {}, "", {}},
+        {"an answer without values", {}, "", {}},
     };
+    window.loadProjects();
     for (const Case& c : cases) {
-        window.flow.lastFacets = c.facets;
+        ASSERT_TRUE(window.answerFacets(window.flow, c.facets)) << c.name;
         window.field.setText(c.query);
         Q_EMIT menu.aboutToShow();
         EXPECT_EQ(titles(menu), c.words) << c.name;
     }
 
-    window.flow.lastFacets = mixed;
+    ASSERT_TRUE(window.answerFacets(window.flow, mixed));
     window.field.setText("kind:video");
     Q_EMIT menu.aboutToShow();
     const QMenu* camera = submenu(menu, "camera");
@@ -290,7 +292,7 @@ TEST(CompletionFlow, TheFilterMenuOffersTheLastAnswersValuesInTheFixedWordOrder)
 
     std::vector<Facet> many = facetsOf("subject", 20);
     for (const Facet& f : facetsOf("tag", 20)) many.push_back(f);
-    window.flow.lastFacets = many;
+    ASSERT_TRUE(window.answerFacets(window.flow, many));
     Q_EMIT menu.aboutToShow();
     const QMenu* subject = submenu(menu, "subject");
     const QMenu* tag = submenu(menu, "tag");
@@ -311,7 +313,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     window.loadProjects();
     window.field.setText("  beach ");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("  beach "); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("  beach "); }));
     const std::size_t asks = window.asks().size();
     QMenu& menu = *window.strip.more->menu();
     Q_EMIT menu.aboutToShow();
@@ -322,7 +324,7 @@ TEST(CompletionFlow, AFilterFromTheMenuGoesAtTheEndOfTheQueryAndRunsOnce) {
     ASSERT_NE(sony, values.end());
     (*sony)->trigger();
     EXPECT_EQ(window.field.text(), "beach camera:\"sony a7\" ");
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == window.field.text(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == window.field.text(); }));
     QTest::qWait(200);
     EXPECT_EQ(window.asks().size(), asks + 1);
     EXPECT_EQ(window.asks().back().query, window.field.text().toStdString());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -35,6 +36,8 @@ struct RecordingSearchHost final : SearchHost {
     std::optional<Stack> stack;
     QWidget& frame;
 
+    // What the window's status line says.
+    QString status;
     int stackReloads = 0;
     int layersMade = 0;
     // Each landed keep, with whether a picture came to fly.
@@ -82,6 +85,7 @@ struct RecordingSearchHost final : SearchHost {
     }
     void keepLanded(std::unique_ptr<QWidget> layer) override { landings.push_back(layer != nullptr); }
 
+    void showStatus(const QString& text) override { status = text; }
     void reloadBrowse(bool coalesce) override { browseReloads.push_back(coalesce); }
     void queryWordsChanged(const std::set<std::string>& words) override { highlighted.push_back(words); }
     void searched(const std::string& text, const SearchScope&, const std::vector<ShotResult>&) override {

@@ -55,11 +55,11 @@ TEST(ResultActions, RejectTakesTheResultAndItsTakesOutBeforeTheCommandAndTheSame
     window.actions.rejectSelected();
     EXPECT_EQ(window.shownShots(), (std::vector<ShotID>{before[0], before[4], before[5]}));
     EXPECT_EQ(window.grid.selectedResult()->shot.id, before[4]) << "the result that took its place";
-    for (const ShotID shot : group) EXPECT_EQ(window.flow.pendingRejects.at(shot), 0);
+    for (const ShotID shot : group) EXPECT_EQ(window.flow.pendingRejects().at(shot), 0);
     busy.release();
 
     ASSERT_TRUE(processEventsUntil([&] {
-        return std::ranges::all_of(group, [&](ShotID shot) { return window.flow.pendingRejects.at(shot) == 1; });
+        return std::ranges::all_of(group, [&](ShotID shot) { return window.flow.pendingRejects().at(shot) == 1; });
     }));
     for (const ShotID shot : group) EXPECT_TRUE(window.rejectedInStore(shot));
     const std::vector<RecentTiming> rejects = timings(window, "reject_shots");
@@ -67,7 +67,7 @@ TEST(ResultActions, RejectTakesTheResultAndItsTakesOutBeforeTheCommandAndTheSame
     EXPECT_EQ(rejects[0].detail, "3");
 
     // The same group shown rejected: the key brings all three back.
-    window.flow.pendingRejects.clear();
+    window.flow.rejectsIndexed();
     showWithSecondChosen(window, withTakes(found, true));
     ASSERT_TRUE(allTakesRejected(*window.grid.selectedResult()));
     window.actions.rejectSelected();
@@ -85,23 +85,22 @@ TEST(ResultActions, ARefusedRejectShowsTheSentenceUntilTheForcedSearchBringsTheS
     // The forced search waits until the sentence has been seen.
     testing::Gate answer;
     answer.hold();
-    const auto real = window.flow.command;
-    window.flow.command = [&](Studio& studio, const SearchRequest& ask) {
+    const auto real = window.flow.command();
+    window.flow.setCommand([&](Studio& studio, const SearchRequest& ask) {
         answer.pass();
         return real(studio, ask);
-    };
+    });
     const ShotID chosen = window.grid.selectedResult()->shot.id;
     window.actions.rejectSelected();
     EXPECT_EQ(window.grid.results().size(), 5U);
-    ASSERT_TRUE(processEventsUntil([&] { return !window.status.status().isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !window.host.status.isEmpty(); }));
     // SQLite refuses the update as a constraint (19).
-    EXPECT_EQ(window.status.status().toStdString(),
-              userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
-    EXPECT_TRUE(window.flow.pendingRejects.empty());
+    EXPECT_EQ(window.host.status.toStdString(), userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
+    EXPECT_TRUE(window.flow.pendingRejects().empty());
 
     answer.release();
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 6; }));
-    EXPECT_EQ(window.status.status(), "") << "the answer clears the line";
+    EXPECT_EQ(window.host.status, "") << "the answer clears the line";
     EXPECT_FALSE(window.rejectedInStore(chosen));
 }
 
@@ -148,7 +147,7 @@ TEST(ResultActions, MoreLikeThisAndShowTakesSearchAtOnce) {
     // One take: nothing. Folded takes: "takes:" and a search at once.
     window.field.setText("beach");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("beach"); }));
     const std::size_t shown = window.asks().size();
     window.actions.showTakes();
     QTest::qWait(50);

@@ -7,7 +7,6 @@
 
 #include "actions_fixture.h"
 #include "app/kit/chip.h"
-#include "app/kit/status_line.h"
 #include "app/kit/user_defaults.h"
 #include "app/search/saved_search_flow.h"
 #include "app/search/saved_search_namer.h"
@@ -24,14 +23,10 @@ using testing::processEventsUntil;
 using testing::SearchArea;
 using testing::titles;
 
-// A search area with the status line the drawer will hold and no recent
-// queries.
+// A search area with a clip of camera A and no recent queries.
 struct SavingArea : testing::ShippedKeymap, SearchArea {
-    StatusLine status;
-
     SavingArea() {
         userDefaults()->remove("recentQueries");
-        flow.trailingLabel = &status;
         addClip("A.mov", 2, "A");
         loadProjects();
     }
@@ -59,7 +54,7 @@ TEST(SavedSearches, SavingAnEmptyQueryAsksForOneAndOpensNothing) {
     window.field.setText(" \t ");
     const std::unique_ptr<QMenu> menu = window.saved.savedSearchesMenu();
     itemTitled(*menu, "Save Search…")->trigger();
-    EXPECT_EQ(window.status.status(), "type a search to save");
+    EXPECT_EQ(window.host.status, "type a search to save");
     EXPECT_EQ(window.saved.namerPopover, nullptr);
 }
 
@@ -113,7 +108,7 @@ TEST(SavedSearches, TheNamerProposesTheQuerysStartAndShowsTheStudiosRefusalUnder
     QTest::keyClick(namer.field, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return window.saved.namerPopover == nullptr; }));
     EXPECT_EQ(commits, 1);
-    EXPECT_EQ(window.status.status(), "saved Beach walk");
+    EXPECT_EQ(window.host.status, "saved Beach walk");
     const std::vector<SavedSearch> stored = window.stored();
     ASSERT_EQ(stored.size(), 2U);
     EXPECT_EQ(stored.back().query, query.trimmed().toStdString());
@@ -231,12 +226,12 @@ TEST(SavedSearches, RenamingAndDeletingGoThroughTheStudioAndTheChipFollowsTheRel
     QTest::keyClick(namer.field, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return window.chipText() == "Camera A"; }));
     EXPECT_EQ(window.saved.namerPopover, nullptr);
-    EXPECT_EQ(window.status.status(), "") << "a rename says nothing";
+    EXPECT_EQ(window.host.status, "") << "a rename says nothing";
 
     menu = window.saved.savedSearchesMenu();
     camA = itemTitled(*itemTitled(*menu, "Edit Saved Searches")->menu(), "Camera A")->menu();
     itemTitled(*camA, "Delete")->trigger();
-    ASSERT_TRUE(processEventsUntil([&] { return window.status.status() == "deleted Camera A"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.host.status == "deleted Camera A"; }));
     ASSERT_TRUE(processEventsUntil([&] { return window.saved.savedSearches.size() == 1; }));
     EXPECT_EQ(window.chipText(), "");
     EXPECT_EQ(window.saved.savedChipView(), nullptr);
@@ -272,7 +267,7 @@ TEST(SavedSearches, OpeningARecentOrSavedSearchRunsItEvenWhenItIsOnShow) {
     const QStringList recent = SavedSearchFlow::recentQueries();
     window.field.setText("camera:A");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("camera:A"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("camera:A"); }));
     window.field.textView->setFocus();
 
     for (const char* title : {"camera:A", "Cam A"}) {

@@ -131,6 +131,7 @@ struct SearchStudio {
 
     std::mutex mutex;
     std::vector<SearchRequest> asked;
+    std::optional<std::vector<Facet>> facets;
     int shotsMade = 0;
 
     // Work still queued on the studio thread, searches among it, ends
@@ -139,15 +140,30 @@ struct SearchStudio {
         service.thread.run([] {});
     }
 
-    // The flow's searches go through the record to the command it had.
+    // The flow's searches go through the record to the command it had, and
+    // answer with the facets set by answerFacets, if any, in place of theirs.
     void record(SearchFlow& flow) {
-        flow.command = [this, real = flow.command](Studio& studio, const SearchRequest& ask) {
+        flow.setCommand([this, real = flow.command()](Studio& studio, const SearchRequest& ask) {
             {
                 const std::lock_guard lock(mutex);
                 asked.push_back(ask);
             }
-            return real(studio, ask);
-        };
+            SearchAnswer answer = real(studio, ask);
+            const std::lock_guard lock(mutex);
+            if (facets) answer.response.facets = *facets;
+            return answer;
+        });
+    }
+
+    // The flow's answer, to a forced run of the field's text, has these
+    // facets as if the footage had them; and so have the answers after it.
+    bool answerFacets(SearchFlow& flow, const std::vector<Facet>& answered) {
+        {
+            const std::lock_guard lock(mutex);
+            facets = answered;
+        }
+        flow.runSearch(true);
+        return processEventsUntil([&] { return flow.lastFacets() == answered; });
     }
 
     std::vector<SearchRequest> asks() {

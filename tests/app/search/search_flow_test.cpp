@@ -28,7 +28,7 @@ bool scrollToEndUntil(SearchArea& window, std::size_t asks) {
     QScrollBar* bar = window.grid.collectionView->verticalScrollBar();
     bar->setValue(bar->maximum() - 1);
     bar->setValue(bar->maximum());
-    return processEventsUntil([&] { return window.asks().size() == asks && !window.flow.loadingMore; });
+    return processEventsUntil([&] { return window.asks().size() == asks && !window.flow.loadingMore(); });
 }
 
 TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResult) {
@@ -39,17 +39,17 @@ TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResul
     const std::size_t before = searchTimings(window);
     std::chrono::steady_clock::time_point lastKey;
     std::optional<std::chrono::steady_clock::time_point> asked;
-    const auto real = window.flow.command;
-    window.flow.command = [&](Studio& studio, const SearchRequest& ask) {
+    const auto real = window.flow.command();
+    window.flow.setCommand([&](Studio& studio, const SearchRequest& ask) {
         asked = std::chrono::steady_clock::now();
         return real(studio, ask);
-    };
+    });
     for (const char letter : std::string("beach")) {
         QTest::keyClick(window.field.textView, letter);
         lastKey = std::chrono::steady_clock::now();
         QTest::qWait(50);
     }
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("beach"); }));
     ASSERT_FALSE(window.grid.results().empty());
     ASSERT_TRUE(asked);
     EXPECT_GE(std::chrono::duration<double>(*asked - lastKey).count(), 0.1) << "it waits for the typing to stop";
@@ -57,7 +57,7 @@ TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResul
     EXPECT_EQ(searchTimings(window) - before, 1U) << "one search for the burst";
     EXPECT_EQ(window.grid.selectedIndex(), 0);
     EXPECT_EQ(window.asks().size(), 1U);
-    EXPECT_EQ(window.flow.shownQuery, QString("beach"));
+    EXPECT_EQ(window.flow.shownQuery(), QString("beach"));
 }
 
 TEST(SearchFlow, AnEditGoesToTheWindowFirstAndSearchesOnTheNextTurnUnlessTheWindowTookIt) {
@@ -70,14 +70,14 @@ TEST(SearchFlow, AnEditGoesToTheWindowFirstAndSearchesOnTheNextTurnUnlessTheWind
     QTest::keyClick(window.field.textView, 'b');
     QApplication::processEvents();
     EXPECT_EQ(window.host.edits, 1);
-    EXPECT_EQ(window.flow.lastQuery, QString()) << "the window took the edit for itself";
+    EXPECT_EQ(window.flow.lastQuery(), QString()) << "the window took the edit for itself";
 
     window.host.editsSearch = true;
     QTest::keyClick(window.field.textView, 'e');
     EXPECT_EQ(window.host.edits, 2);
-    EXPECT_EQ(window.flow.lastQuery, QString()) << "the search waits a turn";
+    EXPECT_EQ(window.flow.lastQuery(), QString()) << "the search waits a turn";
     QApplication::processEvents();
-    EXPECT_EQ(window.flow.lastQuery, QString("be"));
+    EXPECT_EQ(window.flow.lastQuery(), QString("be"));
 }
 
 TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScroll) {
@@ -89,7 +89,7 @@ TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScrol
     window.flow.runSearch(true);
     // Browsing without a query, the studio answers every match at once.
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 700; }));
-    EXPECT_EQ(window.flow.lastMatching, 700);
+    EXPECT_EQ(window.flow.lastMatching(), 700);
     window.grid.moveSelection(40);
     const ShotID chosen = window.grid.selectedResult()->shot.id;
 
@@ -101,20 +101,20 @@ TEST(SearchFlow, ScrollingToTheEndAsksForTheNextPagesKeepingTheSelectionAndScrol
     EXPECT_EQ(window.grid.selectedResult()->shot.id, chosen);
     EXPECT_EQ(bar->value(), scrolled);
     std::vector<std::pair<std::int64_t, std::int64_t>> pages;
-    for (const SearchRequest& ask : window.asks()) pages.emplace_back(ask.offset, ask.limit);
+    for (const SearchRequest& ask : window.asks()) pages.emplace_back(ask.above, ask.limit);
     EXPECT_EQ(pages, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 60}, {240, 60}, {480, 60}}));
 
     // Sixty shown of sixty matching: nothing more to load.
     window.field.setText("camera:A");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("camera:A"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("camera:A"); }));
     EXPECT_EQ(window.grid.results().size(), 60U);
-    EXPECT_EQ(window.asks().back().offset, 0) << "a new text starts at the top";
+    EXPECT_EQ(window.asks().back().above, 0) << "a new text starts at the top";
     const std::size_t asks = window.asks().size();
     bar->setValue(bar->maximum());
     QTest::qWait(100);
     EXPECT_EQ(window.asks().size(), asks);
-    EXPECT_FALSE(window.flow.loadingMore);
+    EXPECT_FALSE(window.flow.loadingMore());
 }
 
 TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
@@ -156,11 +156,10 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
     window.field.setText("");
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
-    const std::vector<Facet> facets = window.flow.lastFacets;
+    const std::vector<Facet> facets = window.flow.lastFacets();
     ASSERT_FALSE(facets.empty());
-    window.flow.command = [](Studio&, const SearchRequest&) -> SearchAnswer {
-        throw SQLiteError(10, "disk I/O error");
-    };
+    window.flow.setCommand(
+        [](Studio&, const SearchRequest&) -> SearchAnswer { throw SQLiteError(10, "disk I/O error"); });
     const QString sentence =
         QString::fromStdString(userMessage(std::make_exception_ptr(SQLiteError(10, "disk I/O error"))));
     window.field.setText("beach");
@@ -168,8 +167,8 @@ TEST(SearchFlow, EmptyStatesSayWhyNothingShows) {
     ASSERT_TRUE(
         processEventsUntil([&] { return empty.state() == EmptyStateView::State(EmptyStateView::Message{sentence}); }));
     EXPECT_TRUE(window.grid.results().empty());
-    EXPECT_EQ(window.flow.lastFacets, facets);
-    EXPECT_EQ(window.flow.shownQuery, QString(""));
+    EXPECT_EQ(window.flow.lastFacets(), facets);
+    EXPECT_EQ(window.flow.shownQuery(), QString(""));
 }
 
 TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
@@ -181,19 +180,20 @@ TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
     // after it.
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 4; }));
-    window.flow.pendingRejects[shots[1]] = 1;
+    window.flow.rejectSent({shots[1]});
+    window.flow.rejectStored({shots[1]});
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
-    EXPECT_TRUE(window.flow.pendingRejects.empty()) << "the answer of a run started after the reject";
+    EXPECT_TRUE(window.flow.pendingRejects().empty()) << "the answer of a run started after the reject";
 
-    window.flow.pendingRejects[shots[2]] = 0;
+    window.flow.rejectSent({shots[2]});
     window.flow.runSearch(true);
     const auto shows = [&](ShotID shot) {
         return std::ranges::any_of(window.grid.results(), [&](const ShotResult& r) { return r.shot.id == shot; });
     };
     ASSERT_TRUE(processEventsUntil([&] { return shows(shots[1]); }));
     EXPECT_FALSE(shows(shots[2]));
-    EXPECT_EQ(window.flow.pendingRejects.at(shots[2]), 0) << "still on its way";
+    EXPECT_EQ(window.flow.pendingRejects().at(shots[2]), 0) << "still on its way";
 }
 
 TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
@@ -203,7 +203,7 @@ TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     window.loadProjects();
     window.field.setText("beach");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("beach"); }));
     const std::size_t asks = window.asks().size();
 
     SteeringStrip& strip = window.strip;
@@ -262,12 +262,12 @@ TEST(SearchFlow, TheStripSummarisesTheAnswerAndHidesItsSummaryForAnEmptyQuery) {
     EXPECT_TRUE(window.strip.summary->isHidden());
     window.field.setText("beach");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("beach"); }));
     EXPECT_FALSE(window.strip.summary->isHidden());
     const auto shown = std::int64_t(window.grid.results().size());
     EXPECT_EQ(window.strip.summary->text().toStdString(),
-              Steering::summary(window.flow.steeringFacets, window.flow.lastMatching, shown, window.flow.steeringBase,
-                                3, std::nullopt, shown));
+              Steering::summary(window.flow.steeringFacets(), window.flow.lastMatching(), shown,
+                                window.flow.steeringBase(), 3, std::nullopt, shown));
 }
 
 TEST(SearchFlow, AHalfTypedFilterValueWaitsUntilItNamesAValue) {
@@ -291,17 +291,15 @@ TEST(SearchFlow, AStatusHeldOutlastsAnswersAndOneWithoutAHoldGoesWithTheNext) {
     SearchArea window;
     window.addClip("beach.mov", 2);
     window.loadProjects();
-    StatusLine label;
-    window.flow.trailingLabel = &label;
     window.flow.showStatus("Saved “Dusk”", 8);
     window.flow.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 2; }));
-    EXPECT_EQ(label.status(), "Saved “Dusk”");
+    EXPECT_EQ(window.host.status, "Saved “Dusk”");
     window.flow.showStatus("Rejected 1 shot", 0);
     window.field.setText("beach");
     window.flow.runSearch(true);
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery == QString("beach"); }));
-    EXPECT_EQ(label.status(), "");
+    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("beach"); }));
+    EXPECT_EQ(window.host.status, "");
 }
 
 } // namespace

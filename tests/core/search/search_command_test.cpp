@@ -142,8 +142,8 @@ TEST_F(SearchCommandTest, ClipsAreFoldedFromEnoughShots) {
     for (const ShotResult& result : clips.results) distinct.insert(result.clip.id);
     EXPECT_EQ(distinct.size(), 60u);
     EXPECT_EQ(clips.matching, 210);
-    // A negative offset counts as none.
-    EXPECT_EQ(search(studio, {.query = "beach", .scope = scope, .limit = 10, .offset = -5, .options = options})
+    // A negative count above the page counts as none.
+    EXPECT_EQ(search(studio, {.query = "beach", .scope = scope, .limit = 10, .above = -5, .options = options})
                   .response.results.size(),
               10u);
 }
