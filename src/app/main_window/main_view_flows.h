@@ -103,13 +103,17 @@ struct MainViewFlows {
     std::vector<Responder*> responders;
 };
 
-// Installed by the window: the project's title and subtitle, a wish to
-// show another area or the library on a destination, changes of the
-// browse mode and result unit, of the archive import and of the
-// projects; the project's actions (the scope's menu until the search
-// row brings it) and a wish to rename it; the stack drawer's stack
-// names, and picking or dealing to a stack by its 1-based position;
-// whether the coverage sheet has moments to make stacks of.
+// What the work area tells the window above, and four ways through to its
+// own flows. The first ten are installed by the window through the face's
+// setOn... listeners: the project's title and subtitle, a wish to show another
+// area or the library on a destination, changes of the browse mode and result
+// unit, of the archive import and of the projects, a wish to rename a
+// project, the scope menu's failed clips, and whether the coverage sheet has
+// moments to make stacks of. The last four the work area installs on itself
+// as the flows that answer them are made (the project's actions from the
+// scope's menu, the stack drawer's stack names, and picking or dealing to a
+// stack by its 1-based position from the keep flow); the face answers through
+// them, and the tests' probe puts stand-ins in their place.
 struct MainViewHooks {
     std::function<void(const QString& title, const QString& subtitle)> onTitle;
     std::function<void(Area)> onWantsArea;
@@ -118,10 +122,10 @@ struct MainViewHooks {
     std::function<void(ResultUnit)> onResultUnitChanged;
     std::function<void(const std::optional<QString>& archive)> onArchiveChanged;
     std::function<void()> onProjectsChanged;
-    std::function<std::unique_ptr<QMenu>(ProjectID)> projectMenu;
     std::function<void(const Project&)> onWantsRename;
     std::function<void()> onShowFailedClips;
     std::function<void(bool possible)> onMakeStacksPossible;
+    std::function<std::unique_ptr<QMenu>(ProjectID)> projectMenu;
     std::function<std::vector<QString>()> stackNames;
     std::function<void(int position)> onChooseStack;
     std::function<void(int position)> onMoveToStack;
