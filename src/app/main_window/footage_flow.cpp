@@ -17,7 +17,6 @@
 #include "app/main_window/main_view_keys.h"
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
-#include "app/search/search_flow.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/move_clips.h"
 #include "core/labels/label_commands.h"
@@ -132,12 +131,7 @@ void FootageFlow::perform(std::string_view selector, QAction&) {
         addArchive();
 }
 
-void FootageFlow::status(const QString& text, double seconds) {
-    if (pieces_.search)
-        pieces_.search->showStatus(text, seconds);
-    else
-        surface_.showStatus(text);
-}
+void FootageFlow::status(const QString& text, double seconds) { surface_.holdStatus(text, seconds); }
 
 void FootageFlow::afterPainting(const QString& text, std::function<void()> work) {
     status(text, workHold);

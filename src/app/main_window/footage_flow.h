@@ -28,7 +28,6 @@ class ImportLine;
 class LabelsFlow;
 class MainViewKeys;
 class MainViewProjects;
-class SearchFlow;
 class StudioLink;
 class WorkSurface;
 struct LibraryDestination;
@@ -49,9 +48,8 @@ public:
         // long command; the import line reports an import.
         DrawerController* const& drawer;
         ImportLine* const& importLine;
-        // Holds a status; the labels page's flow, made when the library
-        // first shows it, chooses the labels an import offers.
-        const std::unique_ptr<SearchFlow>& search;
+        // The labels page's flow, made when the library first shows it,
+        // chooses the labels an import offers.
         const std::unique_ptr<LabelsFlow>& labels;
         // Told of a project to rename, of the archive open or none, and of
         // the library page to show.

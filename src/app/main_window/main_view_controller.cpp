@@ -182,7 +182,6 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
                                          {.drawer = parts.drawer,
                                           .grid = parts.grid,
                                           .queryField = parts.queryField,
-                                          .search = flows.search,
                                           .footage = flows.footage,
                                           .onShowFailedClips = hooks.onShowFailedClips,
                                           .onWantsRename = hooks.onWantsRename},
@@ -207,7 +206,6 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.responders.push_back(flows.footage = new FootageFlow(studio,
                                                                {.drawer = parts.drawer,
                                                                 .importLine = parts.importLine,
-                                                                .search = flows.search,
                                                                 .labels = flows.labels,
                                                                 .onWantsRename = hooks.onWantsRename,
                                                                 .onArchiveChanged = hooks.onArchiveChanged,
@@ -316,6 +314,13 @@ void MainViewController::buildViews() {
 
 void MainViewController::showStatus(const QString& text) {
     if (parts.drawer) parts.drawer->views.trailingLabel->setStatus(text);
+}
+
+void MainViewController::holdStatus(const QString& text, double seconds) {
+    if (flows.search)
+        flows.search->showStatus(text, seconds);
+    else
+        showStatus(text);
 }
 
 void MainViewController::wireSearch() {

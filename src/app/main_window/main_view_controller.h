@@ -224,6 +224,7 @@ public:
 
     // Writes the work area's one status line, the drawer's trailing label.
     void showStatus(const QString& text) override;
+    void holdStatus(const QString& text, double seconds) override;
     // Looks up the matches of the results in other projects and shows them
     // under the grid; a newer lookup drops an older one's answer.
     void showElsewhere(const std::string& text, const SearchScope& scope,

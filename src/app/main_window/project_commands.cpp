@@ -17,7 +17,6 @@
 #include "app/main_window/main_view_projects.h"
 #include "app/main_window/work_surface.h"
 #include "app/pieces/speech_language_menu.h"
-#include "app/search/search_flow.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/merge_projects.h"
 #include "core/labels/label_commands.h"
@@ -124,12 +123,7 @@ QWidget* ProjectCommands::sheetWindow() const {
     return top != &surface_.view() ? top : nullptr;
 }
 
-void ProjectCommands::showResult(const QString& text, double seconds) {
-    if (pieces_.search)
-        pieces_.search->showStatus(text, seconds);
-    else
-        surface_.showStatus(text);
-}
+void ProjectCommands::showResult(const QString& text, double seconds) { surface_.holdStatus(text, seconds); }
 
 void ProjectCommands::createProject() {
     const Date now = today();

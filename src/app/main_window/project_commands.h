@@ -31,7 +31,6 @@ class MainViewProjects;
 class MainViewState;
 class QueryField;
 class ResultsGridController;
-class SearchFlow;
 class SpeechLanguageMenu;
 class StudioLink;
 class WorkSurface;
@@ -58,8 +57,7 @@ public:
         ResultsGridController* const& grid;
         // Where the search key moves the keys.
         QueryField* const& queryField;
-        // Holds a result on the status line; adds footage into a project.
-        const std::unique_ptr<SearchFlow>& search;
+        // Adds footage into a project.
         FootageFlow* const& footage;
         // Told to show the failed clips, and of a project to rename.
         const std::function<void()>& onShowFailedClips;

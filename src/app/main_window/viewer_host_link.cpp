@@ -19,7 +19,6 @@
 #include "app/main_window/work_surface.h"
 #include "app/pieces/nle_drag.h"
 #include "app/pieces/thumbnail_cache.h"
-#include "app/search/search_flow.h"
 #include "app/viewer/note_flow.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/transport_keys.h"
@@ -44,19 +43,13 @@ constexpr double statusHold = 4;
 class ViewerHostLink final : public ViewerHost {
 public:
     ViewerHostLink(StudioLink& studio, ViewerController* const& viewer, DrawerController* const& drawer,
-                   ThumbnailCache* const& thumbnails, const std::unique_ptr<SearchFlow>& search, NoteFlow* const& notes,
-                   const std::unique_ptr<KeepFlow>& keep, const std::unique_ptr<ExploreFlow>& explore,
-                   const std::unique_ptr<CullPassFlow>& cullFlow, MainViewKeys& keys, MainViewPlacement& placement,
-                   WorkSurface& surface)
-        : studio_(studio), viewer_(viewer), drawer_(drawer), thumbnails_(thumbnails), search_(search), notes_(notes),
-          keep_(keep), explore_(explore), cullFlow_(cullFlow), keys_(keys), placement_(placement), surface_(surface) {}
+                   ThumbnailCache* const& thumbnails, NoteFlow* const& notes, const std::unique_ptr<KeepFlow>& keep,
+                   const std::unique_ptr<ExploreFlow>& explore, const std::unique_ptr<CullPassFlow>& cullFlow,
+                   MainViewKeys& keys, MainViewPlacement& placement, WorkSurface& surface)
+        : studio_(studio), viewer_(viewer), drawer_(drawer), thumbnails_(thumbnails), notes_(notes), keep_(keep),
+          explore_(explore), cullFlow_(cullFlow), keys_(keys), placement_(placement), surface_(surface) {}
 
-    void say(const QString& text) override {
-        if (search_)
-            search_->showStatus(text, statusHold);
-        else
-            surface_.showStatus(text);
-    }
+    void say(const QString& text) override { surface_.holdStatus(text, statusHold); }
     void notesChanged() override { surface_.runSearch(true); }
     void overlaysChanged() override { placement_.placeOverlays(); }
 
@@ -112,7 +105,6 @@ private:
     ViewerController* const& viewer_;
     DrawerController* const& drawer_;
     ThumbnailCache* const& thumbnails_;
-    const std::unique_ptr<SearchFlow>& search_;
     NoteFlow* const& notes_;
     const std::unique_ptr<KeepFlow>& keep_;
     const std::unique_ptr<ExploreFlow>& explore_;
@@ -158,9 +150,8 @@ MainViewKeys::ActionHandler toViewer(const MainViewState& state, WorkSurface& su
 ViewerController& placeViewer(StudioLink& studio, QWidget& viewerView, int bottomInset, ViewerController*& viewerSlot,
                               ThumbnailCache* const& thumbnails, DrawerController* const& drawer, MainViewFlows& flows,
                               MainViewKeys& keys, MainViewPlacement& placement, WorkSurface& surface) {
-    flows.viewerHost =
-        std::make_unique<ViewerHostLink>(studio, viewerSlot, drawer, thumbnails, flows.search, flows.notes, flows.keep,
-                                         flows.explore, flows.cullFlow, keys, placement, surface);
+    flows.viewerHost = std::make_unique<ViewerHostLink>(studio, viewerSlot, drawer, thumbnails, flows.notes, flows.keep,
+                                                        flows.explore, flows.cullFlow, keys, placement, surface);
     auto* viewer = new ViewerController(studio, *flows.viewerHost, &viewerView);
     auto* slot = new QVBoxLayout(&viewerView);
     slot->setContentsMargins(0, 0, 0, 0);

@@ -27,6 +27,9 @@ public:
     virtual const KeyView& view() const = 0;
     // Writes the one status line, the drawer's trailing label.
     virtual void showStatus(const QString& text) = 0;
+    // Writes it so that it outlasts the search answers of the next `seconds`,
+    // which otherwise clear the line.
+    virtual void holdStatus(const QString& text, double seconds) = 0;
     virtual void setFocus(MainViewState::Focus focus) = 0;
     // Through the browse modes' flow once it is there.
     virtual void setBrowse(Browse browse) = 0;

@@ -43,6 +43,7 @@ public:
     KeyView& view() override { return *root; }
     const KeyView& view() const override { return *root; }
     void showStatus(const QString& text) override { statuses.push_back(text); }
+    void holdStatus(const QString& text, double) override { statuses.push_back(text); }
     void setFocus(MainViewState::Focus focus) override { focuses.push_back(focus); }
     void setBrowse(Browse) override {}
     ResultUnit resultUnit() const override { return ResultUnit::moments; }

@@ -33,6 +33,7 @@ public:
     KeyView& view() override { return root; }
     const KeyView& view() const override { return root; }
     void showStatus(const QString&) override {}
+    void holdStatus(const QString&, double) override {}
     void setFocus(MainViewState::Focus) override {}
     void setBrowse(Browse) override {}
     ResultUnit resultUnit() const override { return ResultUnit::moments; }
