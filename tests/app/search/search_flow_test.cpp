@@ -196,6 +196,20 @@ TEST(SearchFlow, RejectedShotsStayHiddenUntilAnAnswerReflectsTheReject) {
     EXPECT_EQ(window.flow.pendingRejects().at(shots[2]), 0) << "still on its way";
 }
 
+TEST(SearchFlow, AFailedRejectLetsGoOnlyOfTheMarksStillOnTheirWay) {
+    SearchArea window;
+    const std::vector<ShotID> shots = window.addClip("beach.mov", 3);
+    // The first reject of shot 0 is on its way when a second one of it is
+    // stored; shot 1's only reject is on its way.
+    window.flow.rejectSent({shots[0], shots[1]});
+    window.flow.rejectSent({shots[0]});
+    window.flow.rejectStored({shots[0]});
+
+    window.flow.rejectFailed({shots[0], shots[1]});
+    EXPECT_EQ(window.flow.pendingRejects().at(shots[0]), 1) << "the stored reject still hides it";
+    EXPECT_FALSE(window.flow.pendingRejects().contains(shots[1])) << "a reject that never happened hides nothing";
+}
+
 TEST(SearchFlow, AChipPressedAndReleasedInsideAddsItsTokenAndSearchesOnce) {
     const testing::English english;
     SearchArea window;
