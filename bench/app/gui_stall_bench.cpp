@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,7 @@ void makeClips(const fs::path& folder) {
 
 class Assistant {
 public:
-    explicit Assistant(const fs::path& database) {
+    Assistant(const fs::path& database, std::uint16_t port) : port_(port) {
         std::ifstream file(database.parent_path() / "serve.json");
         const nlohmann::json found = nlohmann::json::parse(file);
         token_ = found["token"].get<std::string>();
@@ -57,15 +58,15 @@ public:
                                      {"id", 1},
                                      {"method", "tools/call"},
                                      {"params", {{"name", name}, {"arguments", arguments}}}};
-        const testing::Answer answer =
-            testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(),
-                                                                         {{"authorization", "Bearer " + token_}}));
+        const testing::Answer answer = testing::roundTrip(
+            port_, testing::requestText("POST", "/mcp", request.dump(), {{"authorization", "Bearer " + token_}}));
         const nlohmann::json result = answer.json()["result"];
         if (result.value("isError", false)) throw std::runtime_error(name + ": " + result.dump());
         return result["structuredContent"];
     }
 
 private:
+    std::uint16_t port_;
     std::string token_;
 };
 
@@ -96,10 +97,10 @@ void GuiStallDuringTheWholeRoad(benchmark::State& state) {
         makeClips(launch.home / "footage");
         launch.run();
         if (!launch.delegate.hosting().server) {
-            state.SkipWithError("the server did not start (is another copy holding port 7749?)");
+            state.SkipWithError("the server did not start");
             return;
         }
-        const Assistant assistant(launch.database());
+        const Assistant assistant(launch.database(), launch.port());
 
         const testing::TickMeter ticks;
         const Clock::time_point start = Clock::now();

@@ -6,8 +6,7 @@
 // thread every millisecond measures its stalls: the 99th percentile and the
 // longest gap between two ticks, and what the thread was doing in the
 // longest one (the event it spent most of the gap on, and the step of the
-// drive). Run under xvfb-run, and under the port's lock: the launch serves
-// on port 7749.
+// drive). Run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

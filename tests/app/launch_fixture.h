@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QSettings>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -80,9 +82,11 @@ struct Launch : LaunchHome {
     RelaunchRecorder recorder{relaunches};
     AppDelegate delegate{queue, hooks()};
 
-    Launch() = default;
+    // Serving on a port the system chooses, never on the one a running
+    // Tarnix or another test holds; a test may set another before run().
+    Launch() { delegate.hosting().listeningPort = 0; }
     // With notifications going to that bus.
-    explicit Launch(QDBusConnection bus) : notificationBus(std::move(bus)) {}
+    explicit Launch(QDBusConnection bus) : notificationBus(std::move(bus)) { delegate.hosting().listeningPort = 0; }
 
     AppHooks hooks() {
         AppHooks made;
@@ -104,6 +108,16 @@ struct Launch : LaunchHome {
                            std::chrono::seconds(60));
         // What the launch posted for after the window runs too.
         for (int round = 0; round < 10; ++round) QApplication::processEvents();
+    }
+
+    // The port the launch's server listens on, asked on the studio thread;
+    // 0 when it serves nothing.
+    std::uint16_t port() {
+        return delegate.studioThread.run([this]() -> std::uint16_t {
+            const std::unique_ptr<TarnixServer>& server = delegate.hosting().server;
+            const std::optional<ServerAddress> address = server ? server->address() : std::nullopt;
+            return address ? address->port : 0;
+        });
     }
 
     // Runs the event loop until the work done on another thread ends.

@@ -5,8 +5,14 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -19,12 +25,14 @@
 #include <vector>
 
 #include "app/launch_fixture.h"
+#include "app/link/qt_main_queue.h"
 #include "app/running_app.h"
 #include "app/studio_on_thread.h"
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 #include "store/projects.h"
 #include "support/logs.h"
+#include "support/scoped_variable.h"
 
 namespace tarnix {
 namespace {
@@ -35,17 +43,58 @@ nlohmann::json discovery(const fs::path& database) {
     return nlohmann::json::parse(testing::contents(database.parent_path() / "serve.json"));
 }
 
+// The port a started copy says it serves on, once it says so.
+std::optional<std::uint16_t> servedPort(const testing::RunningApp& app) {
+    static const std::regex serving("serving the command layer on http://127\\.0\\.0\\.1:([0-9]+)\n");
+    std::string log;
+    std::smatch found;
+    if (!testing::eventually([&] {
+            log = app.log();
+            return std::regex_search(log, found, serving);
+        }))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(std::stoi(found[1].str()));
+}
+
+// A port that nothing listens on now, for a test that must hand one port
+// to two programs in turn; the system keeps it from others only while the
+// probe holds it.
+std::uint16_t freePort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(probe);
+    return ntohs(address.sin_port);
+}
+
+// Made as the program makes it, the delegate serves on the one port panels
+// and assistant programs look for; only tests give it another.
+TEST(ServerHosting, TheProgramListensOnThePortPanelsLookFor) {
+    testing::LaunchHome home;
+    QtMainQueue queue;
+    AppDelegate delegate(queue);
+    EXPECT_EQ(delegate.hosting().listeningPort, 7749);
+}
+
 TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     testing::LaunchHome home;
     testing::RunningApp first(home);
-    ASSERT_TRUE(first.logged("serving the command layer on http://127.0.0.1:7749"));
+    const std::optional<std::uint16_t> port = servedPort(first);
+    ASSERT_TRUE(port) << first.log();
     EXPECT_TRUE(first.logged("launched in "));
 
     const fs::path serveFile = home.database().parent_path() / "serve.json";
     EXPECT_TRUE(fs::exists(home.database()));
     EXPECT_EQ(fs::status(serveFile).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const nlohmann::json found = discovery(home.database());
-    EXPECT_EQ(found["url"], "http://127.0.0.1:7749");
+    const std::string url = "http://127.0.0.1:" + std::to_string(*port);
+    EXPECT_EQ(found["url"], url);
+    EXPECT_EQ(found["mcp"], url + "/mcp");
+    EXPECT_EQ(found["port"], *port);
     // The timing row is written once the window is up, soon after.
     EXPECT_TRUE(testing::eventually([&] {
         Connection studio(home.database().string());
@@ -57,13 +106,14 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
         const nlohmann::json request{
             {"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", nlohmann::json::object()}};
         const testing::Answer answer =
-            testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer));
+            testing::roundTrip(*port, testing::requestText("POST", "/mcp", request.dump(), bearer));
         ASSERT_EQ(answer.status, 200) << method;
         EXPECT_TRUE(answer.json().contains("result")) << method << answer.body;
     }
 
     // A second copy on the same studio finds the port taken and runs on.
     testing::Launch second;
+    second.delegate.hosting().listeningPort = *port;
     second.run();
     ASSERT_NE(second.delegate.studio, nullptr);
     EXPECT_EQ(second.delegate.hosting().server, nullptr);
@@ -88,8 +138,11 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
 TEST(ServerHosting, ACopyRelaunchedIntoAnotherStudioServesIt) {
     testing::LaunchHome home;
     testing::adoptOrphans();
+    // The copy the first one starts in its place listens where it did.
+    const std::uint16_t port = freePort();
+    const testing::ScopedVariable listening("TARNIX_TEST_PORT", std::to_string(port));
     testing::RunningApp first(home);
-    ASSERT_TRUE(first.logged("serving the command layer on http://127.0.0.1:7749"));
+    ASSERT_EQ(servedPort(first), port) << first.log();
     const pid_t replaced = first.pid();
 
     // Opened from the desktop, the package reaches the running copy, which
@@ -110,7 +163,7 @@ TEST(ServerHosting, ACopyRelaunchedIntoAnotherStudioServesIt) {
     const nlohmann::json request{
         {"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/list"}, {"params", nlohmann::json::object()}};
     const testing::Answer answer =
-        testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer));
+        testing::roundTrip(port, testing::requestText("POST", "/mcp", request.dump(), bearer));
     EXPECT_EQ(answer.status, 200);
     EXPECT_TRUE(answer.json().contains("result")) << answer.body;
     EXPECT_EQ(relaunched->log().find("not serving"), std::string::npos) << relaunched->log();
@@ -122,7 +175,8 @@ TEST(ServerHosting, ACopyRelaunchedIntoAnotherStudioServesIt) {
 }
 
 // One tools/call over MCP with the studio's token; the tool's answer.
-nlohmann::json callTool(const fs::path& database, const std::string& name, const nlohmann::json& arguments) {
+nlohmann::json callTool(std::uint16_t port, const fs::path& database, const std::string& name,
+                        const nlohmann::json& arguments) {
     const std::map<std::string, std::string> bearer{
         {"authorization", "Bearer " + discovery(database)["token"].get<std::string>()}};
     const nlohmann::json request{{"jsonrpc", "2.0"},
@@ -130,7 +184,7 @@ nlohmann::json callTool(const fs::path& database, const std::string& name, const
                                  {"method", "tools/call"},
                                  {"params", {{"name", name}, {"arguments", arguments}}}};
     const testing::Answer answer =
-        testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer));
+        testing::roundTrip(port, testing::requestText("POST", "/mcp", request.dump(), bearer));
     if (answer.status != 200) return nullptr;
     return answer.json()["result"]["structuredContent"];
 }
@@ -140,15 +194,16 @@ TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAn
     testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.hosting().server, nullptr);
+    const std::uint16_t port = launch.port();
     const nlohmann::json created = launch.serving([&] {
-        return callTool(launch.database(), "create_project", {{"name", "Harbour"}});
+        return callTool(port, launch.database(), "create_project", {{"name", "Harbour"}});
     });
     ASSERT_TRUE(created.contains("id")) << created;
 
     // The GUI thread does nothing else for a second: the assistant is
     // answered within it.
     auto clips = std::async(std::launch::async, [&] {
-        nlohmann::json answer = callTool(launch.database(), "clips", {{"project", created["id"]}});
+        nlohmann::json answer = callTool(port, launch.database(), "clips", {{"project", created["id"]}});
         return std::make_pair(answer, Clock::now());
     });
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -162,7 +217,7 @@ TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAn
     const std::string token = discovery(launch.database())["token"].get<std::string>();
     const std::string request = testing::requestText(
         "POST", "/mcp", R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})", {{"authorization", "Bearer " + token}});
-    const int connection = testing::connectTo(ServerHosting::port);
+    const int connection = testing::connectTo(port);
     ASSERT_GE(connection, 0);
     testing::sendAll(connection, std::string_view(request).substr(0, request.size() - 8));
     std::optional<std::size_t> projects;
@@ -179,7 +234,8 @@ TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
     testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.hosting().server, nullptr);
-    const std::regex pasted("http://127\\.0\\.0\\.1:7749 ([0-9a-f]{64})");
+    const std::uint16_t port = launch.port();
+    const std::regex pasted("http://127\\.0\\.0\\.1:" + std::to_string(port) + " ([0-9a-f]{64})");
 
     // Chosen from the menu bar, the item reaches the application delegate.
     QGuiApplication::clipboard()->clear();
@@ -198,7 +254,7 @@ TEST(ServerHosting, ResettingThePanelTokenKeepsTheAddress) {
     ASSERT_TRUE(std::regex_match(second, after, pasted)) << second;
     EXPECT_NE(after[1].str(), before[1].str());
     EXPECT_EQ(discovery(launch.database())["token"], after[1].str());
-    EXPECT_EQ(discovery(launch.database())["port"], 7749);
+    EXPECT_EQ(discovery(launch.database())["port"], port);
     EXPECT_TRUE(launch.alerts.empty());
 }
 
@@ -206,6 +262,7 @@ TEST(ServerHosting, APanelPairsOnlyWhenTheUserAllows) {
     testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.hosting().server, nullptr);
+    const std::uint16_t port = launch.port();
     struct Case {
         int answer;
         int status;
@@ -214,9 +271,8 @@ TEST(ServerHosting, APanelPairsOnlyWhenTheUserAllows) {
     for (const Case c : {Case{0, 200}, Case{1, 403}, Case{-1, 403}}) {
         launch.alerts.clear();
         launch.answer = c.answer;
-        const testing::Answer answer = launch.serving([] {
-            return testing::roundTrip(ServerHosting::port,
-                                      testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
+        const testing::Answer answer = launch.serving([port] {
+            return testing::roundTrip(port, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
         });
         EXPECT_EQ(answer.status, c.status) << c.answer;
         EXPECT_EQ(answer.json().contains("token"), c.status == 200) << answer.body;
@@ -233,9 +289,9 @@ TEST(ServerHosting, KeysOnThePairingQuestionDoNotAllow) {
     testing::Launch launch;
     launch.run();
     launch.answer = 1;
-    launch.serving([] {
-        return testing::roundTrip(ServerHosting::port,
-                                  testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
+    const std::uint16_t port = launch.port();
+    launch.serving([port] {
+        return testing::roundTrip(port, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
     });
     ASSERT_EQ(launch.alerts.size(), 1u);
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -260,6 +316,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
         testing::Launch launch;
         launch.run();
         launch.delegate.hosting().pairingPatience = c.patience;
+        const std::uint16_t port = launch.port();
         std::atomic<bool> shown = false;
         bool closedFromOutside = false;
         launch.answering = [&](const Alert& alert) {
@@ -270,7 +327,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
             return -1;
         };
         const auto [first, next] = launch.serving([&] {
-            const int asking = testing::connectTo(ServerHosting::port);
+            const int asking = testing::connectTo(port);
             testing::sendAll(asking, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
             std::optional<int> answered;
             if (c.hangsUp) {
@@ -282,8 +339,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
                 answered = testing::readAnswer(asking).status;
             }
             return std::pair(answered,
-                             testing::roundTrip(ServerHosting::port,
-                                                testing::requestText("POST", "/pair", R"({"name": "Grading"})")));
+                             testing::roundTrip(port, testing::requestText("POST", "/pair", R"({"name": "Grading"})")));
         });
         EXPECT_TRUE(closedFromOutside) << c.hangsUp;
         if (!c.hangsUp) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,15 +49,16 @@ struct StudioWithAClip {
             failure = "no clip";
             return;
         }
+        const std::uint16_t port = launch.port();
         results = launch.serving([&] {
-            const auto project = callTool(ServerHosting::port, token, "create_project", {{"name", "Harbour"}});
+            const auto project = callTool(port, token, "create_project", {{"name", "Harbour"}});
             if (!project.is_object() || !project.contains("id")) return false;
-            callTool(ServerHosting::port, token, "set_current_project", {{"project", project["id"]}});
-            callTool(ServerHosting::port, token, "set_scope", {{"focus", "everything"}});
-            callTool(ServerHosting::port, token, "add_media", {{"project", project["id"]}, {"paths", {clip.string()}}});
+            callTool(port, token, "set_current_project", {{"project", project["id"]}});
+            callTool(port, token, "set_scope", {{"focus", "everything"}});
+            callTool(port, token, "add_media", {{"project", project["id"]}, {"paths", {clip.string()}}});
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
             while (std::chrono::steady_clock::now() < deadline) {
-                const auto found = callTool(ServerHosting::port, token, "search", {{"query", ""}});
+                const auto found = callTool(port, token, "search", {{"query", ""}});
                 if (found.is_object() && found.contains("results") && !found["results"].empty()) return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }

@@ -38,7 +38,7 @@ TEST(PanelWithTheApp, FindsTheStudioPairsAndOpensAnExport) {
 
     // The page finds the studio by itself and shows its shots with their
     // pictures.
-    const QString paired = "Paired with 127.0.0.1:7749";
+    const QString paired = "Paired with 127.0.0.1:" + QString::number(launch.port());
     EXPECT_TRUE(processUntil([&] { return textIn(*page, "#studio") == paired; }, std::chrono::seconds(30)))
         << textIn(*page, "#studio").toStdString() << " / " << textIn(*page, "#status").toStdString();
     EXPECT_TRUE(processUntil([&] {

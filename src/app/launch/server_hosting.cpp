@@ -21,7 +21,7 @@ void ServerHosting::onGUI(std::function<void()> work) {
 void ServerHosting::start() {
     const std::filesystem::path database = AppDelegate::studioDatabase.value_or(StudioLocation::defaultStudio());
     auto starting =
-        std::make_unique<TarnixServer>(*app_.studio, database.parent_path(), port, app_.studioThread.queue());
+        std::make_unique<TarnixServer>(*app_.studio, database.parent_path(), listeningPort, app_.studioThread.queue());
     ServerAddress address;
     try {
         address = starting->start();

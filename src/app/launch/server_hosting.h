@@ -27,6 +27,10 @@ public:
 
     // The one port panels and assistant programs look for.
     static constexpr std::uint16_t port = 7749;
+    // Where start() listens: `port` whenever the program runs. Tests set
+    // another before the launch, 0 for one the system chooses, so that
+    // they run beside the user's own copy and beside each other.
+    std::uint16_t listeningPort = port;
 
     // Empty when the server could not start, as when another copy holds
     // the port; never replaced while the process runs. On the studio thread.

@@ -171,9 +171,10 @@ std::vector<Window> windowsTitled(Display* display, const std::string& title, lo
     return found;
 }
 
-// The program built beside these tests, started from a shell that has only
-// a home and the display: no resources folder named, as a person starts it
-// from the build folder. Nothing gives its window the keyboard (the server
+// The program built beside these tests (the tests' copy, which serves on a
+// port of its own), started from a shell that has only a home and the
+// display: no resources folder named, as a person starts it from the build
+// folder. Nothing gives its window the keyboard (the server
 // runs no window manager): the program takes it itself as it opens, and
 // Ctrl+Alt+K typed on the keyboard then opens the shortcuts editor.
 TEST(Look, TheBuiltProgramStartedBareAnswersItsChords) {

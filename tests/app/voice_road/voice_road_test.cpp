@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -78,14 +79,14 @@ struct FastKeyRepeat {
 
 // A tool of the command layer called as an assistant calls it, its
 // structured answer.
-nlohmann::json callTool(const testing::LaunchHome& home, const std::string& name, const nlohmann::json& arguments) {
+nlohmann::json callTool(const testing::LaunchHome& home, std::uint16_t port, const std::string& name,
+                        const nlohmann::json& arguments) {
     const nlohmann::json serve = nlohmann::json::parse(std::ifstream(home.database().parent_path() / "serve.json"));
     const std::map<std::string, std::string> bearer{{"authorization", "Bearer " + serve["token"].get<std::string>()}};
     int id = 0;
     const auto rpc = [&](const std::string& method, const nlohmann::json& params) {
         const nlohmann::json request{{"jsonrpc", "2.0"}, {"id", ++id}, {"method", method}, {"params", params}};
-        return testing::roundTrip(ServerHosting::port, testing::requestText("POST", "/mcp", request.dump(), bearer))
-            .json();
+        return testing::roundTrip(port, testing::requestText("POST", "/mcp", request.dump(), bearer)).json();
     };
     rpc("initialize", nlohmann::json::object());
     return rpc("tools/call", {{"name", name}, {"arguments", arguments}})["result"]["structuredContent"];
@@ -99,7 +100,8 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.windows().main, nullptr);
-    ASSERT_NE(launch.delegate.hosting().server, nullptr) << "port 7749 is taken";
+    ASSERT_NE(launch.delegate.hosting().server, nullptr);
+    const std::uint16_t port = launch.port();
 
     // A clip with one shot, shown in the viewer.
     const ShotResult result =
@@ -137,7 +139,7 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     })) << testing::probe(main).drawer()->views.trailingLabel->status().toStdString();
 
     const nlohmann::json notes = launch.serving([&] {
-        return callTool(launch, "notes", {{"shot", result.shot.id.raw}});
+        return callTool(launch, port, "notes", {{"shot", result.shot.id.raw}});
     })["notes"];
     ASSERT_EQ(notes.size(), 1u) << notes;
     const std::string text = notes[0]["text"];

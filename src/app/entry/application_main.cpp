@@ -1,0 +1,42 @@
+#include "app/entry/application_main.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/application_identity.h"
+#include "app/kit/theme.h"
+#include "app/launch/app_delegate.h"
+#include "app/link/qt_main_queue.h"
+#include "app/termination_signals.h"
+
+namespace tarnix {
+
+int applicationMain(int argc, char** argv, std::optional<std::uint16_t> serverPort) {
+    // Without a display the windows are drawn off screen, so that the local
+    // server still serves assistant programs.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        std::fputs("No display (neither DISPLAY nor WAYLAND_DISPLAY is set): starting Tarnix with its windows off "
+                   "screen; assistant programs reach it on http://127.0.0.1:7749/mcp.\n",
+                   stderr);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    // The viewer's player draws in an OpenGL context of its own whose
+    // pictures the windows show; without sharing it draws in software.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    nameApplication();
+    QApplication::setStyle("Fusion");
+    QApplication::setPalette(Theme::darkPalette());
+    // Opened again while it runs: the running copy takes the files.
+    if (AppDelegate::handedOver(QApplication::arguments())) return 0;
+    QtMainQueue mainQueue;
+    AppDelegate delegate(mainQueue);
+    if (serverPort) delegate.hosting().listeningPort = *serverPort;
+    const TerminationSignals terminated([] { QApplication::quit(); });
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}
+
+} // namespace tarnix
