@@ -64,6 +64,19 @@ struct RowPlaces {
     QRect trailing; // the status and the current mark, right-aligned
 };
 
+// The name's editor. Return ends the editing (the delegate commits it) and
+// goes no further: the list under it would open the project.
+class NameField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+    }
+};
+
 } // namespace
 
 class ProjectListController::Model final : public QAbstractListModel {
@@ -239,7 +252,7 @@ public:
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* field = new QLineEdit(parent);
+        auto* field = new NameField(parent);
         list_.nameField_ = field;
         QFont font = Theme::bodyFont();
         font.setWeight(QFont::DemiBold);

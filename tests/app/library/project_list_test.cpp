@@ -138,6 +138,7 @@ TEST_F(ListTest, RenamingInPlaceTrimsTheNameAndEscapeKeepsTheOldOne) {
     EXPECT_EQ(renames.front(), (std::pair{ProjectID{1}, QString("Day 2")}));
     EXPECT_EQ(index(rowOf("Day 2")).data().toString(), "Day 2");
     EXPECT_EQ(list.renaming, std::nullopt);
+    EXPECT_TRUE(opens.empty()) << "the Return that ended the name opened the project";
 
     list.beginRename(ProjectID{2});
     ASSERT_NE(editor(), nullptr);
