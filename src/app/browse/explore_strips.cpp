@@ -93,6 +93,10 @@ PeopleStrip::PeopleStrip(QWidget* parent)
     overlay->addWidget(empty, 0, Qt::AlignVCenter);
     overlay->addWidget(turnOn, 0, Qt::AlignVCenter);
     overlay->addStretch(1);
+    // The scroll area covers the whole strip and was made after them: the
+    // empty text and the button lie over it, or it takes their clicks.
+    empty->raise();
+    turnOn->raise();
     setAccessibleName("People");
 }
 

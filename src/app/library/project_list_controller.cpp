@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -64,11 +66,24 @@ struct RowPlaces {
     QRect trailing; // the status and the current mark, right-aligned
 };
 
+// The name's editor. Return ends the editing (the delegate commits it) and
+// goes no further: the list under it would open the project.
+class NameField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+    }
+};
+
 } // namespace
 
 class ProjectListController::Model final : public QAbstractListModel {
 public:
-    enum Role { headingRole = Qt::UserRole + 1, projectRole };
+    enum Role { headingRole = Qt::UserRole + 1, projectRole, detailRole };
 
     explicit Model(ProjectListController& list) : list_(list) {}
 
@@ -106,6 +121,10 @@ public:
             return typed != list_.typed_.end() ? typed->second : QString::fromStdString(row.project.name);
         }
         case Qt::AccessibleDescriptionRole:
+            return description(row);
+        case Qt::ToolTipRole:
+            return statusHelp(list_.factsOf(row.project.id));
+        case detailRole:
             return row.detail;
         case Qt::CheckStateRole:
             return list_.checkedAt(index.row()) ? Qt::Checked : Qt::Unchecked;
@@ -131,7 +150,29 @@ public:
         return false;
     }
 
+    // What the symbol beside the row says when pointed at; none for
+    // another status.
+    static QVariant statusHelp(const std::optional<ProjectFacts>& facts) {
+        if (!facts) return {};
+        if (const auto* symbol = std::get_if<ProjectStatus::Symbol>(&facts->status.value)) return symbol->help;
+        return {};
+    }
+
 private:
+    // What a reader says after the name: the box's label, the detail line
+    // as shown, the status and the current project's mark.
+    QString description(const Row& row) const {
+        const std::optional<ProjectFacts> facts = list_.factsOf(row.project.id);
+        QStringList parts{"Search " + QString::fromStdString(row.project.name) + " with the current project"};
+        parts << (facts && !facts->drive.isEmpty() ? row.detail + " · " + facts->drive : row.detail);
+        if (facts) {
+            if (const auto* busy = std::get_if<ProjectStatus::Busy>(&facts->status.value)) parts << busy->text;
+            if (const QString help = statusHelp(facts).toString(); !help.isEmpty()) parts << help;
+        }
+        if (row.project.id == list_.current) parts << "Current project";
+        return parts.join(", ");
+    }
+
     ProjectListController& list_;
 };
 
@@ -213,7 +254,7 @@ public:
             painter->drawText(
                 at.name, Qt::AlignLeft | Qt::AlignVCenter,
                 painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, at.name.width()));
-        QString detail = index.data(Qt::AccessibleDescriptionRole).toString();
+        QString detail = index.data(Model::detailRole).toString();
         if (facts && !facts->drive.isEmpty()) detail += " · " + facts->drive;
         painter->setFont(Theme::smallFont());
         painter->setPen(facts && facts->away ? Theme::tertiary().resolve() : Theme::secondary().resolve());
@@ -238,8 +279,25 @@ public:
         return true;
     }
 
+    // The status symbol's help shows over the symbol alone.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || index.data(Model::headingRole).toBool())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const ProjectID project{index.data(Model::projectRole).toLongLong()};
+        const std::optional<ProjectFacts> facts = list_.factsOf(project);
+        const QString help = index.data(Qt::ToolTipRole).toString();
+        const int trailing = trailingWidth(facts, list_.current == project, option.fontMetrics);
+        const QRect symbol = statusSymbolPlace(places(option.rect, trailing).trailing);
+        if (help.isEmpty() || !symbol.contains(event->pos()))
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), help, view->viewport(), symbol);
+        return true;
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* field = new QLineEdit(parent);
+        auto* field = new NameField(parent);
         list_.nameField_ = field;
         QFont font = Theme::bodyFont();
         font.setWeight(QFont::DemiBold);
@@ -283,6 +341,11 @@ private:
         return width;
     }
 
+    // The status symbol leads the trailing part.
+    static QRect statusSymbolPlace(const QRect& trailing) {
+        return {trailing.left(), trailing.center().y() + 1 - statusSymbolSide / 2, statusSymbolSide, statusSymbolSide};
+    }
+
     static void paintTrailing(QPainter& painter, const QRect& place, const std::optional<ProjectFacts>& facts,
                               bool current) {
         int x = place.left();
@@ -292,8 +355,7 @@ private:
             if (const auto* symbol = std::get_if<ProjectStatus::Symbol>(&facts->status.value)) {
                 const QColor tint = symbol->name == "exclamationmark.triangle" ? Theme::amber().resolve()
                                                                                : Theme::secondary().resolve();
-                painter.drawPixmap(QRect(x, middle - statusSymbolSide / 2, statusSymbolSide, statusSymbolSide),
-                                   systemSymbol(symbol->name, statusSymbolSide, tint));
+                painter.drawPixmap(statusSymbolPlace(place), systemSymbol(symbol->name, statusSymbolSide, tint));
                 x += statusSymbolSide + 3;
             }
             if (!text.isEmpty()) {

@@ -73,6 +73,10 @@ public:
         viewer_->showResult(
             ShotResult(pick.shot, pick.clip, 0, pick.range.start, pick.range, {pick.why}, {}, false, {}), pick.range);
         surface_.setFocus(MainViewState::Focus::viewer);
+        // The click left the keyboard in the sheet, whose own keys (Space
+        // leaves a moment out) would take what is meant for the viewer.
+        surface_.view().setFocus(Qt::OtherFocusReason);
+        surface_.syncKeyboardFocus();
     }
 
     std::optional<std::pair<RangeID, Alternate>> chosenAlternate() const override {

@@ -297,6 +297,8 @@ void MainViewController::buildViews() {
     parts.grid = new ResultsGridController(studio, *parts.thumbnails, parts.gridView);
     pinEdges(*parts.grid, *parts.gridView, {});
 
+    parts.drawerFloor = new QWidget(this);
+    applySurface(*parts.drawerFloor, Theme::background(), std::nullopt, 0);
     parts.drawerView = new QWidget(this);
     parts.drawerView->resize(0, collapsedDrawerHeight);
     parts.drawerView->installEventFilter(this);

@@ -55,6 +55,10 @@ struct MainViewParts {
     // Where the stack drawer's view goes: over the foot of the column,
     // 12 in from the sides and the bottom, as high as the drawer is.
     QWidget* drawerView = nullptr;
+    // Under the drawer from its top to the work area's foot, in the work
+    // area's own fill: the results scroll on under the drawer, and nothing
+    // of them may show in the gap between the drawer and the window's edge.
+    QWidget* drawerFloor = nullptr;
     // The window's one cache of thumbnails, the results grid in its
     // slot and the steering strip over it.
     ThumbnailCache* thumbnails = nullptr;

@@ -47,6 +47,7 @@ void MainViewPlacement::placeOverlays() {
     parts_.drawerView->setGeometry(12, view_.height() - 12 - drawerHeight, std::max(0, view_.width() - 24),
                                    drawerHeight);
     const int drawerTop = parts_.drawerView->y();
+    parts_.drawerFloor->setGeometry(0, drawerTop, view_.width(), view_.height() - drawerTop);
 
     const QSize banner = parts_.exportBanner->sizeHint();
     parts_.exportBanner->setGeometry(view_.width() - 20 - banner.width(), drawerTop - 12 - banner.height(),

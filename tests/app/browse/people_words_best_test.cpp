@@ -11,6 +11,7 @@
 #include "app/browse/words_view.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
+#include "core/people/face_work.h"
 
 namespace tarnix {
 namespace {
@@ -39,28 +40,17 @@ TEST(PeopleMode, WritesAQueryForThePickedPerson) {
     EXPECT_EQ(ExploreFlow::personQuery(person(1, "Ana Lucia")), "person:\"ana lucia\" sort:oldest");
 }
 
+// People mode with faces on, its people and counts those the test gives.
 struct PeopleBench : testing::BrowseBench {
     std::mutex mutex;
     PeopleFacts facts;
-    bool facesOn = true;
-    int loads = 0;
-    int turnedOn = 0;
 
     PeopleBench() {
         flow.commands.people = [this](Studio&, ProjectID) {
             const std::lock_guard lock(mutex);
-            ++loads;
             return facts;
         };
-        flow.commands.facesEnabled = [this](Studio&) {
-            const std::lock_guard lock(mutex);
-            return facesOn;
-        };
-        flow.commands.turnOnFaces = [this](Studio&) {
-            const std::lock_guard lock(mutex);
-            ++turnedOn;
-            facesOn = true;
-        };
+        flow.commands.facesEnabled = [](Studio&) { return true; };
     }
     void openPeople() {
         flow.setBrowse(Browse::people);
@@ -69,23 +59,30 @@ struct PeopleBench : testing::BrowseBench {
     }
 };
 
-TEST(PeopleMode, FacesOffOffersToFindThem) {
-    PeopleBench shown;
-    shown.facesOn = false;
-    shown.openPeople();
+// The strip over a real studio whose faces are off; the button is clicked
+// where it shows in the window, as a person's click lands on whatever lies
+// on top there.
+TEST(PeopleMode, FacesOffOffersToFindThemAndTheButtonTurnsThemOn) {
+    testing::BrowseBench shown;
+    shown.service.thread.run([&] { setFacesEnabled(*shown.service.studio, false, false); });
+    shown.flow.setBrowse(Browse::people);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
+    shown.settle();
     PeopleStrip& strip = *shown.explore.people;
     EXPECT_EQ(strip.empty->text(), "Faces are off.");
     ASSERT_TRUE(strip.turnOn->isVisible());
     EXPECT_EQ(strip.turnOn->text(), "Find Faces in This Footage");
 
-    QTest::mouseClick(strip.turnOn, Qt::LeftButton);
-    EXPECT_TRUE(testing::processEventsUntil([&] {
-        const std::lock_guard lock(shown.mutex);
-        return shown.loads == 2 && !shown.explore.loading;
-    }));
+    QWidget& window = *strip.window();
+    const QPoint centre = strip.turnOn->mapTo(&window, strip.turnOn->rect().center());
+    EXPECT_EQ(window.childAt(centre), strip.turnOn) << "something lies over the button";
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return shown.host.status() == "Finding faces in this footage…" && !shown.explore.loading;
+    })) << "the status says "
+        << shown.host.status().toStdString();
     shown.settle();
-    EXPECT_EQ(shown.turnedOn, 1);
-    EXPECT_EQ(shown.host.status(), "Finding faces in this footage…");
+    EXPECT_TRUE(shown.service.thread.run([&] { return facesEnabled(*shown.service.studio); }));
     EXPECT_EQ(strip.empty->text(), "Nobody has a name yet. Name people in Library › People.");
     EXPECT_FALSE(strip.turnOn->isVisible());
 }

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QToolTip>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -105,6 +109,57 @@ TEST_F(ListTest, TheCurrentProjectLeadsRecentWithItsBoxOnAndFixed) {
     EXPECT_EQ(index(3).data(Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
+// Each part of a row that says something without words has its text: the
+// status symbol's help as its tool tip, only over the symbol, and the box,
+// the detail, the status and the current project's mark for a reader.
+TEST_F(ListTest, TheRowsSymbolsHaveToolTipsAndTextsForReaders) {
+    list.facts = [](ProjectID id) -> std::optional<ProjectFacts> {
+        switch (id.raw) {
+        case 1:
+            return ProjectFacts{"Card A", false, {ProjectStatus::Symbol{"eject", {}, "Ready to unplug"}}};
+        case 2:
+            return ProjectFacts{{}, false, {ProjectStatus::Symbol{"exclamationmark.triangle", "2", "2 failed"}}};
+        default:
+            return ProjectFacts{{}, false, {ProjectStatus::Busy{"3 of 9"}}};
+        }
+    };
+    loadStudio();
+    const auto detail = [&](std::int64_t id) {
+        return std::ranges::find_if(list.all, [&](const auto& row) { return row.project.id.raw == id; })->detail;
+    };
+    const int harbour = rowOf("Harbour");
+    const int wedding = rowOf("Wedding");
+    const int archive = rowOf("Archive 2019");
+    EXPECT_EQ(index(harbour).data(Qt::ToolTipRole).toString(), "Ready to unplug");
+    EXPECT_EQ(index(wedding).data(Qt::ToolTipRole).toString(), "2 failed");
+    EXPECT_TRUE(index(archive).data(Qt::ToolTipRole).isNull()) << "work under way has no symbol";
+    EXPECT_EQ(index(harbour).data(Qt::AccessibleDescriptionRole).toString(),
+              "Search Harbour with the current project, " + detail(1) + " · Card A, Ready to unplug");
+    EXPECT_EQ(index(archive).data(Qt::AccessibleDescriptionRole).toString(),
+              "Search Archive 2019 with the current project, " + detail(3) + ", 3 of 9, Current project");
+
+    // What a reader is given for the row.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list.tableView);
+    ASSERT_NE(table, nullptr);
+    QString read;
+    for (int child = 0; child < table->childCount(); ++child)
+        if (table->child(child)->text(QAccessible::Name) == "Wedding")
+            read = table->child(child)->text(QAccessible::Description);
+    EXPECT_EQ(read, "Search Wedding with the current project, " + detail(2) + ", 2 failed");
+
+    // Pointing: the symbol at the row's trailing end, then the name.
+    const QRect row = list.tableView->visualRect(index(harbour));
+    const auto point = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, list.tableView->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list.tableView->viewport(), &help);
+    };
+    point(QPoint(row.right() - 14, row.center().y()));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Ready to unplug");
+    point(QPoint(row.left() + 120, row.center().y()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); })) << "the help shows over the name";
+}
+
 TEST_F(ListTest, OlderProjectsGoUnderTheirYearAndAQueryKeepsOnlyMatchingGroups) {
     const QDateTime june2021(QDate(2021, 6, 1), QTime(12, 0));
     const QDateTime june2020(QDate(2020, 6, 1), QTime(12, 0));
@@ -138,6 +193,7 @@ TEST_F(ListTest, RenamingInPlaceTrimsTheNameAndEscapeKeepsTheOldOne) {
     EXPECT_EQ(renames.front(), (std::pair{ProjectID{1}, QString("Day 2")}));
     EXPECT_EQ(index(rowOf("Day 2")).data().toString(), "Day 2");
     EXPECT_EQ(list.renaming, std::nullopt);
+    EXPECT_TRUE(opens.empty()) << "the Return that ended the name opened the project";
 
     list.beginRename(ProjectID{2});
     ASSERT_NE(editor(), nullptr);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
 #include <cstdint>
@@ -19,6 +21,9 @@ using testing::colours;
 using testing::onScreen;
 using testing::processEventsUntil;
 using testing::saveScreen;
+
+constexpr const char* clipNames[] = {"A001.mov", "A002.mov", "A003.mov", "A004.mov", "A005.mov", "A006.mov",
+                                     "A007.mov", "A008.mov", "A009.mov", "A010.mov", "A011.mov", "A012.mov"};
 
 TEST(Look, SearchResultsWithPillsChipsAndBadges) {
     testing::SearchWindow window;
@@ -74,6 +79,57 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().empty() && !window.grid.empty->isHidden(); }));
     const QImage empty = saveScreen("search-empty");
     EXPECT_GT(colours(empty, onScreen(*window.grid.empty)), 2U);
+}
+
+// The results scroll on under the drawer; the gap between the drawer and
+// the window's foot shows the work area's own fill, whether the drawer is
+// shut or open and wherever the grid stands.
+TEST(Look, NothingOfTheResultsShowsUnderTheDrawer) {
+    testing::SearchWindow window;
+    std::vector<testing::Footage> footage;
+    for (int clip = 0; clip < 12; ++clip)
+        footage.push_back({clipNames[clip], std::uint8_t(40 + 17 * clip), std::uint8_t(200 - 13 * clip), 120});
+    testing::addFootage(window, footage);
+    window.loadProjects();
+    testing::showForLooks(window);
+    window.flow.runSearch(true);
+    ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 36; }));
+    // The pictures of the rows in sight, which are the ones read.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return !window.grid.cell(0).keyframeImage.isNull() &&
+               testing::probe(window.main).thumbnails()->framesInflight.empty();
+    }));
+    QScrollBar& scroll = *window.grid.collectionView->verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 200) << "the results fit without scrolling";
+
+    QWidget& drawer = *testing::probe(window.main).drawerView();
+    const QRect results = onScreen(*testing::probe(window.main).browseBox());
+    // Whether the strip under the drawer, as wide as the results, is one
+    // colour at each of a row's worth of places of the grid.
+    const auto plainUnderTheDrawer = [&](const std::string& name) {
+        const QRect below = onScreen(drawer);
+        const QRect gap(results.left(), below.bottom() + 1, results.width(),
+                        onScreen(window.main).bottom() - below.bottom());
+        EXPECT_GE(gap.height(), 10);
+        bool plain = true;
+        for (int top = 0; top <= 240; top += 16) {
+            scroll.setValue(top);
+            QApplication::processEvents();
+            QTest::qWait(30);
+            const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            if (colours(screen, gap) != 1) {
+                ADD_FAILURE() << "the results show under the drawer with the grid at " << top;
+                plain = false;
+                break;
+            }
+        }
+        saveScreen(name);
+        return plain;
+    };
+    EXPECT_TRUE(plainUnderTheDrawer("results-under-shut-drawer"));
+    testing::probe(window.main).drawerPane().setExpanded(true);
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.height() > 100; }));
+    EXPECT_TRUE(plainUnderTheDrawer("results-under-open-drawer"));
 }
 
 } // namespace

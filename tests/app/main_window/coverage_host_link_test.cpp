@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "app/coverage/coverage_view.h"
 #include "app/coverage/moment_cell.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/drawer_fixture.h"
+#include "app/keys/key_action.h"
 #include "app/kit/area.h"
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
@@ -20,6 +23,7 @@
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
+#include "app/viewer/mpv_player.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/coverage/moment_rows.h"
 #include "store/clips.h"
@@ -65,11 +69,14 @@ struct StoryArea {
             QApplication::processEvents();
         }
     }
+    // A shot of 4 seconds of a clip in the studio's folder, which the test
+    // may make a real movie of.
     ShotID shot(const std::string& name) {
         return service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                insertClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)
+                    ->id;
             std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;
         });
@@ -176,11 +183,18 @@ TEST(CoverageWiring, TheHostAnswersFromTheWorkAreasSlotStatusLineViewerAndDrawer
 }
 
 // A moment clicked in the sheet unfolds to its picks, and a pick clicked
-// there plays its shot in the viewer with the pick's range marked, the
-// viewer taking the keys.
+// there shows its shot in the viewer with the pick's range marked, the
+// viewer taking the keys: Space then leaves the moment in.
 TEST(CoverageWiring, AClickedMomentUnfoldsAndItsPickPlaysInTheViewer) {
     Theme::setReduceMotion(true);
+    testing::loadShippedKeymap();
     StoryArea story;
+    const std::string movie = (story.service.dir / "Vows.mov").string();
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -y -loglevel error -f lavfi -i color=c=gray:s=64x36:r=25:d=4 "
+                           "-c:v libx264 -pix_fmt yuv420p '" +
+                           movie + "'")
+                              .c_str()),
+              0);
     const ShotID shot = story.shot("Vows.mov");
     MomentPick pick = story.service.thread.run([&] {
         MomentPick made;
@@ -216,6 +230,15 @@ TEST(CoverageWiring, AClickedMomentUnfoldsAndItsPickPlaysInTheViewer) {
     EXPECT_EQ(viewer.state.current()->shot.id, shot);
     EXPECT_EQ(viewer.state.markedRange(), (TimeRange{1, 3}));
     EXPECT_EQ(probe(story.main).state().focus, MainViewController::Focus::viewer);
+    EXPECT_EQ(viewer.player->rate(), 0);
+
+    // Space goes to the work area, whose keys are the viewer's now: there
+    // the menu bar's Play/Pause takes it.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(story.view.state.unchecked.empty()) << "Space left the moment out";
+    EXPECT_EQ(QApplication::focusWidget(), &story.main) << "the sheet kept the keys";
+    EXPECT_EQ(story.main.keyContext(), KeyContext::viewer);
     Theme::setReduceMotion(false);
 }
 

@@ -252,6 +252,16 @@ TEST(ProjectCommands, ANewProjectIsNamedByTypingIntoItsRow) {
             << (testing::probe(areas.main).projects().current ? testing::probe(areas.main).projects().current->name
                                                               : "");
         EXPECT_FALSE(list.renaming);
+        // The Return that named it opens nothing: the list keeps the keys.
+        for (int round = 0; round < 5; ++round) {
+            service.thread.run([] {});
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(areas.area(), Area::library);
+        // A lone project shows its page in place of the list.
+        if (list.tableView->isVisible()) {
+            EXPECT_EQ(QApplication::focusWidget(), list.tableView);
+        }
     }
 }
 
