@@ -245,17 +245,27 @@ std::vector<Region> cellRegions(CellGrid& grid, double scale, std::int64_t width
     return regions;
 }
 
-// Rectangles around odd shapes may overlap, and text in both would be read
-// twice: overlapping ones become one.
-void mergeOverlapping(std::vector<Region>& regions) {
+// Whether two regions are read as one: overlapping rectangles around odd
+// shapes, whose text would be read twice, and pieces of one line of large
+// letters. Only a letter's upright edges mark cells, so the bars and bowls
+// of letters many cells tall leave gaps, and such a word falls apart into
+// pieces that the recogniser cannot read alone. Pieces of one line share
+// most of their height and lie closer than a letter is tall.
+bool readTogether(const Region& a, const Region& b) {
+    const std::int64_t across = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    const std::int64_t gap = std::max(a.x, b.x) - std::min(a.x + a.width, b.x + b.width);
+    if (across > 0 && gap < 0) return true;
+    return 2 * across >= std::min(a.height, b.height) && gap <= std::max(a.height, b.height);
+}
+
+void joinRegions(std::vector<Region>& regions) {
     for (bool merged = true; merged;) {
         merged = false;
         for (std::size_t i = 0; i < regions.size() && !merged; ++i)
             for (std::size_t j = i + 1; j < regions.size() && !merged; ++j) {
                 Region& a = regions[i];
                 const Region& b = regions[j];
-                if (b.x >= a.x + a.width || a.x >= b.x + b.width || b.y >= a.y + a.height || a.y >= b.y + b.height)
-                    continue;
+                if (!readTogether(a, b)) continue;
                 const std::int64_t x1 = std::max(a.x + a.width, b.x + b.width);
                 const std::int64_t y1 = std::max(a.y + a.height, b.y + b.height);
                 a.x = std::min(a.x, b.x), a.y = std::min(a.y, b.y);
@@ -274,7 +284,7 @@ std::vector<TesseractFrameAnalyzer::Region> TesseractFrameAnalyzer::textRegions(
     CellGrid grid = strokeCells(gray);
     const double scale = static_cast<double>(picture.width()) / static_cast<double>(gray.width);
     std::vector<Region> regions = cellRegions(grid, scale, picture.width(), picture.height());
-    mergeOverlapping(regions);
+    joinRegions(regions);
     std::int64_t covered = 0;
     for (const Region& region : regions) covered += region.width * region.height;
     if (static_cast<double>(covered) > wholeShare * static_cast<double>(picture.width() * picture.height()))

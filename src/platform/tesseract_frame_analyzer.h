@@ -44,8 +44,8 @@ public:
 
     // The regions that may hold text, top to bottom: runs of sharp
     // side-to-side changes of brightness, as the strokes of letters make,
-    // with a margin. None for a picture without such strokes; the whole
-    // picture when they cover most of it.
+    // with a margin, the pieces of one line joined. None for a picture
+    // without such strokes; the whole picture when they cover most of it.
     static std::vector<Region> textRegions(const Picture& picture);
 
 private:

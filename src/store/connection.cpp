@@ -73,7 +73,7 @@ bool Statement::step() {
     home_.doneWaiting();
     if (result == SQLITE_ROW) return true;
     if (result == SQLITE_DONE) return false;
-    throw SQLiteError(result, sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+    throw home_.failure(result, sqlite3_errmsg(sqlite3_db_handle(stmt_)));
 }
 
 void Statement::reset() {
@@ -223,7 +223,12 @@ Connection::~Connection() {
 SQLiteError Connection::execError(char* message) {
     std::string text = message != nullptr ? message : "exec failed";
     sqlite3_free(message);
-    return SQLiteError(sqlite3_errcode(db_), text);
+    return failure(sqlite3_errcode(db_), text);
+}
+
+SQLiteError Connection::failure(int code, std::string message) const {
+    if (standingIn_ > 0 && (code & 0xff) == SQLITE_READONLY) return SQLiteError(SQLITE_BUSY, "database is locked");
+    return SQLiteError(code, std::move(message));
 }
 
 void Connection::exec(const std::string& sql) {

@@ -168,6 +168,12 @@ public:
     // How long the statement running now has waited for another
     // connection's lock so far; zero when none waits. Any thread may ask.
     std::chrono::steady_clock::duration waitingForLock() const;
+    // A read-only connection that answers in place of a writing one whose
+    // turn is held up by another process's lock: while it stands in, a
+    // write it refuses fails busy, as the writing connection's would. The
+    // calls nest; only its holder makes them.
+    void beginStandingIn() { ++standingIn_; }
+    void endStandingIn() { --standingIn_; }
 
     std::int64_t changes() const;
     std::int64_t lastInsertRowId() const;
@@ -182,6 +188,8 @@ private:
     };
 
     SQLiteError execError(char* message);
+    // The error of a failed call: a refused write is busy while standing in.
+    SQLiteError failure(int code, std::string message) const;
     // SQLite's busy handler: sleeps a little and answers 1 to try again, or
     // 0 to fail busy once the wait allowed is spent.
     static int waitForLock(void* self, int tries);
@@ -198,6 +206,7 @@ private:
     std::atomic<std::thread::id> limitedThread_{};
     std::atomic<std::chrono::milliseconds::rep> limitedWait_{0};
     std::atomic<bool> stopWaiting_{false};
+    int standingIn_ = 0;
     // When the statement running now began to wait, on the steady clock.
     std::atomic<std::chrono::steady_clock::rep> waitingSince_{notWaiting};
     // The statements not in use, most recently used first, and where each

@@ -29,12 +29,15 @@ std::string openablePath(const std::filesystem::path& location) {
 
 } // namespace
 
-StudioStore::Guard::Guard(std::unique_lock<std::recursive_timed_mutex> lock, Connection& conn, StudioStore* writing)
-    : lock_(std::move(lock)), conn_(&conn), writing_(writing) {
+StudioStore::Guard::Guard(std::unique_lock<std::recursive_timed_mutex> lock, Connection& conn, StudioStore* writing,
+                          bool standsIn)
+    : lock_(std::move(lock)), conn_(&conn), writing_(writing), standsIn_(standsIn) {
     if (writing_ && writing_->writeHolds_++ == 0) writing_->writeHolder_ = std::this_thread::get_id();
+    if (standsIn_) conn_->beginStandingIn();
 }
 
 StudioStore::Guard::~Guard() {
+    if (standsIn_) conn_->endStandingIn();
     if (writing_ && --writing_->writeHolds_ == 0) writing_->writeHolder_ = std::thread::id();
 }
 
@@ -65,23 +68,28 @@ void StudioStore::stopWaiting() {
     reader_->stopWaiting();
 }
 
-std::unique_lock<std::recursive_timed_mutex> StudioStore::promptWriteLock() {
+std::optional<std::unique_lock<std::recursive_timed_mutex>> StudioStore::promptWriteLock() {
     using namespace std::chrono_literals;
     std::unique_lock lock(writeMutex_, std::defer_lock);
     const auto start = std::chrono::steady_clock::now();
     while (!lock.try_lock_for(5ms)) {
         // A holder busy with work of this process is waited for, however
         // long; one that has waited a while on another process's lock may
-        // wait for seconds yet.
-        if (std::chrono::steady_clock::now() - start >= promptWait && waitingForLock() >= promptWait / 2)
-            throw SQLiteError(SQLITE_BUSY, "database is locked");
+        // wait for seconds yet, and one that has waited a moment already
+        // is not waited for again by every call of a command.
+        const auto held = waitingForLock();
+        if (held >= promptWait || (std::chrono::steady_clock::now() - start >= promptWait && held >= promptWait / 2))
+            return std::nullopt;
     }
     return lock;
 }
 
 StudioStore::Guard StudioStore::connection() {
-    if (promptThread_.load() == std::this_thread::get_id()) return Guard(promptWriteLock(), writer_, this);
-    return Guard(std::unique_lock(writeMutex_), writer_, this);
+    if (promptThread_.load() != std::this_thread::get_id()) return Guard(std::unique_lock(writeMutex_), writer_, this);
+    if (auto lock = promptWriteLock()) return Guard(std::move(*lock), writer_, this);
+    // Nothing is written meanwhile that a read should wait to see: the
+    // holder's write has not begun.
+    return Guard(std::unique_lock(readMutex_), *reader_, nullptr, true);
 }
 
 StudioStore::Guard StudioStore::readingConnection() {
@@ -89,10 +97,16 @@ StudioStore::Guard StudioStore::readingConnection() {
     return Guard(std::unique_lock(readMutex_), *reader_, nullptr);
 }
 
-std::map<VectorFamily, VectorModel>& StudioStore::claimedVectorModels(const Guard&) { return claimedModels_; }
+std::map<VectorFamily, VectorModel>& StudioStore::claimedVectorModels(const Guard& held) {
+    // The records are the writing connection's, kept for its writes.
+    if (held.standsIn_) throw SQLiteError(SQLITE_BUSY, "database is locked");
+    return claimedModels_;
+}
 
 void StudioStore::transaction(const std::function<void()>& body) {
     Guard conn = connection();
+    // The depth is the writing connection's, and a transaction is a write.
+    if (conn.standsIn_) throw SQLiteError(SQLITE_BUSY, "database is locked");
     const int depth = transactionDepth_;
     const std::string savepoint = "nested_" + std::to_string(depth);
     conn->exec(depth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT " + savepoint);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "domain/footage/vector_model.h"
@@ -42,12 +43,15 @@ public:
 
     private:
         friend class StudioStore;
-        Guard(std::unique_lock<std::recursive_timed_mutex> lock, Connection& conn, StudioStore* writing);
+        Guard(std::unique_lock<std::recursive_timed_mutex> lock, Connection& conn, StudioStore* writing,
+              bool standsIn = false);
 
         std::unique_lock<std::recursive_timed_mutex> lock_;
         Connection* conn_;
         // Set on guards of the writing connection, which count their holders.
         StudioStore* writing_;
+        // The reading connection given out in place of the writing one.
+        bool standsIn_;
     };
 
     // Opens or creates the studio database at a file path: creates the
@@ -66,10 +70,12 @@ public:
 
     // The thread that answers the user (the studio's own) never waits on
     // another process's write lock for longer than `promptWait`: its
-    // statements fail busy after that moment, and so does its taking the
-    // writing connection while a thread of this process holding it waits on
-    // that lock. The user reads "The studio is busy. Try again." in place of
-    // an answer that could take minutes.
+    // statements fail busy after that moment. When a thread of this process
+    // holds the writing connection while it waits on that lock, the
+    // answering thread gets the reading connection in its place: its reads
+    // answer from there, and its writes fail busy. The user reads "The
+    // studio is busy. Try again." for a change, in place of an answer that
+    // could take minutes, and never for a look.
     static constexpr std::chrono::milliseconds promptWait{250};
     void answerPromptlyOn(std::thread::id thread);
     // How long the thread holding the writing connection has waited on
@@ -80,7 +86,9 @@ public:
     // threads still working end soon.
     void stopWaiting();
 
-    // The writing connection, under the store's lock.
+    // The writing connection, under the store's lock; on the answering
+    // thread, the reading one standing in for it while another process's
+    // lock holds the writing one up (see `answerPromptlyOn`).
     Guard connection();
     // The reading connection for long reads; a thread that holds the writing
     // connection (inside a transaction, say) reads through it instead, so it
@@ -90,13 +98,15 @@ public:
     // The model this store last recorded per vector family: a second process
     // may replace the record before this one has stored a vector, and the
     // vector writers must then refuse rather than mix two models. The guard
-    // proves the writing connection's lock is held.
+    // proves the writing connection's lock is held; one of the reading
+    // connection standing in for it fails busy.
     std::map<VectorFamily, VectorModel>& claimedVectorModels(const Guard& held);
 
 private:
     std::filesystem::path url_;
-    // Taking the writing connection from the thread that answers promptly.
-    std::unique_lock<std::recursive_timed_mutex> promptWriteLock();
+    // Taking the writing connection from the thread that answers promptly;
+    // nothing when its holder is held up by another process's lock.
+    std::optional<std::unique_lock<std::recursive_timed_mutex>> promptWriteLock();
 
     std::recursive_timed_mutex writeMutex_;
     std::recursive_timed_mutex readMutex_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -111,6 +112,26 @@ TEST(TextRegions, ACaptionGivesARegionAroundItAlone) {
     EXPECT_LT(r.width * r.height, 1920 * 1080 / 20);
 }
 
+TEST(TextRegions, ALargeWordIsOneRegionAroundItAll) {
+    const testing::TempDir dir;
+    const Picture frame =
+        drawnFrame(dir, "nets", "color=white:s=640x360", drawText("NETS", 160, "black", "(w-tw)/2", "(h-th)/2"));
+    const std::vector<TesseractFrameAnalyzer::Region> regions = TesseractFrameAnalyzer::textRegions(frame);
+    ASSERT_EQ(regions.size(), 1u);
+    // The word's box, found by its dark pixels.
+    std::int64_t left = frame.width(), right = 0, top = frame.height(), bottom = 0;
+    for (std::int64_t y = 0; y < frame.height(); ++y)
+        for (std::int64_t x = 0; x < frame.width(); ++x)
+            if (frame.rgba()[static_cast<std::size_t>(4 * (y * frame.width() + x))] < 128)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                bottom = std::max(bottom, y);
+    const TesseractFrameAnalyzer::Region& r = regions[0];
+    EXPECT_LE(r.x, left);
+    EXPECT_LE(r.y, top);
+    EXPECT_GT(r.x + r.width, right);
+    EXPECT_GT(r.y + r.height, bottom);
+}
+
 TEST(TesseractFrameAnalyzer, ReadsTheSameLinesAsReadingTheWholePicture) {
     const testing::TempDir dir;
     const struct {
@@ -130,6 +151,16 @@ TEST(TesseractFrameAnalyzer, ReadsTheSameLinesAsReadingTheWholePicture) {
                     drawText("INTERVIEW JANE", 36, "yellow", "(w-tw)/2", "600")),
          "INTERVIEW JANE"},
         {"nothing to read", Picture(1280, 720, 90, 120, 60), ""},
+        // Letters many cells tall, whose bars and bowls mark no cell.
+        {"a large word",
+         drawnFrame(dir, "nets", "color=white:s=640x360", drawText("NETS", 160, "black", "(w-tw)/2", "(h-th)/2")),
+         "NETS"},
+        {"a large word with a bar at its end",
+         drawnFrame(dir, "market", "color=white:s=640x360", drawText("MARKET", 140, "black", "(w-tw)/2", "(h-th)/2")),
+         "MARKET"},
+        {"a large word filling a full-size frame",
+         drawnFrame(dir, "sunset", "color=white:s=1920x1080", drawText("SUNSET", 400, "black", "(w-tw)/2", "(h-th)/2")),
+         "SUNSET"},
     };
     for (const auto& c : cases) {
         const std::string cheap = TesseractFrameAnalyzer().analyze(c.picture).text;

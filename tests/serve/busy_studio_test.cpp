@@ -59,28 +59,44 @@ Timed timedTrip(std::uint16_t port, const std::string& request) {
     return {std::move(answer), std::chrono::steady_clock::now() - start};
 }
 
-TEST_F(BusyStudio, ToolsAndHealthAnswerWithinASecondAndSayTheStudioIsBusy) {
-    for (const char* tool : {"indexing", "status", "retry_failed"}) {
-        const nlohmann::json call{{"jsonrpc", "2.0"},
-                                  {"id", 1},
-                                  {"method", "tools/call"},
-                                  {"params", {{"name", tool}, {"arguments", nlohmann::json::object()}}}};
-        const std::string toolRequest = testing::requestText("POST", "/mcp", call.dump(), server.bearer());
-        const std::string healthRequest = testing::requestText("GET", "/health");
-        // Asked together: the health check waits for the same studio thread.
-        const auto [asked, health] = server.serving([&] {
-            auto toolTrip = std::async(std::launch::async, timedTrip, server.address.port, toolRequest);
-            auto healthTrip = std::async(std::launch::async, timedTrip, server.address.port, healthRequest);
-            return std::pair{toolTrip.get(), healthTrip.get()};
-        });
-        EXPECT_LT(asked.took, 1s) << tool;
-        ASSERT_EQ(asked.answer.status, 200) << tool;
-        const nlohmann::json result = asked.answer.json()["result"];
-        EXPECT_EQ(result["isError"], true) << tool << ": " << result.dump();
-        EXPECT_EQ(result["content"][0]["text"], "The studio is busy. Try again.") << tool;
-        EXPECT_LT(health.took, 1s) << tool;
-        EXPECT_EQ(health.answer.status, 200) << tool;
-    }
+// Reads answer from the reading connection; only a change says the studio
+// is busy. Each is asked several times, as a user asks again.
+TEST_F(BusyStudio, ReadsAnswerAndWritesSayTheStudioIsBusyWithinASecond) {
+    struct Case {
+        const char* tool;
+        nlohmann::json arguments;
+        bool busy;
+    };
+    const Case cases[] = {
+        {"status", nlohmann::json::object(), false},       {"indexing", nlohmann::json::object(), false},
+        {"search", {{"query", "harbour at dusk"}}, false}, {"search", {{"query", ""}}, false},
+        {"set_scope", {{"focus", "everything"}}, true},    {"create_project", {{"name", "Day 2"}}, true},
+    };
+    for (const Case& c : cases)
+        for (int round = 0; round < 3; ++round) {
+            const nlohmann::json call{{"jsonrpc", "2.0"},
+                                      {"id", 1},
+                                      {"method", "tools/call"},
+                                      {"params", {{"name", c.tool}, {"arguments", c.arguments}}}};
+            const std::string toolRequest = testing::requestText("POST", "/mcp", call.dump(), server.bearer());
+            const std::string healthRequest = testing::requestText("GET", "/health");
+            // Asked together: the health check waits for the same studio thread.
+            const auto [asked, health] = server.serving([&] {
+                auto toolTrip = std::async(std::launch::async, timedTrip, server.address.port, toolRequest);
+                auto healthTrip = std::async(std::launch::async, timedTrip, server.address.port, healthRequest);
+                return std::pair{toolTrip.get(), healthTrip.get()};
+            });
+            const std::string name = std::string(c.tool) + " " + c.arguments.dump() + " round " + std::to_string(round);
+            EXPECT_LT(asked.took, 1s) << name;
+            ASSERT_EQ(asked.answer.status, 200) << name;
+            const nlohmann::json result = asked.answer.json()["result"];
+            EXPECT_EQ(result["isError"], c.busy) << name << ": " << result.dump();
+            if (c.busy) {
+                EXPECT_EQ(result["content"][0]["text"], "The studio is busy. Try again.") << name;
+            }
+            EXPECT_LT(health.took, 1s) << name;
+            EXPECT_EQ(health.answer.status, 200) << name;
+        }
 }
 
 } // namespace

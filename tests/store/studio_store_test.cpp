@@ -242,8 +242,12 @@ struct LockedElsewhere : ::testing::Test {
     StudioFixture studio;
     StudioStore& store = *studio.store;
     Connection other{studio.path.string()};
+    // A clip stored before the lock was taken.
+    ClipID stored;
 
     void SetUp() override {
+        stored =
+            insertClip(store, studio.addProject("Day 1"), "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         other.exec("BEGIN IMMEDIATE");
         store.answerPromptlyOn(std::this_thread::get_id());
     }
@@ -269,7 +273,7 @@ struct LockedElsewhere : ::testing::Test {
     }
 };
 
-TEST_F(LockedElsewhere, TheThreadThatAnswersIsToldBusyInAMomentInsteadOfWaiting) {
+TEST_F(LockedElsewhere, TheThreadThatAnswersReadsInAMomentAndIsToldBusyOnlyForWrites) {
     expectBusyInAMoment("its own write", [&] { recordTiming(store, "answer", 1, std::nullopt); });
 
     // A thread of this process holding the store while it waits on the lock,
@@ -282,8 +286,24 @@ TEST_F(LockedElsewhere, TheThreadThatAnswersIsToldBusyInAMomentInsteadOfWaiting)
         }
     });
     while (store.waitingForLock() == std::chrono::steady_clock::duration::zero()) std::this_thread::yield();
-    expectBusyInAMoment("a read behind the lane", [&] { clip(store, ClipID{1}); });
+    // A read needs no write lock: it answers from the reading connection,
+    // again and again, each in a moment.
+    for (int round = 0; round < 5; ++round) {
+        std::optional<Clip> read;
+        const auto [thrown, took] = timed([&] { read = clip(store, stored); });
+        EXPECT_FALSE(thrown) << "round " << round << ": " << thrown->what();
+        ASSERT_TRUE(read) << "round " << round;
+        EXPECT_EQ(read->path, "/m/a.mov");
+        EXPECT_LT(took, 1s) << "round " << round;
+    }
     expectBusyInAMoment("a write behind the lane", [&] { recordTiming(store, "answer", 1, std::nullopt); });
+    expectBusyInAMoment("a transaction behind the lane",
+                        [&] { store.transaction([&] { recordTiming(store, "answer", 1, std::nullopt); }); });
+    expectBusyInAMoment("a statement that writes, behind the lane", [&] {
+        StudioStore::Guard conn = store.connection();
+        conn->run("UPDATE clip SET path = path WHERE id = ?", {stored.raw});
+    });
+    EXPECT_EQ(clip(store, stored)->path, "/m/a.mov");
 
     store.stopWaiting();
     const auto [ended, endTook] = timed([&] { lane.join(); });

@@ -2,11 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTimer>
 
+#include "app/kit/detached_process.h"
 #include "app/launch/app_delegate.h"
 #include "app/settings/diagnostics_window.h"
 #include "app/settings/settings_window_controller.h"
@@ -150,10 +150,16 @@ void SettingsActions::showDiagnostics() {
     bringToFront(diagnostics->window());
 }
 
-bool SettingsActions::open(const QUrl& address) {
-    if (hooks_.openURL ? hooks_.openURL(address) : QDesktopServices::openUrl(address)) return true;
-    log_.error("the desktop could not open " + address.scheme().toStdString() + " link");
-    return false;
+void SettingsActions::open(const QUrl& address, std::function<void()> notOpened) {
+    auto failed = [this, scheme = address.scheme().toStdString(), notOpened = std::move(notOpened)] {
+        log_.error("the desktop could not open " + scheme + " link");
+        notOpened();
+    };
+    if (hooks_.openURL) {
+        if (!hooks_.openURL(address)) failed();
+        return;
+    }
+    openOnDesktop(address.toString(QUrl::FullyEncoded), context_, std::move(failed));
 }
 
 void SettingsActions::sayNotOpened(const QString& sentence, const QString& instead) {
@@ -162,16 +168,19 @@ void SettingsActions::sayNotOpened(const QString& sentence, const QString& inste
 
 void SettingsActions::contactSupport() {
     const std::optional<QUrl> mail = supportMailURL();
-    if (!mail || open(*mail)) return;
-    sayNotOpened("There's no mail program on this computer to write to support with.",
-                 "Write to " + QString::fromUtf8(supportAddress.data(), qsizetype(supportAddress.size())) +
-                     " from the mail you use.");
+    if (!mail) return;
+    open(*mail, [this] {
+        sayNotOpened("There's no mail program on this computer to write to support with.",
+                     "Write to " + QString::fromUtf8(supportAddress.data(), qsizetype(supportAddress.size())) +
+                         " from the mail you use.");
+    });
 }
 
 void SettingsActions::openHelp() {
-    if (open(helpURL())) return;
-    sayNotOpened("There's no web browser on this computer to open Tarnix Help with.",
-                 "Tarnix Help is at " + helpURL().toString() + ".");
+    open(helpURL(), [this] {
+        sayNotOpened("There's no web browser on this computer to open Tarnix Help with.",
+                     "Tarnix Help is at " + helpURL().toString() + ".");
+    });
 }
 
 const QUrl& SettingsActions::helpURL() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -79,9 +80,10 @@ private:
     // checks on.
     void readTelemetry();
     void makeSettingsWindow();
-    // The link in the desktop's application for it, or the hook's; false
-    // when nothing could open it, which the log says too.
-    bool open(const QUrl& address);
+    // The link in the desktop's application for it, or the hook's; when
+    // nothing could open it, which the desktop's opener may say only once
+    // it has tried, the log says so and `notOpened` runs.
+    void open(const QUrl& address, std::function<void()> notOpened);
     // Says, over the window in front, what could not be opened.
     void sayNotOpened(const QString& sentence, const QString& instead);
 

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +22,8 @@
 #include "core/studio/studio.h"
 #include "settings_fixture.h"
 #include "store/telemetry.h"
+#include "support/footage_fixture.h"
+#include "support/scoped_variable.h"
 #include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
@@ -40,7 +45,9 @@ struct CountingUpdater final : Updater {
 // The delegate as the launch leaves it, on a studio of its own, without a
 // server; or, unopened, as it is before the launch completes.
 struct Delegate {
-    explicit Delegate(bool open) {
+    // Without a hook for opening links, the desktop's opener on PATH opens
+    // them.
+    explicit Delegate(bool open, bool hookOpensLinks = true) : hookOpensLinks(hookOpensLinks) {
         testing::shippedKeymap();
         if (!open) return;
         delegate.studio = delegate.studioThread.run(
@@ -60,6 +67,7 @@ struct Delegate {
         return delegate.studioThread.run([&] { return telemetry(*store); });
     }
 
+    bool hookOpensLinks;
     testing::TempDir dir;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
     QtMainQueue gui;
@@ -76,10 +84,11 @@ struct Delegate {
             return -1;
         };
         hooks.terminate = [](int) {};
-        hooks.openURL = [this](const QUrl& url) {
-            opened.push_back(url);
-            return desktopOpens;
-        };
+        if (hookOpensLinks)
+            hooks.openURL = [this](const QUrl& url) {
+                opened.push_back(url);
+                return desktopOpens;
+            };
         hooks.makeUpdates = [] { return std::make_unique<Updates>(); };
         return hooks;
     }
@@ -236,6 +245,70 @@ TEST(SettingsActions, HelpAndSupportSayWhatTheDesktopCouldNotOpen) {
         ASSERT_EQ(open.alerts.size(), 1U) << each.selector;
         EXPECT_EQ(open.alerts[0].message, each.message);
         EXPECT_EQ(open.alerts[0].informative, each.informative);
+        EXPECT_EQ(open.alerts[0].window, &front);
+    }
+}
+
+// The desktop's opener is there with nothing behind it: it answers only
+// when it has tried, with a line and the status 3, as xdg-open does. The
+// alert waits for that answer; an opener that succeeds brings none.
+TEST(SettingsActions, HelpAndSupportHearTheDesktopOpenersAnswer) {
+    const testing::TempDir bin;
+    const std::filesystem::path asked = bin / "asked";
+    const std::filesystem::path fails = bin / "fails";
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\n"
+               << "echo \"$1\" >> '" << asked.string() << "'\n"
+               << "if [ -e '" << fails.string() << "' ]; then\n"
+               << "  echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+               << "  exit 3\n"
+               << "fi\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const testing::ScopedVariable path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    const auto askedLines = [&] {
+        std::ifstream in(asked);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+
+    Delegate open(true, false);
+    QWidget& front = open.delegate.windows().main->window();
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }));
+    struct Case {
+        const char* selector;
+        bool desktopOpens;
+        const char* link;
+        QString message;
+    };
+    const Case cases[] = {
+        {"openHelp", true, "https://tarnix.app/help", ""},
+        {"openHelp", false, "https://tarnix.app/help",
+         "There's no web browser on this computer to open Tarnix Help with."},
+        {"contactSupport", true, "mailto:support@tarnix.app", ""},
+        {"contactSupport", false, "mailto:support@tarnix.app",
+         "There's no mail program on this computer to write to support with."},
+    };
+    std::size_t asks = 0;
+    for (const Case& each : cases) {
+        const std::string name = std::string(each.selector) + (each.desktopOpens ? " opened" : " not opened");
+        open.alerts.clear();
+        if (each.desktopOpens)
+            std::filesystem::remove(fails);
+        else
+            testing::writeFile(fails);
+        ASSERT_TRUE(open.perform(each.selector)) << name;
+        ++asks;
+        ASSERT_TRUE(processEventsUntil([&] { return askedLines().size() == asks; })) << name;
+        EXPECT_EQ(askedLines().back().rfind(each.link, 0), 0U) << name << ": " << askedLines().back();
+        if (each.desktopOpens) continue;
+        ASSERT_TRUE(processEventsUntil([&] { return !open.alerts.empty(); })) << name;
+        ASSERT_EQ(open.alerts.size(), 1U) << name;
+        EXPECT_EQ(open.alerts[0].message, each.message);
         EXPECT_EQ(open.alerts[0].window, &front);
     }
 }
