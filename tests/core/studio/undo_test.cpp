@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -166,12 +167,11 @@ TEST(UndoManager, TellsEachChangeOfWhatItOffers) {
     UndoManager manager;
     std::vector<std::pair<UndoOffer, bool>> told;
     manager.onChanged = [&](bool replayed) { told.emplace_back(manager.offer(), replayed); };
+    // Each handler registers its inverse, as the studio's steps do.
+    std::function<void()> alternate = [&] { manager.registerHandler(alternate); };
     const auto registerStep = [&](const char* name) {
         manager.beginGroup();
-        manager.registerHandler([&manager, name] {
-            manager.registerHandler([] {});
-            manager.setActionName(name);
-        });
+        manager.registerHandler(alternate);
         manager.setActionName(name);
         manager.endGroup();
     };
