@@ -181,11 +181,13 @@ TEST(MainMenu, TheFocusedTextFieldAnswersTheEditingItems) {
     EXPECT_EQ(field->text(), "");
     bar.menus.item("undo")->trigger();
     EXPECT_EQ(field->text(), "harbour");
-    // Nothing answers undo outside a text field yet.
+    // Outside a text field Undo is the studio's, which has nothing to undo:
+    // plain and greyed again.
     bar.controller.areas()->setArea(Area::cull);
     bar.controller.areas()->main.setFocus();
     bar.open("Edit");
     EXPECT_FALSE(bar.menus.item("undo")->isEnabled());
+    EXPECT_EQ(bar.menus.item("undo")->text(), "Undo");
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -63,6 +66,43 @@ struct ResponderChain::TextField final : Responder {
     }
 };
 
+// A text view the person types in (the shot list, a field of many lines);
+// one only shown for reading is no place for the editing items.
+struct ResponderChain::TextView final : Responder {
+    QPointer<QTextEdit> rich;
+    QPointer<QPlainTextEdit> plain;
+
+    void pointAt(QWidget* widget) {
+        rich = qobject_cast<QTextEdit*>(widget);
+        plain = qobject_cast<QPlainTextEdit*>(widget);
+        if (rich && rich->isReadOnly()) rich = nullptr;
+        if (plain && plain->isReadOnly()) plain = nullptr;
+    }
+    QTextDocument* document() const { return rich ? rich->document() : plain ? plain->document() : nullptr; }
+    bool hasSelection() const { return rich ? rich->textCursor().hasSelection() : plain->textCursor().hasSelection(); }
+
+    bool answers(std::string_view selector) const override {
+        return document() != nullptr &&
+               oneOf(selector, {"undo", "redo", "cut", "copy", "paste", "delete", "selectAll"});
+    }
+    bool validate(std::string_view selector, QAction&) override {
+        if (selector == "undo") return document()->isUndoAvailable();
+        if (selector == "redo") return document()->isRedoAvailable();
+        if (oneOf(selector, {"cut", "copy", "delete"})) return hasSelection();
+        return true;
+    }
+    void perform(std::string_view selector, QAction&) override {
+        if (selector == "undo") rich ? rich->undo() : plain->undo();
+        if (selector == "redo") rich ? rich->redo() : plain->redo();
+        if (selector == "cut") rich ? rich->cut() : plain->cut();
+        if (selector == "copy") rich ? rich->copy() : plain->copy();
+        if (selector == "paste") rich ? rich->paste() : plain->paste();
+        if (selector == "delete")
+            rich ? rich->textCursor().removeSelectedText() : plain->textCursor().removeSelectedText();
+        if (selector == "selectAll") rich ? rich->selectAll() : plain->selectAll();
+    }
+};
+
 struct ResponderChain::Window final : Responder {
     QPointer<QWidget> window;
 
@@ -110,9 +150,15 @@ void setSelector(QAction& item, std::string_view selector) {
 
 std::string selector(const QAction& item) { return item.property(selectorProperty).toString().toStdString(); }
 
+void titleUndoItem(QAction& item, std::string_view selector, std::string_view stepName) {
+    QString title = selector == "redo" ? "Redo" : "Undo";
+    if (!stepName.empty()) title += " " + QString::fromUtf8(stepName.data(), qsizetype(stepName.size()));
+    item.setText(title);
+}
+
 ResponderChain::ResponderChain(Responder& application)
-    : application_(application), textField_(std::make_unique<TextField>()), window_(std::make_unique<Window>()),
-      standard_(std::make_unique<Application>()) {
+    : application_(application), textField_(std::make_unique<TextField>()), textView_(std::make_unique<TextView>()),
+      window_(std::make_unique<Window>()), standard_(std::make_unique<Application>()) {
     current = this;
 }
 
@@ -148,6 +194,8 @@ Responder* ResponderChain::target(std::string_view selector) const {
         textField_->field = qobject_cast<QLineEdit*>(widget);
         if (Responder* found = answering(textField_.get(), selector)) return found;
         if (Responder* found = answering(dynamic_cast<Responder*>(widget), selector)) return found;
+        textView_->pointAt(widget);
+        if (Responder* found = answering(textView_.get(), selector)) return found;
     }
     if (window != nullptr)
         if (auto* link = childOfType<WindowResponder>(*window, "tarnix.windowResponder", Qt::FindDirectChildrenOnly))
@@ -164,6 +212,8 @@ void ResponderChain::validate(QMenu& menu) {
         const std::string name = selector(*item);
         // Items of menus that answer their own items keep their state.
         if (name.empty()) continue;
+        // Whoever answers names the step, if it has one.
+        if (name == "undo" || name == "redo") titleUndoItem(*item, name);
         Responder* responder = target(name);
         item->setEnabled(responder != nullptr && responder->validate(name, *item));
     }

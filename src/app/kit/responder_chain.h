@@ -16,6 +16,9 @@ namespace tarnix {
 void setSelector(QAction& item, std::string_view selector);
 // Empty for an item without one.
 std::string selector(const QAction& item);
+// Titles the Edit menu's Undo or Redo item as desktops do: "Undo " and the
+// name of the step it takes, or plain "Undo" for a step without a name.
+void titleUndoItem(QAction& item, std::string_view selector, std::string_view stepName = {});
 
 // Something that may answer the menu bar's items: a widget of the key
 // window, a window's controller or the application delegate.
@@ -35,7 +38,8 @@ public:
 };
 
 // The way an item travels: the key window's focus widget and its ancestors
-// (a text field answering the editing items), then the controller of that
+// (a text field or an editable text view answering the editing items, each
+// with its own history of typing), then the controller of that
 // window, then the window itself (close, minimize, zoom, full screen), then
 // the application (quit, hide, bring all to front) and its delegate. An item
 // nobody answers is disabled. Used on the GUI thread.
@@ -70,12 +74,14 @@ public:
 
 private:
     struct TextField;
+    struct TextView;
     struct Window;
     struct Application;
 
     Responder& application_;
     // Stand-ins for the widgets they are pointed at while asked.
     std::unique_ptr<TextField> textField_;
+    std::unique_ptr<TextView> textView_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<Application> standard_;
 };

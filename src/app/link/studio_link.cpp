@@ -33,6 +33,15 @@ StudioLink::StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQue
         studio.onPrepReady = toWindows<const PrepSummary&>(
             *gui, fanout, [](StudioFanout& out, const PrepSummary& summary) { out.prepReady(summary); });
         studio.onTelemetryNoticeDue = toWindows<>(*gui, fanout, [](StudioFanout& out) { out.fireTelemetry(); });
+        // What the history offers is read here, on the studio thread, when
+        // it changes; the windows get that copy.
+        UndoManager& history = studio.undoManager;
+        history.onChanged = [gui, fanout, &history](bool replayed) {
+            gui->post([fanout, offer = history.offer(), replayed] {
+                if (auto alive = fanout.lock()) alive->offerUndo(offer, replayed);
+            });
+        };
+        history.onChanged(false);
     });
 }
 

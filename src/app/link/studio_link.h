@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/studio/undo_manager.h"
 #include "domain/base/id.h"
 #include "domain/base/main_queue.h"
 #include "domain/reports/prep_summary.h"
@@ -74,6 +75,13 @@ public:
     StudioEvent<std::optional<ProjectID>> project;
     // The prepared-footage summary, which the windows also hear.
     StudioEvent<PrepSummary> prepReady;
+    // What the studio's history offers changed; `undoOffer` holds it now.
+    StudioEvent<> undo;
+    // An undo or redo ran, asked by a window or a tool. It may have taken
+    // back anything a command changes, so what reads the studio reads it
+    // again.
+    StudioEvent<> replayed;
+    UndoOffer undoOffer;
 
     static void fire(StudioEvent<>& list) { list(); }
     void fireNotes(ShotID shot) { notes(shot); }
@@ -94,6 +102,11 @@ public:
         return list.liveListeners();
     }
     std::vector<StudioEvent<ShotID>::Call> liveNoteListeners() { return notes.liveListeners(); }
+    void offerUndo(const UndoOffer& offer, bool replayedNow) {
+        undoOffer = offer;
+        undo();
+        if (replayedNow) replayed();
+    }
 };
 
 // How the windows reach the studio service, which lives on the studio
@@ -108,8 +121,9 @@ public:
 
     // Takes the studio's callbacks (onIndexChanged, onStacksChanged,
     // onAnnotationsChanged, onSavedSearchesChanged, onPrepReady,
-    // onTelemetryNoticeDue) for the windows: from then on they fire this
-    // link's fan-out, and nothing else sets them.
+    // onTelemetryNoticeDue, and the undo manager's onChanged) for the
+    // windows: from then on they fire this link's fan-out, and nothing else
+    // sets them.
     StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQueue);
     StudioLink(const StudioLink&) = delete;
     StudioLink& operator=(const StudioLink&) = delete;

@@ -48,6 +48,7 @@
 #include "app/main_window/people_host_link.h"
 #include "app/main_window/project_commands.h"
 #include "app/main_window/search_host_link.h"
+#include "app/main_window/studio_undo.h"
 #include "app/main_window/viewer_host_link.h"
 #include "app/main_window/work_area_inside.h"
 #include "app/people/people_flow.h"
@@ -211,6 +212,9 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
                                                                 .onArchiveChanged = hooks.onArchiveChanged,
                                                                 .onWantsLibrary = hooks.onWantsLibrary},
                                                                projects, keys, *this));
+    // Last: a text view with the keyboard answers Undo and Redo before the
+    // work area does.
+    flows.responders.push_back(new StudioUndo(studio, *this));
     indexing.installBar();
 }
 
@@ -414,6 +418,14 @@ void MainViewController::listenToStudio() {
     fanout.stacks.listen(*this, [this] { stacksChanged(); });
     fanout.saved.listen(*this, [this] { savedSearchesChanged(); });
     // The notes listener is the viewer's note flow's, which it adds itself.
+    // The stacks and the index are told after an undo or redo as after any
+    // command; the organising pages, whose rules, labels and names no other
+    // change announces, read theirs again.
+    fanout.replayed.listen(*this, [this] {
+        if (flows.labels) flows.labels->reloadLabels();
+        if (flows.people && flows.people->peopleController) flows.people->fillPeoplePage();
+        if (flows.rules && flows.rules->rulesController) flows.rules->reloadRules();
+    });
 }
 
 void MainViewController::savedSearchesChanged() {

@@ -54,8 +54,10 @@ void performUndo(Studio& studio, const UndoStep& step) {
         step.undo();
     } catch (const std::exception& error) {
         studio.log.error("undo " + step.actionName + " failed: " + error.what());
+        studio.undoManager.noteFailure(std::current_exception());
     } catch (...) {
         studio.log.error("undo " + step.actionName + " failed: unknown error");
+        studio.undoManager.noteFailure(std::current_exception());
     }
     if (step.afterUndo)
         step.afterUndo();
@@ -66,6 +68,18 @@ void performUndo(Studio& studio, const UndoStep& step) {
     announceIndexChange(studio);
 }
 
+std::optional<UndoRun> takeStep(Studio& studio, bool back) {
+    UndoManager& manager = studio.undoManager;
+    if (!(back ? manager.canUndo() : manager.canRedo())) return std::nullopt;
+    UndoRun run{back ? manager.undoActionName() : manager.redoActionName(), nullptr};
+    if (back)
+        manager.undo();
+    else
+        manager.redo();
+    run.failure = manager.lastFailure();
+    return run;
+}
+
 } // namespace
 
 void registerUndo(Studio& studio, UndoStep step) {
@@ -73,5 +87,9 @@ void registerUndo(Studio& studio, UndoStep step) {
     if (!outcomes.empty()) step = withOutcomes(std::move(step), std::move(outcomes), studio.store);
     registerStep(studio, step);
 }
+
+std::optional<UndoRun> undoStep(Studio& studio) { return takeStep(studio, true); }
+
+std::optional<UndoRun> redoStep(Studio& studio) { return takeStep(studio, false); }
 
 } // namespace tarnix

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace tarnix {
@@ -27,7 +29,21 @@ struct UndoStep {
 // writes them back under their ids. Undoing or redoing runs the step's
 // action at once on the main thread, registers the inverse step under the
 // same name, and then tells the windows that stacks and index may have
-// changed. A failing action is logged, not shown; the inverse stays offered.
+// changed. A failing action is logged and noted on the undo manager
+// (lastFailure); the inverse stays offered.
 void registerUndo(Studio& studio, UndoStep step);
+
+// A step of the history taken back or made again.
+struct UndoRun {
+    std::string name;
+    // Why the step's writes failed, when they did; the windows have been
+    // told and the step is offered the other way all the same.
+    std::exception_ptr failure;
+};
+
+// Undoes (or redoes) the studio's last step, as the window's Edit menu and
+// the undo tools do. Nothing when there is no step to take.
+std::optional<UndoRun> undoStep(Studio& studio);
+std::optional<UndoRun> redoStep(Studio& studio);
 
 } // namespace tarnix

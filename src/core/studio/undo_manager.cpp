@@ -10,7 +10,10 @@ void UndoManager::beginGroup() {
 
 void UndoManager::endGroup() {
     if (depth_ == 0) return;
-    if (--depth_ == 0 && running_ == Running::nothing) finishStep(undoStack_);
+    if (--depth_ == 0 && running_ == Running::nothing) {
+        finishStep(undoStack_);
+        changed(false);
+    }
 }
 
 void UndoManager::registerHandler(Handler handler) {
@@ -20,18 +23,23 @@ void UndoManager::registerHandler(Handler handler) {
         return;
     }
     undoStack_.push_back(Step{{}, {std::move(handler)}});
+    if (running_ == Running::nothing) changed(false);
 }
 
 void UndoManager::setActionName(std::string name) {
-    if (building_)
+    if (building_) {
         building_->name = std::move(name);
-    else if (!undoStack_.empty())
+    } else if (!undoStack_.empty()) {
         undoStack_.back().name = std::move(name);
+        changed(false);
+    }
 }
 
 std::string UndoManager::undoActionName() const { return undoStack_.empty() ? std::string() : undoStack_.back().name; }
 
 std::string UndoManager::redoActionName() const { return redoStack_.empty() ? std::string() : redoStack_.back().name; }
+
+UndoOffer UndoManager::offer() const { return {canUndo(), canRedo(), undoActionName(), redoActionName()}; }
 
 void UndoManager::undo() { run(undoStack_, redoStack_, Running::undo); }
 
@@ -40,6 +48,15 @@ void UndoManager::redo() { run(redoStack_, undoStack_, Running::redo); }
 void UndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
+    changed(false);
+}
+
+void UndoManager::noteFailure(std::exception_ptr failure) {
+    if (!failure_) failure_ = std::move(failure);
+}
+
+void UndoManager::changed(bool replayed) const {
+    if (onChanged) onChanged(replayed);
 }
 
 void UndoManager::run(std::vector<Step>& from, std::vector<Step>& to, Running running) {
@@ -49,12 +66,14 @@ void UndoManager::run(std::vector<Step>& from, std::vector<Step>& to, Running ru
     // The inverse keeps the undone step's name unless a handler names it.
     building_ = Step{step.name, {}};
     running_ = running;
+    failure_ = nullptr;
     struct Reset {
         UndoManager& manager;
         std::vector<Step>& to;
         ~Reset() {
             manager.running_ = Running::nothing;
             manager.finishStep(to);
+            manager.changed(true);
         }
     } reset{*this, to};
     for (auto handler = step.handlers.rbegin(); handler != step.handlers.rend(); ++handler) (*handler)();

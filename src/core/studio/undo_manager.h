@@ -1,11 +1,23 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tarnix {
+
+// What the history offers now, as an Edit menu shows it.
+struct UndoOffer {
+    bool canUndo = false;
+    bool canRedo = false;
+    // Empty when there is no such step.
+    std::string undoName;
+    std::string redoName;
+
+    bool operator==(const UndoOffer&) const = default;
+};
 
 // Named undo and redo stacks of steps, each step a group of handlers. Groups
 // are opened and closed explicitly (nothing is grouped by event). A handler
@@ -35,6 +47,18 @@ public:
     std::string redoActionName() const;
     bool isUndoing() const { return running_ == Running::undo; }
     bool isRedoing() const { return running_ == Running::redo; }
+    UndoOffer offer() const;
+
+    // Told after every change of what the manager offers: a step made,
+    // undone or redone, renamed, or every step forgotten. `replayed` says an
+    // undo or redo made it.
+    std::function<void(bool replayed)> onChanged;
+
+    // A handler that could not do its work notes why, and goes on; the
+    // first failure noted during an undo or redo is kept until the next one
+    // starts, for whoever asked for it.
+    void noteFailure(std::exception_ptr failure);
+    std::exception_ptr lastFailure() const { return failure_; }
 
     // Runs the handlers of the top step, last registered first; does
     // nothing when there is none or a group is open.
@@ -54,12 +78,14 @@ private:
 
     void run(std::vector<Step>& from, std::vector<Step>& to, Running running);
     void finishStep(std::vector<Step>& to);
+    void changed(bool replayed) const;
 
     std::vector<Step> undoStack_;
     std::vector<Step> redoStack_;
     std::optional<Step> building_;
     int depth_ = 0;
     Running running_ = Running::nothing;
+    std::exception_ptr failure_;
 };
 
 } // namespace tarnix

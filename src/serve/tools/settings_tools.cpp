@@ -3,6 +3,7 @@
 #include "core/diagnostics/diagnostics_gathering.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/studio/studio.h"
+#include "core/studio/undo.h"
 #include "domain/base/json.h"
 #include "domain/editorial/prep_outcome.h"
 #include "store/outcomes.h"
@@ -51,19 +52,15 @@ nlohmann::json setTelemetryTool(const nlohmann::json& arguments, Studio& studio)
     return ok();
 }
 
-nlohmann::json undoTool(const nlohmann::json&, Studio& studio) {
-    if (!studio.undoManager.canUndo()) return {{"ok", false}, {"name", ""}};
-    const std::string name = studio.undoManager.undoActionName();
-    studio.undoManager.undo();
-    return {{"ok", true}, {"name", name}};
+// A step whose writes failed is answered as taken: the studio has logged
+// the failure and offers the step the other way.
+nlohmann::json steppedTool(const std::optional<UndoRun>& run) {
+    return {{"ok", run.has_value()}, {"name", run ? run->name : std::string()}};
 }
 
-nlohmann::json redoTool(const nlohmann::json&, Studio& studio) {
-    if (!studio.undoManager.canRedo()) return {{"ok", false}, {"name", ""}};
-    const std::string name = studio.undoManager.redoActionName();
-    studio.undoManager.redo();
-    return {{"ok", true}, {"name", name}};
-}
+nlohmann::json undoTool(const nlohmann::json&, Studio& studio) { return steppedTool(undoStep(studio)); }
+
+nlohmann::json redoTool(const nlohmann::json&, Studio& studio) { return steppedTool(redoStep(studio)); }
 
 } // namespace
 

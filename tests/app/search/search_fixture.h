@@ -15,6 +15,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/link/studio_link.h"
@@ -126,6 +127,10 @@ inline std::vector<float> along(std::size_t axis) {
 // A real studio with one project in search, whose searches are recorded
 // on their way to the real command.
 struct SearchStudio {
+    // With the search's adapters unless others are given.
+    SearchStudio() = default;
+    explicit SearchStudio(StudioAdapters adapters) : service(std::move(adapters)) {}
+
     StudioOnThread service{searchAdapters()};
     ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "core/search/index_loader.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/undo.h"
+#include "core/studio/user_message.h"
+#include "domain/base/error.h"
 #include "store/outcomes.h"
 #include "store/studio_store.h"
 #include "support/studio_fixture.h"
@@ -127,6 +133,63 @@ TEST_F(UndoTest, ANewStepDropsTheRedoStackAndEachStepKeepsItsName) {
     studio.undoManager.undo();
     EXPECT_FALSE(studio.undoManager.canUndo());
     EXPECT_EQ(studio.undoManager.redoActionName(), "New Project");
+}
+
+// The shared step of the Edit menu and the undo tools answers the name it
+// took and the failure of its writes, which the windows show; the step is
+// offered the other way all the same.
+TEST_F(UndoTest, TakingAStepAnswersItsNameAndTheFailureOfItsWrites) {
+    EXPECT_FALSE(undoStep(studio).has_value());
+    registerUndo(studio, {"Rename Project", [] { throw Error("disk gone"); }, [] {}, {}, {}});
+    registerUndo(studio, {"Add Rule", [] {}, [] {}, {}, {}});
+
+    const std::optional<UndoRun> took = undoStep(studio);
+    ASSERT_TRUE(took.has_value());
+    EXPECT_EQ(took->name, "Add Rule");
+    EXPECT_FALSE(took->failure);
+
+    const std::optional<UndoRun> failed = undoStep(studio);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->name, "Rename Project");
+    ASSERT_TRUE(failed->failure);
+    EXPECT_EQ(userMessage(failed->failure), "disk gone");
+    EXPECT_EQ(studio.undoManager.offer(), (UndoOffer{false, true, "", "Rename Project"}));
+
+    const std::optional<UndoRun> redone = redoStep(studio);
+    ASSERT_TRUE(redone.has_value());
+    EXPECT_FALSE(redone->failure) << "a failure is kept for the step that had it only";
+    EXPECT_FALSE(studio.undoManager.lastFailure());
+}
+
+// Whoever shows the history hears of every change of what it offers, once
+// per change, with whether an undo or redo made it.
+TEST(UndoManager, TellsEachChangeOfWhatItOffers) {
+    UndoManager manager;
+    std::vector<std::pair<UndoOffer, bool>> told;
+    manager.onChanged = [&](bool replayed) { told.emplace_back(manager.offer(), replayed); };
+    // Each handler registers its inverse, as the studio's steps do.
+    std::function<void()> alternate = [&] { manager.registerHandler(alternate); };
+    const auto registerStep = [&](const char* name) {
+        manager.beginGroup();
+        manager.registerHandler(alternate);
+        manager.setActionName(name);
+        manager.endGroup();
+    };
+
+    registerStep("Trim");
+    registerStep("Reject");
+    manager.undo();
+    manager.redo();
+    manager.setActionName("Reject 2 Shots");
+    manager.removeAllActions();
+    manager.undo();
+
+    const std::vector<std::pair<UndoOffer, bool>> expected{
+        {{true, false, "Trim", ""}, false},           {{true, false, "Reject", ""}, false},
+        {{true, true, "Trim", "Reject"}, true},       {{true, false, "Reject", ""}, true},
+        {{true, false, "Reject 2 Shots", ""}, false}, {{false, false, "", ""}, false},
+    };
+    EXPECT_EQ(told, expected);
 }
 
 TEST(UndoManager, AGroupIsOneStepUndoneLastHandlerFirst) {

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/drawer/drawer_controller.h"
+#include "app/keys/keymap_center.h"
+#include "app/kit/alert.h"
+#include "app/kit/responder_chain.h"
+#include "app/kit/status_line.h"
+#include "app/library/library_destination.h"
+#include "app/main_window_controller.h"
+#include "app/people/people_controller.h"
+#include "app/people/people_flow.h"
+#include "app/people/rules_controller.h"
+#include "app/people/rules_flow.h"
+#include "app/search/query_field.h"
+#include "app/search/results_grid_controller.h"
+#include "app/search/search_flow.h"
+#include "app/shell/main_menu.h"
+#include "app/viewer/notes_bar.h"
+#include "app/viewer/viewer_controller.h"
+#include "core/indexing/indexer.h"
+#include "core/labels/rule_commands.h"
+#include "core/labels/tag_commands.h"
+#include "core/people/people_commands.h"
+#include "core/stacks/annotation_commands.h"
+#include "core/stacks/range_commands.h"
+#include "core/stacks/stack_commands.h"
+#include "core/studio/studio.h"
+#include "core/studio/undo.h"
+#include "domain/base/error.h"
+#include "keep_fixture.h"
+#include "store/faces.h"
+#include "store/stacks.h"
+#include "support/people_fixture.h"
+#include "support/unit_vectors.h"
+#include "support/work_area_probe.h"
+
+namespace tarnix {
+namespace {
+
+using Focus = MainViewController::Focus;
+using namespace std::chrono_literals;
+using testing::probe;
+using testing::processEventsUntil;
+
+// Nothing at the end of the chain takes Undo or Redo.
+struct Delegate final : Responder {
+    bool answers(std::string_view) const override { return false; }
+    void perform(std::string_view, QAction&) override {}
+};
+
+StudioAdapters undoAdapters() {
+    StudioAdapters adapters = testing::searchAdapters();
+    adapters.faces = std::make_shared<testing::NamedFaceAnalyzer>("dlib-facecrop-v1");
+    return adapters;
+}
+
+// A main window as the application builds it, menu bar and shipped keymap
+// included, over a real studio: three clips of a one-second shot each found
+// for "beach", a stack "Selects" holding one select in the drawer, faces in
+// the first clip, and an empty history. The keys are on the grid.
+struct UndoWindow : testing::ShippedKeys, testing::SearchStudio {
+    std::vector<std::vector<ShotID>> clips = [this] {
+        std::vector<std::vector<ShotID>> made;
+        for (const char* name : {"beach1.mov", "beach2.mov", "beach3.mov"}) made.push_back(addClip(name, 1));
+        return made;
+    }();
+    std::vector<FaceID> faces = service.thread.run([this] {
+        StudioStore& store = *service.store;
+        const ClipID clip = tarnix::shot(store, clips[0][0])->clipID;
+        replaceFaces(store, clip, service.studio->indexer.faces->name(),
+                     {{0.2, 0.4, 0.4, 0.2, 0.2, 0.8, testing::axis(0)}});
+        std::vector<FaceID> ids;
+        for (const Face& face : tarnix::faces(store, clip)) ids.push_back(face.id);
+        return ids;
+    });
+    Stack stack = service.thread.run([this] {
+        const Stack made = createStack(*service.studio, project, "Selects");
+        insertRange(*service.store, made.id, clips[2][0], {0, 1}, std::nullopt, std::nullopt, std::nullopt);
+        return made;
+    });
+
+    Delegate delegate;
+    ResponderChain chain{delegate};
+    MainMenu menus{chain, {}};
+    MainWindowController controller{*service.link, std::nullopt};
+    MainViewController& main = controller.areas()->main;
+    ResultsGridController& grid = *probe(main).grid();
+    DrawerController& drawer = *probe(main).drawer();
+    ViewerController& viewer = *probe(main).viewer();
+
+    UndoWindow() : testing::SearchStudio(undoAdapters()) {
+        KeymapCenter& keys = KeymapCenter::shared();
+        keys.applyToMenu(menus.root());
+        keys.setMainMenu(&menus.root());
+        menus.install(controller.window());
+        controller.window().show();
+        controller.window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+        EXPECT_TRUE(processEventsUntil([&] { return main.currentProject().has_value(); }, 60s));
+        probe(main).queryField()->setText("beach");
+        probe(main).search()->runSearch(true);
+        EXPECT_TRUE(processEventsUntil([&] { return grid.results().size() == 3; }, 60s)) << grid.results().size();
+        bool reloaded = false;
+        drawer.reload(stack.id, [&] { reloaded = true; });
+        EXPECT_TRUE(processEventsUntil([&] { return reloaded && drawer.state.items().size() == 1; }, 60s));
+        // What setting up the studio left to undo is no part of a test.
+        service.thread.run([this] { service.studio->undoManager.removeAllActions(); });
+        EXPECT_TRUE(processEventsUntil([&] { return service.link->fanout().undoOffer == UndoOffer{}; }, 60s));
+        keysOnGrid();
+    }
+    ~UndoWindow() {
+        KeymapCenter::shared().resetAll();
+        KeymapCenter::shared().setMainMenu(nullptr);
+    }
+
+    // The keys on the work area's grid, or its drawer opened and its first
+    // select chosen, as a click there gives them.
+    void keysOnGrid() {
+        main.QWidget::setFocus(Qt::MouseFocusReason);
+        main.setFocus(Focus::grid);
+        QApplication::processEvents();
+    }
+    void keysOnDrawer() {
+        probe(main).drawerPane().setExpanded(true);
+        main.QWidget::setFocus(Qt::MouseFocusReason);
+        main.setFocus(Focus::stack);
+        if (!drawer.state.items().empty()) drawer.select(0);
+        QApplication::processEvents();
+    }
+
+    // A real key press into whatever has the keyboard.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : &controller.window(), key, modifiers);
+    }
+    void undoKeys() { press(Qt::Key_Z, Qt::ControlModifier); }
+    void redoKeys() { press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+
+    // The Edit menu's item as a person sees it with the menu open.
+    QAction& item(const char* selector) {
+        QMenu& edit = *menus.menu("Edit");
+        Q_EMIT edit.aboutToShow();
+        QAction& found = *menus.item(selector);
+        Q_EMIT edit.aboutToHide();
+        return found;
+    }
+    std::string itemTitle(const char* selector) {
+        QAction& found = item(selector);
+        Q_EMIT menus.menu("Edit")->aboutToShow();
+        const std::string title = (found.isEnabled() ? "" : "greyed ") + found.text().toStdString();
+        Q_EMIT menus.menu("Edit")->aboutToHide();
+        return title;
+    }
+    // Waits for the menu to read so; what it read last goes in the message.
+    ::testing::AssertionResult menuReads(const std::string& undo, const std::string& redo) {
+        if (processEventsUntil([&] { return itemTitle("undo") == undo && itemTitle("redo") == redo; }, 60s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the menu reads " << itemTitle("undo") << ", " << itemTitle("redo");
+    }
+
+    QString status() const { return drawer.views.trailingLabel->status(); }
+    ShotID shownShot() const { return viewer.state.current()->shot.id; }
+    ClipID shownClip() const { return viewer.state.current()->clip.id; }
+};
+
+std::string grid(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const ShotResult& result : window.grid.results()) shown << result.shot.id.raw << ' ';
+    return shown.str();
+}
+
+std::string drawerItems(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const StackItem& item : window.drawer.state.items())
+        shown << item.range.shotID.raw << ':' << item.range.range.start << '-' << item.range.range.end << ' ';
+    return shown.str();
+}
+
+std::string stackNames(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const Stack& stack : window.drawer.state.stacks()) shown << stack.name << ';';
+    return shown.str();
+}
+
+std::string notes(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const Annotation& note : window.viewer.views.notesBar->notes) shown << note.text << ';';
+    return shown.str();
+}
+
+std::string tags(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const std::string& tag : window.viewer.state.loads().tags) shown << tag << ';';
+    return shown.str();
+}
+
+std::string rulesPage(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const Rule& rule : probe(window.main).rules()->rulesController->rules) shown << rule.value << ';';
+    return shown.str();
+}
+
+std::string peoplePage(UndoWindow& window) {
+    std::ostringstream shown;
+    for (const Person& person : probe(window.main).people()->peopleController->people) shown << person.name << ';';
+    return shown.str();
+}
+
+// Each command done as the window does it, then Ctrl+Z and Ctrl+Shift+Z
+// pressed into the panel that has the keys: the window shows the studio as
+// before the command, then as after it, and the Edit menu names the step.
+TEST(WindowUndo, EachCommandIsUndoneAndRedoneFromTheKeysWithWhatTheWindowShows) {
+    struct Case {
+        const char* step;
+        std::function<void(UndoWindow&)> prepare;
+        std::function<void(UndoWindow&)> act;
+        std::function<std::string(UndoWindow&)> shown;
+    };
+    const auto onStudio = [](auto command) {
+        return [command](UndoWindow& window) {
+            window.service.thread.run([&] { command(window, *window.service.studio); });
+        };
+    };
+    // The page made as the library makes it, its questions answered
+    // "Only New Footage".
+    const auto page = [](LibraryDestination destination) {
+        return [destination](UndoWindow& window) {
+            window.main.organizePage(destination);
+            if (probe(window.main).rules()) probe(window.main).rules()->alert = [](const Alert&) { return 1; };
+            window.service.drain();
+        };
+    };
+    const Case cases[] = {
+        {"Reject", {}, [](UndoWindow& window) { window.press(Qt::Key_X); }, grid},
+        {"Add to Stack", {}, [](UndoWindow& window) { window.press(Qt::Key_E); }, drawerItems},
+        {"Remove from Stack", [](UndoWindow& window) { window.keysOnDrawer(); },
+         [](UndoWindow& window) { window.press(Qt::Key_Backspace); }, drawerItems},
+        {"Trim",
+         {},
+         onStudio([](UndoWindow& window, Studio& studio) {
+             setRange(studio, window.drawer.state.items().front().range.id, 0.25, 0.75);
+         }),
+         drawerItems},
+        {"Rename Stack",
+         {},
+         onStudio([](UndoWindow& window, Studio& studio) { renameStack(studio, window.stack.id, "Keepers"); }),
+         stackNames},
+        {"Annotate",
+         {},
+         onStudio([](UndoWindow& window, Studio& studio) {
+             addAnnotation(studio, window.shownShot(), {0, 0.5}, "gull lands");
+         }),
+         notes},
+        {"Tag golden",
+         {},
+         onStudio([](UndoWindow& window, Studio& studio) { addTags(studio, {"golden"}, {window.shownClip()}); }),
+         tags},
+        {"Add Rule", page(LibraryDestination::rules()),
+         [](UndoWindow& window) {
+             Rule rule;
+             rule.when = {FilterPredicate("clip", "beach1")};
+             rule.value = "dunes";
+             probe(window.main).rules()->saveRule(rule);
+         },
+         rulesPage},
+        {"Name Person", page(LibraryDestination::people()),
+         [](UndoWindow& window) { probe(window.main).people()->nameFaces(window.faces, "Ana"); }, peoplePage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        UndoWindow window;
+        if (c.prepare) c.prepare(window);
+        const std::string before = c.shown(window);
+        const bool onDrawer = window.main.keyContext() == KeyContext::stack;
+        c.act(window);
+        ASSERT_TRUE(processEventsUntil([&] { return c.shown(window) != before; }, 60s)) << before;
+        const std::string after = c.shown(window);
+        EXPECT_TRUE(window.menuReads("Undo " + std::string(c.step), "greyed Redo"));
+
+        // The keys stay where the command left them: the grid, or the drawer.
+        if (onDrawer)
+            window.keysOnDrawer();
+        else
+            window.keysOnGrid();
+        window.undoKeys();
+        EXPECT_TRUE(processEventsUntil([&] { return c.shown(window) == before; }, 60s))
+            << c.shown(window) << " after undo, before: " << before;
+        EXPECT_TRUE(window.menuReads("greyed Undo", "Redo " + std::string(c.step)));
+
+        window.redoKeys();
+        EXPECT_TRUE(processEventsUntil([&] { return c.shown(window) == after; }, 60s))
+            << c.shown(window) << " after redo, after: " << after;
+        EXPECT_TRUE(window.menuReads("Undo " + std::string(c.step), "greyed Redo"));
+    }
+}
+
+// The Edit menu's items, triggered as a person chooses them, take the
+// studio's steps in turn; a step taken by another program shows in the menu
+// the next time it opens.
+TEST(WindowUndo, TheEditMenuNamesTheStudiosStepsWhoeverTookThem) {
+    UndoWindow window;
+    EXPECT_TRUE(window.menuReads("greyed Undo", "greyed Redo"));
+    window.press(Qt::Key_X);
+    ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
+    window.service.thread.run([&] { renameStack(*window.service.studio, window.stack.id, "Keepers"); });
+    ASSERT_TRUE(window.menuReads("Undo Rename Stack", "greyed Redo"));
+
+    window.item("undo").trigger();
+    EXPECT_TRUE(window.menuReads("Undo Reject", "Redo Rename Stack"));
+    EXPECT_TRUE(processEventsUntil([&] { return stackNames(window) == "Selects;"; }, 60s)) << stackNames(window);
+
+    // As the undo tool does, from the studio thread.
+    window.service.thread.run([&] { undoStep(*window.service.studio); });
+    EXPECT_TRUE(window.menuReads("greyed Undo", "Redo Reject"));
+    EXPECT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }, 60s)) << grid(window);
+
+    window.item("redo").trigger();
+    EXPECT_TRUE(window.menuReads("Undo Reject", "Redo Rename Stack"));
+}
+
+// While a text field or a text view has the keyboard, Undo takes back its
+// typing and leaves the studio's step; the menu shows the field's history.
+TEST(WindowUndo, ATextViewWithTheKeyboardUndoesItsTypingApartFromTheStudio) {
+    UndoWindow window;
+    window.press(Qt::Key_X);
+    ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
+    const std::string rejected = grid(window);
+
+    // The query field, with the application's history of typing.
+    QueryField& field = *probe(window.main).queryField();
+    field.textView->setFocus(Qt::MouseFocusReason);
+    field.textView->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field.textView, " dog");
+    ASSERT_EQ(field.text(), "beach dog");
+    EXPECT_EQ(window.itemTitle("undo"), "Undo");
+    window.undoKeys();
+    EXPECT_NE(field.text(), "beach dog");
+    EXPECT_TRUE(field.text().startsWith("beach"));
+    window.item("redo").trigger();
+    EXPECT_EQ(field.text(), "beach dog");
+
+    // A text view of the window's own, as the shot list's editor is.
+    auto* editor = new QPlainTextEdit(&window.main);
+    editor->show();
+    editor->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(editor, "wide");
+    EXPECT_EQ(window.itemTitle("undo"), "Undo");
+    window.undoKeys();
+    EXPECT_EQ(editor->toPlainText(), "");
+    EXPECT_EQ(window.itemTitle("undo"), "greyed Undo");
+    window.item("undo").trigger();
+
+    // A line field, as a rename or a note is typed in.
+    auto* line = new QLineEdit(&window.main);
+    line->show();
+    line->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(line, "Keepers");
+    window.item("undo").trigger();
+    EXPECT_NE(line->text(), "Keepers");
+    delete line;
+    delete editor;
+
+    window.service.drain();
+    QApplication::processEvents();
+    EXPECT_EQ(grid(window), rejected) << "the studio's step was left";
+    EXPECT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
+    // With the keys back on the grid, Undo is the studio's again.
+    window.keysOnGrid();
+    window.undoKeys();
+    EXPECT_TRUE(window.menuReads("greyed Undo", "Redo Reject"));
+}
+
+// An undo whose writes fail says why in the status line, as a failed command
+// does, and offers the step the other way.
+TEST(WindowUndo, AFailedUndoSaysWhyInTheStatusLine) {
+    UndoWindow window;
+    window.service.thread.run([&] {
+        registerUndo(*window.service.studio,
+                     {"Rename Stack", [] { throw Error("The stack's drive went away."); }, [] {}, {}, {}});
+    });
+    ASSERT_TRUE(window.menuReads("Undo Rename Stack", "greyed Redo"));
+    window.undoKeys();
+    ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }, 60s));
+    EXPECT_EQ(window.status(), "The stack's drive went away.");
+    EXPECT_TRUE(window.menuReads("greyed Undo", "Redo Rename Stack"));
+}
+
+} // namespace
+} // namespace tarnix
