@@ -152,13 +152,11 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
                          {"evening", "Harbour Evening", "Evening", at(18, 0), at(19, 30), {frames[4]}}});
         strip->show();
     }
-    QTest::qWait(200);
     const QImage browse = saveScreen("library-browse");
     EXPECT_GT(colours(browse, onScreen(library)), 20U);
 
     library.pick(LibraryDestination::drive(made.shuttle));
     ASSERT_TRUE(testing::processEventsUntil([&] { return library.page.findChild<QLabel*>("driveStatus") != nullptr; }));
-    QTest::qWait(200);
     const QImage drive = saveScreen("library-drive");
     EXPECT_GT(colours(drive, onScreen(library.page)), 4U);
     userDefaults()->clear();
