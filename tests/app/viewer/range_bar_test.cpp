@@ -89,6 +89,7 @@ TEST(RangeBar, WithoutAClipTheMouseDoesNothingAndThePlayheadRedrawsOnlyWhenItMov
     bar.setMarks(4, TimeRange{0, 4}, std::nullopt, std::nullopt, std::nullopt);
     bar.setPlayhead(1.0);
     // Drawn now, with nothing left due.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, testing::patienceMs));
     bar.repaint();
     const int paints = bar.paints;
     bar.setPlayhead(1.001); // the same pixel
