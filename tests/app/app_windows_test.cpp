@@ -15,6 +15,7 @@
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 #include "core/studio/project_commands.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -40,7 +41,7 @@ void makeKey(QWidget& window) {
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
 }
 
 TEST(NewWindow, CascadesFromTheKeyWindowOnTheOtherWorkArea) {
@@ -199,10 +200,10 @@ TEST(PrepNotificationClick, RaisesTheMainWindow) {
     summary.name = "Beach";
     summary.clips = 5;
     launch.delegate.prep().post(summary);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }));
     EXPECT_EQ(server.shown[0].summary, "Prep ready");
     server.click(server.shown[0].id);
-    EXPECT_TRUE(testing::processEventsUntil([&] { return main.isVisible(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return main.isVisible(); }));
 }
 
 // Opened, a notification of a project that is not the one shown brings its
@@ -225,7 +226,7 @@ TEST(PrepNotificationClick, ShowsTheProjectsCoverageSheet) {
     summary.name = "Beach";
     summary.clips = 5;
     launch.delegate.prep().post(summary);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return server.shown.size() == 1; }));
     server.click(server.shown[0].id);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.areas()->area() == Area::story; }));
     ASSERT_TRUE(testing::probe(window.areas()->main).projects().current);

@@ -16,6 +16,7 @@
 #include "app/main_window_controller.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -49,7 +50,7 @@ struct Bar {
         menus.install(controller.window());
         controller.window().show();
         controller.window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
     }
     ~Bar() {
         keys.resetAll();

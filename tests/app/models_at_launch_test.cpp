@@ -11,6 +11,7 @@
 #include "domain/base/log.h"
 #include "platform/model_fixtures.h"
 #include "store/usage.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -57,7 +58,7 @@ TEST(ModelsAtLaunch, TheWindowShowsAndAnswersInputWhileTheModelsWarmUp) {
     MainWindowController& controller = *launch.delegate.windows().main;
     EXPECT_TRUE(controller.window().isVisible());
     controller.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
     QTest::keyClick(&controller.window(), Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(controller.areas()->area(), Area::library);
 

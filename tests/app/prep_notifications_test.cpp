@@ -36,8 +36,7 @@ struct PrepNotificationsTest : ::testing::Test {
     void postAndWait(const PrepSummary& posting) {
         const std::size_t before = prep.posted.size();
         prep.post(posting);
-        ASSERT_TRUE(testing::processEventsUntil([&] { return prep.posted.size() > before || prep.lastError; },
-                                                std::chrono::seconds(5)));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return prep.posted.size() > before || prep.lastError; }));
     }
 };
 
@@ -86,7 +85,7 @@ TEST_F(PrepNotificationsTest, AClickOpensTheProjectAndNothingElseDoes) {
     const uint fourteen = server.shown[1].id;
 
     server.click(twelve);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !opened.empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<ProjectID>{ProjectID{12}});
 
     // Another action, a dismissal and a notification that is not ours
@@ -105,7 +104,7 @@ TEST(PrepNotifications, WithoutAServerNothingIsPostedAndTheFailureIsKept) {
     testing::PrivateBus bus;
     PrepNotifications prep(bus.connect("alone"));
     prep.post(summary(12, 5, 0, false, 0));
-    ASSERT_TRUE(testing::processEventsUntil([&] { return prep.lastError.has_value(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return prep.lastError.has_value(); }));
     EXPECT_TRUE(prep.posted.empty());
     EXPECT_FALSE(prep.lastError->empty());
 }

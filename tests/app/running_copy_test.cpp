@@ -19,8 +19,7 @@ using Handed = std::vector<std::vector<fs::path>>;
 // Hands the files over from another thread while this one serves the copies.
 bool handOver(const std::vector<fs::path>& files) {
     auto done = std::async(std::launch::async, [&] { return RunningCopy::handOver(files); });
-    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) testing::processEventsOnce();
     return done.get();
 }
 

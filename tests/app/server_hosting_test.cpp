@@ -190,7 +190,6 @@ nlohmann::json callTool(std::uint16_t port, const fs::path& database, const std:
 }
 
 TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAnAssistantIsServed) {
-    using Clock = std::chrono::steady_clock;
     testing::Launch launch;
     launch.run();
     ASSERT_NE(launch.delegate.hosting().server, nullptr);
@@ -200,17 +199,13 @@ TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAn
     });
     ASSERT_TRUE(created.contains("id")) << created;
 
-    // The GUI thread does nothing else for a second: the assistant is
-    // answered within it.
+    // The GUI thread does nothing else until the assistant is answered.
     auto clips = std::async(std::launch::async, [&] {
-        nlohmann::json answer = callTool(port, launch.database(), "clips", {{"project", created["id"]}});
-        return std::make_pair(answer, Clock::now());
+        return callTool(port, launch.database(), "clips", {{"project", created["id"]}});
     });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const Clock::time_point busyUntil = Clock::now();
-    const auto [answer, answeredAt] = clips.get();
+    ASSERT_EQ(clips.wait_for(testing::patience), std::future_status::ready) << "the assistant waited for the windows";
+    const nlohmann::json answer = clips.get();
     EXPECT_TRUE(answer.is_object() || answer.is_array()) << answer;
-    EXPECT_LT(answeredAt, busyUntil);
 
     // A request the server is still reading leaves a window's command to be
     // answered meanwhile, and is answered itself once whole.
@@ -331,7 +326,7 @@ TEST(ServerHosting, APairingQuestionEndsWhenItsPageHangsUpOrNobodyAnswers) {
             testing::sendAll(asking, testing::requestText("POST", "/pair", R"({"name": "Cutting Room"})"));
             std::optional<int> answered;
             if (c.hangsUp) {
-                const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                const auto giveUp = std::chrono::steady_clock::now() + testing::patience;
                 while (!shown && std::chrono::steady_clock::now() < giveUp)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 ::close(asking);

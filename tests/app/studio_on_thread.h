@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QTimer>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "app/link/studio_link.h"
 #include "app/link/studio_thread.h"
 #include "media/proxy_layout.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -45,18 +47,23 @@ struct StudioOnThread {
     std::unique_ptr<StudioLink> link;
 };
 
-// One round of the GUI thread's events, then a millisecond's rest: a wait
-// that spun would take a core from the studio thread, the workers and the
-// tests beside it.
+// One round of the GUI thread's events: blocks until some event comes, or
+// 10 ms have passed for what comes without one (another thread's flag, a
+// file), and handles what came. A wait made of these spends nearly no
+// processor time however long it lasts, leaving the cores to the studio
+// thread, the player, the workers and the tests beside it.
 inline void processEventsOnce() {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(10);
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-// Runs the GUI thread's events until the condition holds or the time (20 s
-// unless given) has passed, and answers whether it holds.
+// Runs the GUI thread's events until the condition holds or the time
+// (patience unless given) has passed, and answers whether it holds.
 template <class Condition>
-bool processEventsUntil(Condition condition, std::chrono::steady_clock::duration within = std::chrono::seconds(20)) {
+bool processEventsUntil(Condition condition, std::chrono::steady_clock::duration within = patience) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (!condition() && std::chrono::steady_clock::now() < deadline) processEventsOnce();
     return condition();

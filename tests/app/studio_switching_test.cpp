@@ -204,7 +204,7 @@ TEST(BackUpStudio, RevealsTheCopyItWrote) {
     FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
     launch.delegate.switching().backUpStudio();
     EXPECT_EQ(panels.asked.at(0).prompt, "Back Up");
-    const bool shown = testing::processEventsUntil([&] { return !revealed.isEmpty(); }, std::chrono::seconds(30));
+    const bool shown = testing::processEventsUntil([&] { return !revealed.isEmpty(); });
     FileManager::hook = nullptr;
     ASSERT_TRUE(shown);
     ASSERT_EQ(revealed.size(), 1);

@@ -14,13 +14,15 @@
 #include <chrono>
 #include <cstdio>
 
+#include "support/patience.h"
+
 namespace tarnix::testing {
 
 // Waits until this process's application shows on the accessibility bus,
 // as a long-running editor always does: Qt registers it there a moment
 // after it starts, later on a busy machine. Asks the registry and the bus
 // (other processes), never this one, so the wait cannot block its answer.
-inline bool waitUntilAccessible(std::chrono::milliseconds longest = std::chrono::seconds(20)) {
+inline bool waitUntilAccessible(std::chrono::milliseconds longest = patience) {
     const QDBusReply<QString> address = QDBusConnection::sessionBus().call(
         QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
     if (!address.isValid()) return false;

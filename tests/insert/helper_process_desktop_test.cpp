@@ -17,6 +17,7 @@
 #include "insert/named_pasteboard.h"
 #include "page_script.h"
 #include "panel/insert.h"
+#include "support/patience.h"
 #include "support/stand_in_editor.h"
 
 namespace tarnix {
@@ -53,7 +54,7 @@ HelperRun runHelper(const QStringList& arguments = {}) {
     helper.setProgram(TARNIX_INSERT_HELPER);
     helper.setArguments(arguments);
     helper.start();
-    EXPECT_TRUE(processUntil([&] { return helper.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(processUntil([&] { return helper.state() == QProcess::NotRunning; }));
     HelperRun run;
     run.status = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
     run.log = helper.readAllStandardError().toStdString();
@@ -69,7 +70,7 @@ protected:
     TarnixInsert() {
         editor.resize(900, 600);
         editor.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor, testing::patienceMs));
         EXPECT_TRUE(testing::waitUntilAccessible());
     }
     StandInEditor editor;

@@ -37,9 +37,10 @@ TEST(InsertLook, TheStandInEditorAfterAnInsert) {
     ASSERT_TRUE(panel.ready);
     QGuiApplication::clipboard()->setText("before");
     testing::evaluateIn(*panel.page, "document.querySelectorAll('.result .actions button')[1].click()");
-    ASSERT_TRUE(processUntil([&] { return panel.status() == "Inserted into the timeline."; }, std::chrono::seconds(30)))
-        << panel.status();
-    QTest::qWait(400);
+    ASSERT_TRUE(processUntil([&] { return panel.status() == "Inserted into the timeline."; })) << panel.status();
+    // What the editor holds now is on the screen.
+    panel.editor.repaint();
+    QGuiApplication::sync();
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     save(screen, "insert-stand-in-after-insert");
     // The timeline shows the clip as a coloured block.

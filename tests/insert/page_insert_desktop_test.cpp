@@ -23,8 +23,7 @@ TEST(InsertFromThePage, PutsTheClipInTheTimelineAndGivesTheClipboardBack) {
     const MediaTime before = panel.editor.playhead();
 
     testing::evaluateIn(*panel.page, "document.querySelectorAll('.result .actions button')[1].click()");
-    EXPECT_TRUE(processUntil([&] { return panel.status() == "Inserted into the timeline."; }, std::chrono::seconds(30)))
-        << panel.status();
+    EXPECT_TRUE(processUntil([&] { return panel.status() == "Inserted into the timeline."; })) << panel.status();
     ASSERT_EQ(panel.editor.clips().size(), 1U);
     EXPECT_EQ(panel.editor.clips()[0].name, "Harbour.mov");
     EXPECT_FALSE(panel.editor.clips()[0].connected);
@@ -36,8 +35,7 @@ TEST(InsertFromThePage, PutsTheClipInTheTimelineAndGivesTheClipboardBack) {
 
     // Connect, with the page's other button.
     testing::evaluateIn(*panel.page, "document.querySelectorAll('.result .actions button')[2].click()");
-    EXPECT_TRUE(processUntil([&] { return panel.status() == "Connected to the timeline."; }, std::chrono::seconds(30)))
-        << panel.status();
+    EXPECT_TRUE(processUntil([&] { return panel.status() == "Connected to the timeline."; })) << panel.status();
     ASSERT_EQ(panel.editor.clips().size(), 2U);
     EXPECT_TRUE(panel.editor.clips()[1].connected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
@@ -124,13 +122,9 @@ TEST_F(DragOutOfThePanel, TellsThePageWhenTarnixDoesNotAnswer) {
     ASSERT_TRUE(processUntil([&] { return !silent.requests().empty(); }));
     const auto started = std::chrono::steady_clock::now();
     dragTo(heading, panel.editor.timelineView());
-    EXPECT_TRUE(processUntil(
-        [&] {
-            return panel.drags().find(R"({"how":"failed","why":"Tarnix did not answer in time."})") !=
-                   std::string::npos;
-        },
-        std::chrono::seconds(20)))
-        << panel.drags();
+    EXPECT_TRUE(processUntil([&] {
+        return panel.drags().find(R"({"how":"failed","why":"Tarnix did not answer in time."})") != std::string::npos;
+    })) << panel.drags();
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(7));
     EXPECT_EQ(panel.status(), "Tarnix did not answer in time.");
     EXPECT_TRUE(panel.editor.dropped().empty());

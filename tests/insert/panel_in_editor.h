@@ -12,6 +12,7 @@
 #include "accessibility_ready.h"
 #include "fake_tarnix.h"
 #include "page_script.h"
+#include "support/patience.h"
 #include "support/stand_in_editor.h"
 
 namespace tarnix::testing {
@@ -31,17 +32,15 @@ struct PanelInEditor {
         editor.show();
         if (!editor.showPanel(TARNIX_PANEL_PLUGIN)) return;
         editor.activateWindow();
-        if (!QTest::qWaitForWindowExposed(&editor) || !waitUntilAccessible()) return;
+        if (!QTest::qWaitForWindowExposed(&editor, testing::patienceMs) || !waitUntilAccessible()) return;
         page = qobject_cast<QWebEngineView*>(editor.panelView());
         if (page == nullptr) return;
         page->setMinimumWidth(360);
-        ready = processUntil(
-            [&] {
-                return evaluateIn(*page, "[...document.querySelectorAll('.result img')].filter(i => i.complete && "
-                                         "i.naturalWidth > 0).length")
-                           .toInt() > 0;
-            },
-            std::chrono::seconds(30));
+        ready = processUntil([&] {
+            return evaluateIn(*page, "[...document.querySelectorAll('.result img')].filter(i => i.complete && "
+                                     "i.naturalWidth > 0).length")
+                       .toInt() > 0;
+        });
         evaluateIn(*page, "window.__drags = []; window.addEventListener('finalcutdrag', e => "
                           "window.__drags.push(JSON.stringify(e.detail)))");
     }

@@ -107,7 +107,7 @@ TEST(PanelBridge, AnInsertNobodyAnswersEndsAfterEightSecondsWhileOthersAreAnswer
     EXPECT_FALSE(panel.answer("insert"));
 
     std::optional<testing::PageAnswer> insert;
-    testing::processUntil([&] { return (insert = panel.answer("insert")).has_value(); }, std::chrono::seconds(15));
+    testing::processUntil([&] { return (insert = panel.answer("insert")).has_value(); });
     const auto waited = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(insert);
     EXPECT_EQ(insert->error, "Tarnix did not answer in time.");
@@ -160,7 +160,7 @@ TEST(PanelBridge, AnOpInProgressWhenThePanelGoesIsStillAnswered) {
     testing::processUntil([&] { return !server.requests().empty(); });
     panel.controller.reset();
     std::optional<testing::PageAnswer> insert;
-    testing::processUntil([&] { return (insert = panel.answer("insert")).has_value(); }, std::chrono::seconds(15));
+    testing::processUntil([&] { return (insert = panel.answer("insert")).has_value(); });
     ASSERT_TRUE(insert);
     EXPECT_EQ(insert->error, "The panel is closing.");
 }

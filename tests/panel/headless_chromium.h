@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -96,7 +97,7 @@ public:
             if (wrote <= 0) return std::nullopt;
             sent += static_cast<std::size_t>(wrote);
         }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + patience;
         while (std::chrono::steady_clock::now() < deadline) {
             auto next = read(deadline);
             if (!next) return std::nullopt;

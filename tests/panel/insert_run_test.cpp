@@ -84,7 +84,7 @@ struct InsertRun {
             });
     }
     bool finish() {
-        return testing::processUntil([&] { return failure.has_value(); }, std::chrono::seconds(15));
+        return testing::processUntil([&] { return failure.has_value(); });
     }
 };
 

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <optional>
 
+#include "support/patience.h"
+
 namespace tarnix::testing {
 
-// Runs the event loop until the check holds or the time has passed, resting
-// between rounds rather than spinning.
+// Runs the event loop until the check holds or the time (patience unless
+// given) has passed, resting between rounds rather than spinning.
 template <typename Check>
-bool processUntil(Check check, std::chrono::milliseconds longest = std::chrono::seconds(20)) {
+bool processUntil(Check check, std::chrono::milliseconds longest = patience) {
     return QTest::qWaitFor(check, static_cast<int>(longest.count()));
 }
 

@@ -7,6 +7,7 @@
 
 #include "fake_tarnix.h"
 #include "headless_chromium.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -42,7 +43,7 @@ struct Message {
 };
 
 std::optional<Message> nextMessage(HeadlessChromium& chromium) {
-    auto event = chromium.event("Runtime.bindingCalled", std::chrono::seconds(15));
+    auto event = chromium.event("Runtime.bindingCalled", testing::patience);
     if (!event) return std::nullopt;
     const auto payload = nlohmann::json::parse((*event)["params"]["payload"].get<std::string>());
     return Message{payload["id"].get<int>(), payload["body"]};
@@ -56,7 +57,7 @@ void settle(HeadlessChromium& chromium, const Message& message, const nlohmann::
 
 template <typename Check>
 bool eventually(Check check) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + testing::patience;
     while (!check()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

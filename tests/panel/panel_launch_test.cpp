@@ -39,7 +39,7 @@ TEST(PanelWithTheApp, FindsTheStudioPairsAndOpensAnExport) {
     // The page finds the studio by itself and shows its shots with their
     // pictures.
     const QString paired = "Paired with 127.0.0.1:" + QString::number(launch.port());
-    EXPECT_TRUE(processUntil([&] { return textIn(*page, "#studio") == paired; }, std::chrono::seconds(30)))
+    EXPECT_TRUE(processUntil([&] { return textIn(*page, "#studio") == paired; }))
         << textIn(*page, "#studio").toStdString() << " / " << textIn(*page, "#status").toStdString();
     EXPECT_TRUE(processUntil([&] {
         return evaluateIn(*page, "[...document.querySelectorAll('.result img')].filter(i => i.complete && "
@@ -70,8 +70,7 @@ TEST(PanelWithTheApp, FindsTheStudioPairsAndOpensAnExport) {
 
     // Open writes the shot's document and the editor imports that file.
     evaluateIn(*page, "document.querySelector('.result .actions button').click()");
-    EXPECT_TRUE(processUntil([&] { return !editor.opened().empty(); }, std::chrono::seconds(30)))
-        << textIn(*page, "#status").toStdString();
+    EXPECT_TRUE(processUntil([&] { return !editor.opened().empty(); })) << textIn(*page, "#status").toStdString();
     ASSERT_EQ(editor.opened().size(), 1U);
     ASSERT_EQ(editor.opened()[0].size(), 1U);
     const std::string url = editor.opened()[0][0];

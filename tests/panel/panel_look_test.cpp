@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <QWebEngineView>
 
 #include "look.h"
 #include "page_script.h"
 #include "panel_app.h"
+#include "support/patience.h"
 #include "support/stand_in_editor.h"
 
 namespace tarnix {
@@ -36,17 +39,15 @@ TEST(PanelLook, TheStandInEditorWithThePanelDocked) {
     editor.show();
     ASSERT_TRUE(editor.showPanel(TARNIX_PANEL_PLUGIN)) << editor.failure;
     editor.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor, testing::patienceMs));
     auto* page = qobject_cast<QWebEngineView*>(editor.panelView());
     ASSERT_NE(page, nullptr);
     page->setMinimumWidth(360);
-    EXPECT_TRUE(processUntil(
-        [&] {
-            return evaluateIn(*page, "[...document.querySelectorAll('.result img')].filter(i => i.complete && "
-                                     "i.naturalWidth > 0).length")
-                       .toInt() > 0;
-        },
-        std::chrono::seconds(30)));
+    EXPECT_TRUE(processUntil([&] {
+        return evaluateIn(*page, "[...document.querySelectorAll('.result img')].filter(i => i.complete && "
+                                 "i.naturalWidth > 0).length")
+                   .toInt() > 0;
+    }));
     // The playhead moves, and the page reads it again.
     editor.setPlayhead(MediaTime::make(3600 * 25 + 12 * 25 + 7, 25));
     editor.notifyPlayhead();
@@ -55,7 +56,8 @@ TEST(PanelLook, TheStandInEditorWithThePanelDocked) {
     EXPECT_EQ(textIn(*page, "#library").toStdString(), "in My Film");
 
     // The web view's last frame reaches the screen a moment after the page.
-    QTest::qWait(150);
+    EXPECT_TRUE(processUntil(
+        [&] { return colours(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), onScreen(*page)) > 20; }));
     const QImage screen = saveScreen("panel-in-stand-in-editor");
     EXPECT_GT(colours(screen, onScreen(*page)), 20U);
 }

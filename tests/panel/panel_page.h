@@ -16,6 +16,7 @@
 #include "page_script.h"
 #include "panel/panel_web_view.h"
 #include "panel/tarnix_final_cut_view_controller.h"
+#include "support/patience.h"
 #include "support/stand_in_editor.h"
 
 namespace tarnix::testing {
@@ -66,7 +67,7 @@ public:
         return answer;
     }
     // Posts and waits for the answer.
-    PageAnswer post(const std::string& message, std::chrono::milliseconds longest = std::chrono::seconds(20)) {
+    PageAnswer post(const std::string& message, std::chrono::milliseconds longest = patience) {
         // Built by hand: g++ 12 misreads "k" + a number's text (-Wrestrict).
         std::string key = std::to_string(++keys_);
         key.insert(key.begin(), 'k');

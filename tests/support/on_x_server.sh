@@ -9,12 +9,12 @@ told=$(mktemp)
 trap 'rm -f "$told"' EXIT
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$told" 2>/dev/null &
 server=$!
-for ((tries = 0; tries < 400; ++tries)); do
+for ((tries = 0; tries < 2400; ++tries)); do
   [[ -s $told ]] && break
   kill -0 "$server" 2>/dev/null || { echo "on_x_server: Xvfb did not start" >&2; exit 1; }
   sleep 0.025
 done
-[[ -s $told ]] || { echo "on_x_server: Xvfb told no display within 10 s" >&2; kill "$server"; exit 1; }
+[[ -s $told ]] || { echo "on_x_server: Xvfb told no display within a minute" >&2; kill "$server"; exit 1; }
 export DISPLAY=:$(tr -d '\n' <"$told")
 "$@"
 status=$?

@@ -25,6 +25,7 @@
 #include "store/stacks.h"
 #include "store/usage.h"
 #include "support/gate.h"
+#include "support/patience.h"
 #include "support/test_adapters.h"
 
 namespace tarnix {
@@ -46,7 +47,7 @@ struct StoryArea {
         flow.wireCoverage(thumbnails);
         host.slot.show();
         host.slot.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&host.slot));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&host.slot, testing::patienceMs));
         // The story area coming up reads the sheet.
         flow.refreshCoverage();
         EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));

@@ -17,6 +17,7 @@
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
 #include "coverage_sheets.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -32,7 +33,7 @@ struct ShownSheet {
         view.resize(900, 600);
         view.show();
         view.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view, testing::patienceMs));
     }
     QString text(int at) const { return view.model->index(at).data().toString(); }
     std::vector<QString> texts() const {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/coverage/shot_list_editor.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -19,7 +20,7 @@ struct ShownEditor {
         editor.resize(600, 400);
         editor.show();
         editor.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor, testing::patienceMs));
     }
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(editor.textView, Qt::Key(key), modifiers);

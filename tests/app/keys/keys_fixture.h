@@ -17,6 +17,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/main_window_controller.h"
 #include "app/studio_on_thread.h"
+#include "support/patience.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -93,7 +94,8 @@ struct ShownMainWindow {
         QMainWindow& window = controller.window();
         window.show();
         window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window)) ADD_FAILURE() << "the window never became active";
+        if (!QTest::qWaitForWindowActive(&window, testing::patienceMs))
+            ADD_FAILURE() << "the window never became active";
         main().setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
     }

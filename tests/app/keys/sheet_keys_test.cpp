@@ -12,6 +12,7 @@
 #include "app/kit/responder_chain.h"
 #include "app/kit/typed_children.h"
 #include "keys_fixture.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -35,7 +36,7 @@ TEST(SheetKeys, TheSearchChordClosesTheSheetAndSearchesOnTheNextTurn) {
     sheet.layout()->addWidget(other);
     sheet.show();
     sheet.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet, testing::patienceMs));
     int closes = 0;
     const auto close = [&] { ++closes; };
     const QKeyEvent commandF(QEvent::ShortcutOverride, Qt::Key_F, Qt::ControlModifier, "f");

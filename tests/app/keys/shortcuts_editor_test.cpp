@@ -12,6 +12,7 @@
 #include "app/kit/responder_chain.h"
 #include "app/shell/main_menu.h"
 #include "keys_fixture.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -26,7 +27,8 @@ struct ShownEditor {
         editor.resize(620, 560);
         editor.show();
         editor.activateWindow();
-        if (!QTest::qWaitForWindowActive(&editor)) ADD_FAILURE() << "the editor never became active";
+        if (!QTest::qWaitForWindowActive(&editor, testing::patienceMs))
+            ADD_FAILURE() << "the editor never became active";
     }
 
     KeyRecorderButton& recorder(const std::string& action) const { return *editor.recorders().at(action); }
@@ -161,7 +163,7 @@ TEST(ShortcutsEditor, OpensWithEveryLineWhole) {
     testing::probe(shown.main()).shortcuts().edit();
     QDialog* sheet = testing::probe(shown.main()).shortcuts().editor;
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, testing::patienceMs));
     QApplication::processEvents();
     std::size_t lines = 0;
     for (const QLabel* label : sheet->findChildren<QLabel*>()) {

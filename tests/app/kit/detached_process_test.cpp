@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/kit/detached_process.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -32,7 +33,7 @@ TEST(StartDetached, TheProgramInheritsOnlyStandardInputOutputAndError) {
     const fs::path listed = dir / "descriptors";
     const QString command = QString("ls /proc/self/fd > '%1.part' && mv '%1.part' '%1'").arg(listed.c_str());
     ASSERT_TRUE(startDetached("sh", {"-c", command}));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + testing::patience;
     while (!fs::exists(listed) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::ifstream in(listed);

@@ -9,6 +9,7 @@
 #include "app/kit/action_proxy.h"
 #include "app/kit/hairline_split_view.h"
 #include "app/kit/theme.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -28,7 +29,7 @@ struct Split {
         split.setAutoFillBackground(true);
         split.resize(600, 300);
         split.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&split));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&split, testing::patienceMs));
     }
 };
 

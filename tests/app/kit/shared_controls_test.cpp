@@ -14,6 +14,7 @@
 #include "app/kit/chip.h"
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -120,7 +121,7 @@ TEST(SharedControls, APrimaryButtonIsItsLabelAnd32Wide30High) {
     row->addStretch(1);
     page.resize(600, 80);
     page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page, testing::patienceMs));
     const int label = button->text->sizeHint().width();
     EXPECT_GT(label, 40);
     EXPECT_EQ(button->size(), QSize(label + 32, 30));

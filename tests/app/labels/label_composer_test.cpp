@@ -14,6 +14,7 @@
 #include "app/kit/theme.h"
 #include "app/labels/label_composer.h"
 #include "labels_fixture.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -39,7 +40,7 @@ struct Composer {
         composer.resize(900, 90);
         composer.show();
         QApplication::setActiveWindow(&composer);
-        (void)QTest::qWaitForWindowActive(&composer);
+        (void)QTest::qWaitForWindowActive(&composer, testing::patienceMs);
     }
 
     void choose(const char* category) {
@@ -48,8 +49,12 @@ struct Composer {
     }
     void type(QLineEdit& field, const char* text) { QTest::keyClicks(&field, text); }
     QColor readoutColour() const { return composer.readout->palette().color(QPalette::WindowText); }
-    // Long enough for the pause before a preview to end.
-    static void pause() { QTest::qWait(450); }
+    // Past the pause before a preview: a turn of the events after it has
+    // ended runs its timer, however late this thread got to run.
+    static void pause() {
+        QTest::qWait(450);
+        QApplication::processEvents();
+    }
 };
 
 TEST(LabelComposer, StartsAtTheSubjectStrictnessAndKeepsItAcrossCategories) {

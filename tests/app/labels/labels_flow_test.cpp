@@ -23,6 +23,7 @@
 #include "store/settings.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -47,7 +48,7 @@ struct LabelsWindow {
         page->view().resize(1000, 900);
         page->view().show();
         QApplication::setActiveWindow(&page->view());
-        (void)QTest::qWaitForWindowActive(&page->view());
+        (void)QTest::qWaitForWindowActive(&page->view(), testing::patienceMs);
         settle();
     }
     ~LabelsWindow() {
@@ -186,7 +187,9 @@ TEST(LabelsFlow, TwoQuickEditsAskForOnePreview) {
     const std::size_t before = window.timings("preview_label");
     QTest::keyClicks(composer.prompt, "a lighthouse");
     QTest::keyClicks(composer.name, "lighthouse");
+    // Past the pause before a preview, whose timer a turn after it runs.
     QTest::qWait(500);
+    QApplication::processEvents();
     window.settle();
     EXPECT_EQ(window.timings("preview_label"), before + 1);
     EXPECT_NE(composer.readout->text(), QString::fromUtf8("counting…")) << "the answer reached the composer";

@@ -20,6 +20,7 @@
 #include "app/labels/label_composer.h"
 #include "app/labels/label_rows.h"
 #include "labels_fixture.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -41,7 +42,7 @@ struct ShownPage {
         view.resize(1000, 900);
         view.show();
         QApplication::setActiveWindow(&view);
-        (void)QTest::qWaitForWindowActive(&view);
+        (void)QTest::qWaitForWindowActive(&view, testing::patienceMs);
     }
 
     QPoint centreOf(const QRect& rect) const { return rect.center(); }
@@ -281,7 +282,7 @@ TEST(LabelsPage, ShowingThePageFocusesTheOutlineOnItsFirstLabel) {
     page.view().resize(1000, 900);
     page.view().show();
     QApplication::setActiveWindow(&page.view());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view(), testing::patienceMs));
     const QModelIndex first = page.outline->model()->index(0, 0, page.outline->model()->index(0, 0));
     EXPECT_TRUE(page.outline->selectionModel()->isSelected(first));
     EXPECT_TRUE(page.outline->hasFocus());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/library/day_strip_view.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(StripTest, APartIsChosenByClickKeyOrAccessibilityButNotByAPressReleasedOu
     ASSERT_NE(accessible->actionInterface(), nullptr);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     // The accessible press animates the click before it lands.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.size() == 4; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.size() == 4; }, testing::patienceMs));
     EXPECT_EQ(chosen, (std::vector<QString>{"morning", "morning", "morning", "noon"}));
 }
 

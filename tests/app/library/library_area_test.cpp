@@ -25,6 +25,7 @@
 #include "platform/platform_adapters.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/patience.h"
 #include "support/test_adapters.h"
 
 namespace tarnix {
@@ -50,7 +51,7 @@ struct AreaTest : ::testing::Test {
     void showAt(int width) {
         window.resize(width, 800);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testing::patienceMs));
     }
     void resizeTo(int width) {
         window.resize(width, 800);

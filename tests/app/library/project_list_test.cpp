@@ -19,6 +19,7 @@
 
 #include "app/areas_view_controller.h"
 #include "app/library/project_list_controller.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 #include "support/utc_times.h"
 
@@ -189,7 +190,7 @@ TEST_F(ListTest, RenamingInPlaceTrimsTheNameAndEscapeKeepsTheOldOne) {
     EXPECT_EQ(editor()->selectedText(), "Harbour");
     editor()->setText("  Day 2  ");
     QTest::keyClick(editor(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !renames.empty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !renames.empty(); }, testing::patienceMs));
     EXPECT_EQ(renames.front(), (std::pair{ProjectID{1}, QString("Day 2")}));
     EXPECT_EQ(index(rowOf("Day 2")).data().toString(), "Day 2");
     EXPECT_EQ(list.renaming, std::nullopt);
@@ -304,7 +305,7 @@ TEST_F(ListTest, APosterIsAskedForOnceAndShownWhenItComes) {
         pending.push_back(std::move(done));
     };
     loadStudio();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 3; }, testing::patienceMs));
     pending[0](std::nullopt);
     QImage picture(64, 36, QImage::Format_RGB32);
     picture.fill(Qt::red);

@@ -125,7 +125,6 @@ TEST(Look, TheDayInCameraLanes) {
 
     testing::showWindow(window, QRect(40, 40, 1100, 360));
     ASSERT_TRUE(testing::processEventsUntil([&] { return cache.frames.count() >= 8; }));
-    QTest::qWait(100);
     const QImage screen = saveScreen("browse-day-lanes");
     EXPECT_GT(colours(screen, onScreen(*lanes)), 20U);
     EXPECT_FALSE(bar->back->isHidden());
@@ -159,7 +158,6 @@ TEST(Look, TheLookAlikeGroups) {
     view->show(groups, "Not enough indexed footage to group yet.");
     testing::showWindow(window, QRect(40, 40, 800, 560));
     ASSERT_TRUE(testing::processEventsUntil([&] { return cache.cache.count() >= 10; }));
-    QTest::qWait(100);
     const QImage screen = saveScreen("browse-groups");
     EXPECT_GT(colours(screen, onScreen(*view)), 20U);
 }
@@ -221,7 +219,6 @@ TEST(Look, TheWordsTranscriptAndThePeopleStrip) {
     words->reload();
     testing::showWindow(window, QRect(40, 40, 900, 620));
     words->focus();
-    QTest::qWait(100);
     const QImage screen = saveScreen("browse-words-people");
     EXPECT_GT(colours(screen, onScreen(*strip)), 10U);
     EXPECT_GT(colours(screen, onScreen(*words)), 4U);

@@ -116,7 +116,6 @@ TEST(Look, TheCoverageSheetInTheStoryArea) {
     view.table->selectOnly(4);
     ASSERT_TRUE(
         testing::processEventsUntil([&] { return view.table->visualRect(view.model->index(4)).height() == 170; }));
-    QTest::qWait(50);
     const QImage screen = saveScreen("coverage-sheet");
     EXPECT_GT(colours(screen, onScreen(*view.table)), 20U);
     // Make Stacks is the toolbar's in the story area: the summary says what it adds.
@@ -183,7 +182,6 @@ TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return rowNamed("ring") != nullptr && rowNamed("unicorn") != nullptr && !flow.coverageLoading; }));
     ASSERT_TRUE(testing::processEventsUntil([&] { return view.thumbnails.contains(rowNamed("ring")->moment.key); }));
-    QTest::qWait(300);
     const QImage screen = saveScreen("coverage-typed-moments");
     EXPECT_GT(colours(screen, onScreen(*view.table)), 3U);
     const MomentCoverage& ring = *rowNamed("ring");
@@ -203,7 +201,6 @@ TEST(Look, TheShotListEditorInPlaceOfTheSheet) {
     testing::showWindow(window, QRect(40, 40, 1200, 760));
     view.showEditor("- Drone\n\nGetting ready:\n- Dress on\n- Rings close up x2\n\nCeremony:\n- Walk down the aisle\n- "
                     "Vows\n- First kiss\n");
-    QTest::qWait(50);
     const QImage screen = saveScreen("coverage-shot-list");
     EXPECT_GT(colours(screen, onScreen(*view.editor)), 3U);
 }

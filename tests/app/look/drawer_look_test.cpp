@@ -98,7 +98,6 @@ TEST(Look, TheClosedStripWithFilmstripAndStatus) {
     main.showStatus("moved 3 to Interviews");
     window.settle();
     ASSERT_TRUE(processEventsUntil([&] { return drawer.views.filmstrip->cells.size() == 5; }));
-    QTest::qWait(300);
     const QImage screen = saveScreen("drawer-closed");
     const QRect strip = onScreen(drawer);
     const QRect film = onScreen(*drawer.views.filmstrip);

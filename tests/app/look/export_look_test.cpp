@@ -59,7 +59,6 @@ struct ExportWindow : testing::SearchWindow {
             processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.state.stacks().size() == 2; }));
         drawer.applyExpanded(true);
         processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
-        QTest::qWait(300);
     }
     std::vector<Range> selects() {
         return service.thread.run([&] { return ranges(*service.store, interviews); });
@@ -86,7 +85,7 @@ TEST(Look, TheExportSheetWithItsChoices) {
     QFileDialog* dialog = nullptr;
     ASSERT_TRUE(processEventsUntil([&] { return (dialog = openDialog()) != nullptr; }));
     dialog->resize(1000, 560);
-    QTest::qWait(400);
+    EXPECT_TRUE(processEventsUntil([&] { return dialog->size() == QSize(1000, 560); }));
     EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_EQ(dialog->directory().absolutePath(), QString::fromStdString(videos.string()));
@@ -115,13 +114,11 @@ TEST(Look, TheExportSheetWithItsChoices) {
     EXPECT_EQ(format->currentText(), "DaVinci Resolve");
     EXPECT_EQ(name->text(), "Interviews.xml");
     EXPECT_EQ(dialog->selectedNameFilter(), "XML (*.xml)");
-    QTest::qWait(200);
 
     const QImage screen = saveScreen("export-sheet");
     EXPECT_GT(colours(screen, onScreen(*format->parentWidget())), 3U);
     dialog->reject();
-    QTest::qWait(100);
-    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return openDialog() == nullptr; }));
 }
 
 // A drop only has a source in this process while a real drag runs, which
@@ -149,7 +146,6 @@ TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
             if (look) {
                 EXPECT_EQ(blocks.dropTarget, (StackBlocksView::Position{0, 1}));
                 blocks.repaint();
-                QTest::qWait(100);
                 const QImage screen = saveScreen("drop-on-lane");
                 EXPECT_GT(colours(screen, onScreen(blocks)), 8U);
             }
@@ -164,7 +160,8 @@ TEST(Look, AShotDroppedOnALaneLandsAtItsSlot) {
 
     for (const char* malformed : {R"({"shot":1,"in":0})", R"({"shot":"1","in":0,"out":2})", "[1,0,2]", "{shot"})
         EXPECT_FALSE(dragOver(malformed, false)) << malformed;
-    QTest::qWait(200);
+    // A select added by mistake would have run out with the rest.
+    window.service.drain();
     EXPECT_EQ(window.selects().size(), 4u);
     EXPECT_FALSE(blocks.dropTarget);
 

@@ -72,7 +72,9 @@ TEST(Look, TheImportLineAfterAddingAFolder) {
 
     testing::probe(look.main).footage()->addMediaURLs({card});
     ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(look.main).importLine()->isVisible(); }));
-    QTest::qWait(300);
+    testing::processEventsUntil([&] {
+        return testing::probe(look.main).drawer()->views.trailingLabel->status() == "added 2 clips, skipped 1 R3D file";
+    });
     EXPECT_EQ(testing::probe(look.main).drawer()->views.trailingLabel->status(), "added 2 clips, skipped 1 R3D file");
     EXPECT_TRUE(testing::probe(look.main).importLine()->text->text().endsWith(" · 2 clips added · 1 R3D file skipped"))
         << testing::probe(look.main).importLine()->text->text().toStdString();
@@ -113,7 +115,7 @@ TEST(Look, TheArchivePage) {
     ASSERT_TRUE(
         testing::processEventsUntil([&] { return page->table->model()->index(1, 5).data().toString() == "in Day 1"; }));
     page->table->selectRow(2);
-    QTest::qWait(300);
+    testing::processEventsUntil([&] { return page->add->text() == "Add 2 Projects"; });
     EXPECT_EQ(areas.library.sidebar.archive, QString("Shuttle 2"));
     EXPECT_EQ(page->add->text(), "Add 2 Projects");
     const QImage picture = saveScreen("footage-archive-page");

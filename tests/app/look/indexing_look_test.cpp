@@ -111,7 +111,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
         QTest::qWait(50);
         return !bar.isHidden();
     }));
-    QTest::qWait(300);
+    testing::processEventsUntil([&] { return bar.eta->text() == "~25 s"; });
     EXPECT_EQ(bar.text->text(), "Indexing 5 of 10 \u00B7 A001.mov");
     EXPECT_EQ(bar.eta->text(), "~25 s");
     const QImage cull = saveScreen("indexing-cull-bar");
@@ -131,7 +131,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     page.stop();
     page.apply(midRun(), {{ProjectID{1}, "Harbour"}});
     page.rowClicked(int(page.model->rows().size()) - 1);
-    QTest::qWait(300);
+    testing::processEventsUntil([&] { return page.summary->text().startsWith("5 of 12 indexed"); });
     EXPECT_EQ(page.summary->text(), "5 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12");
     const QImage listing = saveScreen("indexing-page");
     EXPECT_GT(colours(listing, onScreen(page)), 8U);

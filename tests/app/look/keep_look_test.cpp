@@ -94,7 +94,6 @@ TEST(Look, AKeptShotInFlightToTheOpenDrawer) {
     ASSERT_NE(flight, nullptr);
     flight->pause();
     flight->setCurrentTime(150);
-    QTest::qWait(200);
     const QImage screen = saveScreen("keep-in-flight");
     EXPECT_GT(colours(screen, onScreen(picture)), 3U);
     flight->resume();

@@ -31,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -69,20 +70,22 @@ TEST(Look, TheKeyboardMapOverABusyWindowShowsOnlyTheMap) {
     testing::probe(main).placement().placeInColumn(MainViewController::ColumnRow::telemetryNotice, *notice);
     notice->show();
     shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
+    // The shot shown is the test's: the window's first search, answering
+    // late on a loaded machine, would select its own first result.
+    testing::probe(main).grid()->onSelect = {};
     std::vector<ShotResult> results;
     for (int round = 0; round < 3; ++round)
         for (std::size_t shot = 0; shot < studio.shots.size(); ++shot)
             results.push_back(studio.result(shot, 0.5 + double(shot)));
     testing::probe(main).grid()->setResults(results, EmptyStateView::NoMatch{}, true);
-    QTest::qWait(500);
-    testing::probe(main).viewer()->showResult(studio.result(1, 1.48));
-    QTest::qWait(500);
-    testing::probe(main).viewer()->transport.togglePlay();
+    ViewerController& viewer = *testing::probe(main).viewer();
+    viewer.showResult(studio.result(1, 1.48));
+    ASSERT_TRUE(testing::settlesOn(viewer, 37));
+    viewer.transport.togglePlay();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return viewer.player->rate() != 0; }));
     testing::probe(main).exportBanner()->showExport("Exported Day 1.fcpxml", QString("Open in Final Cut Pro"), {}, {});
-    QTest::qWait(500);
 
     testing::probe(main).shortcuts().toggle();
-    QTest::qWait(300);
     const QImage screen = saveScreen("keys-map-busy");
     const QRect map = onScreen(testing::probe(main).shortcuts().overlay);
     const QRect panel = onScreen(testing::probe(main).shortcuts().overlay.panel());
@@ -224,7 +227,7 @@ TEST(Look, TheShortcutsEditorRecordingWithAMessage) {
     testing::probe(main).shortcuts().edit();
     ASSERT_TRUE(testing::probe(main).shortcuts().editor);
     QDialog& sheet = *testing::probe(main).shortcuts().editor;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, testing::patienceMs));
     auto& editor = *childOfType<ShortcutsEditorController>(sheet);
     // A chord another action holds, then a recorder listening.
     KeyRecorderButton& markIn = *editor.recorders().at("mark.in");
@@ -250,7 +253,7 @@ TEST(Look, ThePlaybackAndStackMenusOpen) {
     for (const char* title : {"Playback", "Stack"}) {
         QMenu& menu = *shown.menus.menu(title);
         menu.popup(bar.mapToGlobal(bar.actionGeometry(menu.menuAction()).bottomLeft()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, testing::patienceMs));
         const QImage screen = saveScreen(std::string("keys-menu-") + title);
         EXPECT_GT(colours(screen, onScreen(menu)), 4U) << title;
         menu.hide();

@@ -12,6 +12,7 @@
 #include "app/launch_fixture.h"
 #include "app/shell/splash_window.h"
 #include "look.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -27,8 +28,7 @@ TEST(Look, TheSplashInItsFinalPoseWithLoading) {
     SplashWindowController splash(clock);
     splash.show();
     clock.advance(3.1);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash.window()));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash.window(), testing::patienceMs));
     const QImage screen = saveScreen("splash");
     Theme::setReduceMotion(reduced);
     const QRect card = onScreen(splash.window());
@@ -56,8 +56,12 @@ TEST(Look, TwoCascadedMainWindows) {
     ASSERT_EQ(launch.delegate.windows().extra.size(), 1u);
     QMainWindow& second = launch.delegate.windows().extra[0]->window();
     second.resize(1000, 640);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second));
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&second, testing::patienceMs));
+    // Placed and sized by the X server, which answers in its own time.
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return second.size() == QSize(1000, 640) &&
+               second.frameGeometry().topLeft() == main.frameGeometry().topLeft() + QPoint(28, 28);
+    }));
     const QImage screen = saveScreen("two-cascaded-windows");
     EXPECT_EQ(second.frameGeometry().topLeft(), main.frameGeometry().topLeft() + QPoint(28, 28));
     EXPECT_GT(colours(screen, onScreen(second)), 4U);

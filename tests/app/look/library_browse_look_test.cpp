@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -152,13 +154,15 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
                          {"evening", "Harbour Evening", "Evening", at(18, 0), at(19, 30), {frames[4]}}});
         strip->show();
     }
-    QTest::qWait(200);
     const QImage browse = saveScreen("library-browse");
     EXPECT_GT(colours(browse, onScreen(library)), 20U);
 
     library.pick(LibraryDestination::drive(made.shuttle));
     ASSERT_TRUE(testing::processEventsUntil([&] { return library.page.findChild<QLabel*>("driveStatus") != nullptr; }));
-    QTest::qWait(200);
+    // The drive's lines reach the screen some turns after they join the page.
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return colours(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), onScreen(library.page)) > 4U;
+    }));
     const QImage drive = saveScreen("library-drive");
     EXPECT_GT(colours(drive, onScreen(library.page)), 4U);
     userDefaults()->clear();

@@ -27,6 +27,7 @@
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "store/stacks.h"
+#include "support/patience.h"
 #include "support/test_adapters.h"
 
 namespace tarnix {
@@ -74,11 +75,11 @@ TEST(Look, TheLibraryWithTheStudioOverview) {
     QMenuBar& bar = *window.menuBar();
     QMenu& file = *menus.menu("File");
     file.popup(bar.mapToGlobal(bar.actionGeometry(file.menuAction()).bottomLeft()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&file));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&file, testing::patienceMs));
     QMenu& recent = *menus.menu(MainMenu::openRecentTitle);
     file.setActiveAction(recent.menuAction());
     recent.popup(file.mapToGlobal(file.actionGeometry(recent.menuAction()).topRight()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recent));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recent, testing::patienceMs));
     ASSERT_EQ(recent.actions().size(), 3);
     EXPECT_TRUE(recent.actions()[1]->isChecked());
     const QImage menu = saveScreen("library-open-recent-studio");

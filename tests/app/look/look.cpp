@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
@@ -9,11 +10,34 @@
 #include <filesystem>
 #include <set>
 
+#include "app/studio_on_thread.h"
+#include "support/patience.h"
+
 namespace tarnix::testing {
 
+namespace {
+
+// Whether an animation in a shown window is on its way to its end; one that
+// runs until stopped never ends, and does not hold a picture back.
+bool animating() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible()) continue;
+        for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() >= 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QImage saveScreen(const std::string& name) {
-    QApplication::processEvents();
-    QTest::qWait(150);
+    EXPECT_TRUE(processEventsUntil([] { return !animating(); })) << name << ": an animation never ended";
+    // What is due to be drawn is drawn now, and the X server has it before
+    // the picture is taken: it answers this connection's requests in order.
+    QGuiApplication::sync();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) window->repaint();
+    QGuiApplication::sync();
     const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     std::filesystem::create_directories(TARNIX_LOOKS);
     EXPECT_TRUE(image.save(QString::fromStdString(std::string(TARNIX_LOOKS) + "/" + name + ".png")));
@@ -47,7 +71,7 @@ void showWindow(QWidget& window, const QRect& where) {
     window.show();
     window.raise();
     window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
     QApplication::processEvents();
 }
 

@@ -17,6 +17,7 @@
 #include "app/main_window_controller.h"
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
+#include "app/studio_on_thread.h"
 #include "look.h"
 
 namespace tarnix::testing {
@@ -58,8 +59,10 @@ struct LookMainWindow {
     // beside the column and the bars.
     void showWorkArea(QPoint at, QSize area) {
         show(QRect(at, area));
-        window().resize(window().size() + area - main.size());
-        QTest::qWait(100);
+        const QSize wanted = window().size() + area - main.size();
+        window().resize(wanted);
+        EXPECT_TRUE(processEventsUntil([&] { return window().size() == wanted && main.size() == area; }))
+            << "the work area is " << main.width() << " by " << main.height();
     }
 
     MainWindowController controller;

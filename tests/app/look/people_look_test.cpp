@@ -76,7 +76,6 @@ TEST(Look, ThePeoplePageWithItsSectionsAndAReview) {
     page.showReview(page.people[0], items);
     page.review->strip->asked[0].answer->setSelectedSegment(0);
     page.review->strip->asked[2].answer->setSelectedSegment(1);
-    QTest::qWait(300);
     const QImage screen = saveScreen("people_page");
     EXPECT_GT(colours(screen, onScreen(*page.review->strip)), 8U);
     EXPECT_GT(colours(screen, onScreen(*page.facesSwitch)), 2U);
@@ -103,7 +102,6 @@ TEST(Look, TheRulesPageWithTagExcludeAndPreferRows) {
         {{RuleID{1}, 3}, {RuleID{2}, 1}, {RuleID{3}, 12}, {RuleID{4}, 0}});
     page.setWindowTitle("Rules");
     testing::showWindow(page, QRect(0, 0, 1100, 520));
-    QTest::qWait(300);
     const QImage screen = saveScreen("rules_page");
     EXPECT_GT(colours(screen, onScreen(*page.ruleRows()[0])), 4U);
 }

@@ -14,6 +14,7 @@
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window/project_commands.h"
 #include "app/search/scope_controller.h"
+#include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "look_windows.h"
 #include "store/clips.h"
@@ -66,10 +67,12 @@ struct DayWindow {
         // The first load's reloads and search are over: each would lay the
         // drawer and the status line out anew.
         processEventsUntil([&] {
+            const SearchFlow& search = *testing::probe(main).search();
             return testing::probe(main).drawer()->running.reloads == 0 &&
-                   testing::probe(main).drawer()->running.background == 0;
+                   testing::probe(main).drawer()->running.background == 0 && !search.waiting() &&
+                   search.shownQuery() == search.lastQuery();
         });
-        QTest::qWait(800);
+        service.drain();
     }
 
     testing::StudioOnThread service;
@@ -101,7 +104,8 @@ TEST(Look, TheDeleteSheetOverTheWindowCancelsOnReturn) {
         if (item->text() == "Delete Project…") item->trigger();
     EXPECT_EQ(answered, 1) << "Return answers Cancel";
     EXPECT_GT(colours(screen, sheet), 2U);
-    QTest::qWait(200);
+    // A delete sent by mistake would have run out with the rest.
+    window.service.drain();
     EXPECT_EQ(window.service.thread.run([&] { return projects(*window.service.store).size(); }), 1U);
     EXPECT_EQ(testing::probe(window.main).projects().current->id, day);
 }
@@ -112,14 +116,12 @@ TEST(Look, TheDrawerFillingTheWindowAndBack) {
     QCursor::setPos(testing::probe(main).drawerView()->mapToGlobal(testing::probe(main).drawerView()->rect().center()));
     testing::probe(main).maximize().toggle();
     ASSERT_EQ(testing::probe(main).maximize().panel, MainViewController::Panel::drawer);
-    QTest::qWait(600);
     const QImage filled = saveScreen("project-drawer-filled");
     EXPECT_EQ(testing::probe(main).drawer()->height(), window.shown.window().frameGeometry().height() - 150);
     EXPECT_GT(colours(filled, onScreen(*testing::probe(main).drawer())), 2U);
     EXPECT_TRUE(testing::probe(main).drawer()->views.trailingLabel->status().startsWith("press "));
 
     testing::probe(main).maximize().toggle();
-    QTest::qWait(300);
     saveScreen("project-drawer-restored");
     EXPECT_FALSE(testing::probe(main).drawer()->state.isExpanded());
     EXPECT_EQ(testing::probe(main).drawer()->views.trailingLabel->status(), "");

@@ -41,8 +41,10 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
     CompletionList& list = *testing::probe(window.main).completionList();
     // The typed token's own answers first, so that none comes after the
     // rows set here.
-    ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("sunset ca"); }));
-    QTest::qWait(300);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return window.flow.shownQuery() == QString("sunset ca") && !testing::probe(window.main).completer()->waiting();
+    }));
+    window.service.drain();
     list.setItems({{Completion::Kind::attribute, "camera", "camera", 0, "camera:"},
                    {Completion::Kind::camera, "camera", "Canon C70", 1204, "camera:\"Canon C70\""},
                    {Completion::Kind::person, "person", "Carla", 38, "person:Carla"},
@@ -53,7 +55,6 @@ TEST(Look, TheCompletionListUnderTheQueryField) {
     list.moveSelection(1);
     list.moveSelection(1);
     testing::probe(window.main).placement().placeOverlays();
-    QTest::qWait(300);
     const QImage screen = saveScreen("search-completions");
     ASSERT_EQ(list.rows().size(), 5U);
     EXPECT_EQ(list.selection, 1);
@@ -81,7 +82,6 @@ TEST(Look, TheFilterMenuOpenOnCamera) {
     QAction* camera = menu.actions().front();
     menu.setActiveAction(camera);
     ASSERT_TRUE(processEventsUntil([&] { return camera->menu()->isVisible(); }));
-    QTest::qWait(300);
     const QImage screen = saveScreen("search-filter-menu");
     EXPECT_GT(colours(screen, onScreen(*camera->menu())), 2U);
     menu.close();
@@ -97,7 +97,6 @@ TEST(Look, TheNamerWithTheStudiosRefusal) {
     namer.field->setText("Harbour dusk");
     QTest::keyClick(namer.field, Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return namer.message->isVisible(); }));
-    QTest::qWait(300);
     const QImage screen = saveScreen("search-namer");
     EXPECT_GT(colours(screen, onScreen(namer)), 3U);
 }

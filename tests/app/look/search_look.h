@@ -74,8 +74,12 @@ inline void showForLooks(SearchWindow& window) {
 inline void settleDrawer(MainViewController& main) {
     DrawerController& drawer = *testing::probe(main).drawer();
     processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; });
-    QTest::qWait(600);
-    processEventsUntil([&] { return testing::probe(main).thumbnails()->framesInflight.empty(); });
+    // The lanes ask for their frames as they are drawn: settled once a
+    // drawing asks for none.
+    processEventsUntil([&] {
+        main.window()->repaint();
+        return testing::probe(main).thumbnails()->framesInflight.empty();
+    });
 }
 
 } // namespace tarnix::testing

@@ -64,7 +64,6 @@ TEST(Look, SearchResultsWithPillsChipsAndBadges) {
                   Steer{"person", "Ana", 4, "person:Ana", Completion::Kind::person}});
     window.grid.moveSelection(1);
     window.main.setFocus(MainViewController::Focus::grid);
-    QTest::qWait(300);
     const QImage screen = saveScreen("search-results");
     EXPECT_GT(colours(screen, onScreen(window.field)), 4U) << "pills in colour";
     EXPECT_GT(colours(screen, onScreen(*window.grid.collectionView)), 20U) << "pictures";

@@ -24,6 +24,7 @@
 #include "platform/platform_adapters.h"
 #include "store/projects.h"
 #include "support/logs.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 #include "support/test_adapters.h"
 
@@ -45,7 +46,7 @@ TEST(Look, TheMainWindowWithItsMenusOpen) {
     for (const char* title : {"File", "Edit", "View"}) {
         QMenu& menu = *menus.menu(title);
         menu.popup(bar.mapToGlobal(bar.actionGeometry(menu.menuAction()).bottomLeft()));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, testing::patienceMs));
         const QImage screen = saveScreen(std::string("main-window-") + title);
         EXPECT_GT(colours(screen, onScreen(menu)), 4U) << title;
         menu.hide();
@@ -62,8 +63,7 @@ TEST(Look, TheAboutWindowOverTheMainWindow) {
     shown.show(QRect(40, 40, 1200, 760));
     AboutWindow about;
     about.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about.window()));
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about.window(), testing::patienceMs));
     const QImage screen = saveScreen("about");
     EXPECT_GT(colours(screen, onScreen(about.window())), 6U);
     EXPECT_GE(about.window().width(), 300);

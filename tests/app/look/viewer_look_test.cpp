@@ -56,7 +56,6 @@ TEST(Look, TheViewerWithAResultItsMarksAndItsControls) {
     viewer.views.rangeBar->setNotes({1.7, 2.8});
     viewer.marks.flipLooping();
     area.main.setFocus(MainViewController::Focus::viewer);
-    QTest::qWait(100);
 
     const QImage screen = saveScreen("viewer-result");
     EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23  [00:00:01:10–00:00:02:06]");

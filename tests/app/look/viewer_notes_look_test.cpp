@@ -62,7 +62,7 @@ TEST(Look, TheViewersNotesTagsAndLabels) {
         {{"framing", {{"wide", "a wide shot", 0.456f, 0.3f}, {"close", "a close-up", 0.2f, 0.4f}}}});
     Chip& label = *testing::NotesBench::chipsIn(*area.viewer.views.labelChips).at(0);
     QToolTip::showText(label.mapToGlobal(QPoint(4, label.height())), label.toolTip(), &label);
-    QTest::qWait(300);
+    EXPECT_TRUE(processEventsUntil([] { return QToolTip::isVisible(); }));
 
     const QImage chips = saveScreen("viewer-notes-chips");
     EXPECT_GT(colours(chips, onScreen(*area.viewer.views.notesBar)), 3u);
@@ -73,7 +73,6 @@ TEST(Look, TheViewersNotesTagsAndLabels) {
     QApplication::sendEvent(&area.main, &typeKey);
     ASSERT_TRUE(area.viewer.views.notesBar->editor->isVisible());
     QTest::keyClicks(area.viewer.views.notesBar->editor, "wide establishing, keep");
-    QTest::qWait(100);
     const QImage editor = saveScreen("viewer-notes-editor");
     EXPECT_GT(colours(editor, onScreen(*area.viewer.views.notesBar->editor)), 2u);
 }
@@ -88,7 +87,6 @@ TEST(Look, TheVoiceOverlayOverTheMainView) {
     area.dictation->say("the light is perfect here, keep the wide", true, 0.8f);
     VoiceHUD& hud = *testing::probe(area.main).voiceNotes()->voiceHUD;
     ASSERT_TRUE(processEventsUntil([&] { return hud.transcript->text().endsWith("keep the wide"); }));
-    QTest::qWait(100);
     const QImage screen = saveScreen("viewer-voice-hud");
     EXPECT_GT(colours(screen, onScreen(hud)), 3u);
     EXPECT_GT(colours(screen, onScreen(*hud.meter)), 1u);

@@ -57,6 +57,10 @@ struct TranscriptArea : testing::LumaStudio {
                                    {"slowly.\u201d", 12.8, 13.4}}),
                        spoken(15, {{"Cut", 15.1, 15.4}, {"it", 15.5, 15.6}, {"there.", 15.7, 16.1}})});
         shown.showWorkArea(QPoint(20, 20), QSize(1440, 860));
+        // The shots shown are the tests': the window's first search,
+        // answering late on a loaded machine, would select its own first
+        // result.
+        testing::probe(main).grid()->onSelect = {};
     }
 
     // Four takes of the shot, the second on screen, each with a picture of
@@ -105,7 +109,14 @@ TEST(Look, TheTranscriptFollowsMarksAndKeepsWithTheTakesAbove) {
     ASSERT_TRUE(processEventsUntil([&] { return transcript.currentSegment == 2; }));
     area.showFourTakes();
     area.main.setFocus(MainViewController::Focus::viewer);
-    QTest::qWait(300);
+    // The strip takes its room from the player, which draws the paused frame
+    // again at its new size.
+    const auto drawnAtItsSize = [&] {
+        const QImage picture = viewer.player->picture();
+        return viewer.player->seeksInFlight() == 0 && !picture.isNull() &&
+               picture.size() == viewer.player->renderSize && qGreen(picture.pixel(picture.rect().center())) > 100;
+    };
+    EXPECT_TRUE(processEventsUntil(drawnAtItsSize));
 
     const QImage screen = saveScreen("viewer-transcript");
     ASSERT_TRUE(transcript.text->kept);
@@ -128,7 +139,6 @@ TEST(Look, AStackPreviewTitlesItsSelect) {
         items.push_back({area.other.clip, {index * 3.0 + 1, index * 3.0 + 3.5}, area.other.shots[0]});
     viewer.startStackPreview(items, 1);
     ASSERT_TRUE(processEventsUntil([&] { return viewer.player->rate() != 0; }));
-    QTest::qWait(400);
     const QImage screen = saveScreen("viewer-preview");
     EXPECT_EQ(viewer.views.strip->text(), "Preview 2/5 · B002_C001 · 0:04 · 2.5 s");
     EXPECT_GT(colours(screen, onScreen(*viewer.views.strip)), 2U);
@@ -162,7 +172,6 @@ TEST(Look, AScrollViewFadesTheEdgesBeyondWhichMoreLies) {
     const Case cases[] = {{0, false, true}, {150, true, true}, {300, true, false}};
     for (const Case& row : cases) {
         view->verticalScrollBar()->setValue(row.top);
-        QTest::qWait(150);
         const QImage screen = saveScreen("edge-fade-" + std::to_string(row.top));
         const QRect area = onScreen(*view->viewport());
         const auto grey = [&](int y) { return qGreen(screen.pixel(area.center().x(), y)); };

@@ -39,10 +39,13 @@ TEST(Look, TheCullAreaWithItsChildrenInPlace) {
     testing::probe(main).importLine()->show("Added 2 clips from A001", {{"Show", [] {}}, {"Index Now", [] {}}}, 600);
     testing::probe(main).exportBanner()->showExport(
         "Exported “Selects” to Selects.fcpxml", QString("Open in Editor"), [] {}, [] {});
-    QTest::qWait(100);
-    EXPECT_LE(
-        std::abs(testing::probe(main).browseBox()->width() - std::lround(testing::probe(main).split()->width() * 0.54)),
-        1);
+    // The browse box keeps 54 % of the split once the banners are laid out.
+    const auto offShare = [&] {
+        return std::abs(testing::probe(main).browseBox()->width() -
+                        std::lround(testing::probe(main).split()->width() * 0.54));
+    };
+    testing::processEventsUntil([&] { return offShare() <= 1; });
+    EXPECT_LE(offShare(), 1);
     const QImage screen = saveScreen("work-area-cull");
     EXPECT_GT(colours(screen, onScreen(*testing::probe(main).exportBanner())), 2U);
     EXPECT_GT(colours(screen, onScreen(*testing::probe(main).importLine())), 2U);
@@ -57,7 +60,6 @@ TEST(Look, TheDropRingDuringAFileDrag) {
     QApplication::sendEvent(&main, &enter);
     ASSERT_TRUE(main.dropping);
     main.repaint();
-    QTest::qWait(50);
     const QImage screen = saveScreen("work-area-drop-ring");
     // The ring is drawn 6 in from the work area's edge.
     const QRect view = onScreen(main);

@@ -100,7 +100,6 @@ TEST(Look, TwoWindowsOnOneProjectWithScopeTargetAndElsewhere) {
     two.runSearch(true);
     ASSERT_TRUE(processEventsUntil([&] { return !testing::probe(two).elsewhereRow()->isHidden(); }));
     testing::showWindow(second.window(), QRect(580, 350, 1010, 640));
-    QTest::qWait(300);
 
     const QImage screen = saveScreen("work-area-two-windows");
     EXPECT_TRUE(second.window().windowTitle().contains("Wedding")) << second.window().windowTitle().toStdString();
@@ -172,7 +171,6 @@ TEST(Look, TheQueryRowChipsAndATakeGroupCell) {
     processEventsUntil([&] { return testing::probe(main).completionList()->isVisible(); });
     testing::probe(main).completionList()->clear();
     main.setFocus(MainViewController::Focus::grid);
-    QTest::qWait(300);
 
     const QImage screen = saveScreen("work-area-query-chips-and-takes");
     for (QWidget* row :
@@ -207,7 +205,6 @@ TEST(Look, TheStoryAreaWithTheDrawerOpen) {
     ASSERT_TRUE(processEventsUntil([&] {
         return testing::probe(main).story().slot != nullptr && !testing::probe(main).story().slot->isHidden();
     }));
-    QTest::qWait(300);
     const QImage screen = saveScreen("work-area-story");
     EXPECT_TRUE(testing::probe(main).drawerPane().expanded());
     EXPECT_GT(colours(screen, onScreen(*testing::probe(main).drawer())), 2U);

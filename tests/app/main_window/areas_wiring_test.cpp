@@ -39,6 +39,7 @@
 #include "core/studio/project_commands.h"
 #include "store/focus.h"
 #include "store/stacks.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -63,7 +64,7 @@ struct Window {
         controller = std::make_unique<MainWindowController>(*service.link, area);
         controller->window().show();
         QApplication::setActiveWindow(&controller->window());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller->window()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller->window(), testing::patienceMs));
         EXPECT_TRUE(processEventsUntil([&] { return probe(main()).projects().loaded; }));
     }
     AreasViewController& areas() { return *controller->areas(); }

@@ -23,6 +23,7 @@
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
 #include "store/projects.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -117,7 +118,7 @@ TEST(GroupsMode, TheBackKeyClosesTheOpenGroup) {
         return std::vector<LookAlikeGroup>{testing::group("Vows", {1, 2}), testing::group("Cake", {3})};
     };
     shown.main.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.main, testing::patienceMs));
     shown.main.setBrowse(Browse::groups);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
     GroupsView& groups = *shown.explore.groups;

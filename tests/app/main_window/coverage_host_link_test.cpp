@@ -30,6 +30,7 @@
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/stacks.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -53,7 +54,7 @@ struct StoryArea {
         main.resize(1440, 900);
         main.show();
         main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, testing::patienceMs));
         probe(main).story().setMode(true);
         EXPECT_TRUE(testing::processEventsUntil([&] { return flow.loadsStarted == 1; }));
         quiet();

@@ -92,13 +92,11 @@ struct PrivateBus {
     bool watch() {
         monitor.start("dbus-monitor",
                       {"--address", address, "type='signal',interface='com.canonical.Unity.LauncherEntry'"});
-        if (!monitor.waitForStarted(5000)) return false;
-        // Its own name's signals come first once it is listening; give it
-        // two seconds at most to say so.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        if (!monitor.waitForStarted(testing::patienceMs)) return false;
+        // Its own name's signals come first once it is listening.
         processEventsUntil([&] {
             seen += QString::fromUtf8(monitor.readAllStandardOutput());
-            return seen.contains("NameLost") || std::chrono::steady_clock::now() > until;
+            return seen.contains("NameLost");
         });
         return monitor.state() == QProcess::Running;
     }

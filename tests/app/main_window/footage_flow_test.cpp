@@ -50,6 +50,7 @@
 #include "store/focus.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -329,7 +330,7 @@ TEST(FootageFlow, TheMenuItemOpensTheArchiveInTheLibrary) {
     controller.window().resize(1440, 860);
     controller.window().show();
     controller.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
     const std::filesystem::path root = service.dir / "Shuttle 2";
     PanelAnswers panel(QStringList{QString::fromStdString(root.string())});
     testing::probe(areas.main).footage()->proposeCommand = [](Studio&, const std::filesystem::path& chosen) {

@@ -31,6 +31,7 @@
 #include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -180,7 +181,7 @@ TEST(IndexingBar, AStepOfTheBarIsPaintedWithTheWindowsNextFrameNotInsideTheEvent
     bar->update(progress);
     bar->setGeometry(0, 0, 400, 48);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testing::patienceMs));
     settle(50);
     PaintCounter counter;
     bar->bar->installEventFilter(&counter);

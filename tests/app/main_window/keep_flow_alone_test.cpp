@@ -24,6 +24,7 @@
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "core/selects/shots_between.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -109,7 +110,7 @@ struct KeepAlone : testing::DrawerStudio {
             made->show();
         window.activateWindow();
         QApplication::setActiveWindow(&window);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
     }
     ~KeepAlone() { Theme::setReduceMotion(motionBefore); }
 

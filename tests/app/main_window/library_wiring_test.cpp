@@ -23,6 +23,7 @@
 #include "app/studio_on_thread.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -42,7 +43,7 @@ struct LibraryWindow {
         window.setCentralWidget(&areas);
         window.resize(1440, 860);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, testing::patienceMs));
     }
     ~LibraryWindow() { userDefaults()->remove("currentProject"); }
 };

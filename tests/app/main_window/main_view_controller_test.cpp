@@ -20,6 +20,7 @@
 #include "app/main_window_controller.h"
 #include "app/search/query_field.h"
 #include "app/studio_on_thread.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -163,7 +164,7 @@ TEST(MainViewController, SwitchingCullLibraryCullRunsNoneOfTheFirstShowStepsAgai
     QueryField* field = testing::probe(main).queryField();
     controller.window().show();
     controller.window().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
     QApplication::processEvents();
     EXPECT_TRUE(field->hasFocus()) << "the query field takes the keyboard at the first show";
     StudioFanout& fanout = service.link->fanout();

@@ -50,7 +50,7 @@ struct NotesWorkArea : testing::WithDictation, testing::LumaStudio {
         main.resize(1440, 860);
         main.show();
         QApplication::setActiveWindow(&main);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, testing::patienceMs));
         // The results shown are the test's: an answer of the grid leaves them.
         testing::probe(main).grid()->onSelect = {};
         testing::probe(main).search()->follow(counter);

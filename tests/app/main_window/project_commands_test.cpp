@@ -317,14 +317,17 @@ TEST(ProjectCommands, AFailedDeleteSaysWhyAndKeepsTheCurrentProject) {
         area.refreshedAfter([&] { testing::probe(area.main()).projects().makeCurrent(*area.project("Day 2")); }));
     area.refuse("CREATE TRIGGER refuse BEFORE DELETE ON project BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
 
+    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(area.refreshedAfter([&] { area.choose("Day 2", "Delete Project…"); }));
     EXPECT_EQ(area.storedNames(), std::vector<std::string>({"Day 1", "Day 2"}));
     EXPECT_EQ(area.currentName(), "Day 2");
     EXPECT_EQ(area.status().toStdString(), userMessage(std::make_exception_ptr(SQLiteError(19, "disk is full"))));
-    // Held for 8 seconds, so that a search ending meanwhile leaves it.
+    // Held for 8 seconds from the failure, so that a search ending meanwhile
+    // leaves it.
     ASSERT_TRUE(testing::probe(area.main()).search()->statusHeldUntil());
-    EXPECT_GT(*testing::probe(area.main()).search()->statusHeldUntil(),
-              std::chrono::steady_clock::now() + std::chrono::seconds(6));
+    EXPECT_GE(*testing::probe(area.main()).search()->statusHeldUntil(), asked + std::chrono::seconds(8));
+    EXPECT_LE(*testing::probe(area.main()).search()->statusHeldUntil(),
+              std::chrono::steady_clock::now() + std::chrono::seconds(8));
 }
 
 TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {

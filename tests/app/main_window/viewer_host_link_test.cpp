@@ -32,7 +32,7 @@ struct MainViewer : testing::LumaStudio {
     MainViewer() {
         main.resize(1440, 860);
         main.show();
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&main, testing::patienceMs));
         // The keys come from the work area, not from typing a query.
         if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
     }

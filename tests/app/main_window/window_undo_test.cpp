@@ -42,6 +42,7 @@
 #include "keep_fixture.h"
 #include "store/faces.h"
 #include "store/stacks.h"
+#include "support/patience.h"
 #include "support/people_fixture.h"
 #include "support/unit_vectors.h"
 #include "support/work_area_probe.h"
@@ -107,7 +108,7 @@ struct UndoWindow : testing::ShippedKeys, testing::SearchStudio {
         menus.install(controller.window());
         controller.window().show();
         controller.window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
         EXPECT_TRUE(processEventsUntil([&] { return main.currentProject().has_value(); }, 60s));
         probe(main).queryField()->setText("beach");
         probe(main).search()->runSearch(true);

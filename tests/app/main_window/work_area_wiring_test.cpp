@@ -44,6 +44,7 @@
 #include "store/stacks.h"
 #include "store/telemetry.h"
 #include "store/usage.h"
+#include "support/patience.h"
 #include "support/scoped_variable.h"
 #include "support/work_area_probe.h"
 
@@ -203,7 +204,7 @@ TEST(WorkAreaProjects, TheUsageNoticeWaitsUntilThePointerLeavesTheResults) {
     WorkArea area;
     area.show();
     MainViewController& main = area.main();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(area.window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(area.window.get(), testing::patienceMs));
     QTest::mouseMove(testing::probe(main).split(), testing::probe(main).split()->rect().center());
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(main).split()->underMouse(); }));
     const QRect before = testing::probe(main).split()->geometry();

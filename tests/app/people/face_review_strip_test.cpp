@@ -13,6 +13,7 @@
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
 #include "app/studio_on_thread.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -48,7 +49,7 @@ struct StripWindow {
         strip.resize(700, 200);
         strip.show();
         QApplication::setActiveWindow(&strip);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&strip));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&strip, testing::patienceMs));
     }
     FaceThumbnail& thumbnail(std::size_t tile) {
         return *childOfType<FaceThumbnail>(*strip.tiles->itemAt(int(tile))->widget());

@@ -23,6 +23,7 @@
 #include "store/shots.h"
 #include "store/speaker_turns.h"
 #include "store/studio_store.h"
+#include "support/patience.h"
 #include "support/people_fixture.h"
 
 namespace tarnix::testing {
@@ -110,7 +111,7 @@ struct PeopleWindow {
 inline bool activate(QWidget& window) {
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    return QTest::qWaitForWindowActive(&window);
+    return QTest::qWaitForWindowActive(&window, testing::patienceMs);
 }
 
 } // namespace tarnix::testing

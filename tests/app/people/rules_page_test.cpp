@@ -11,6 +11,7 @@
 
 #include "app/people/rules_controller.h"
 #include "core/search/query_parser.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -101,7 +102,7 @@ TEST(RulesPage, ANewRuleSavesOnceItIsCompleteAndKeepsOnlyConditions) {
     RulesWindow window;
     window.page.showRules({}, {});
     QApplication::setActiveWindow(&window.page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.page, testing::patienceMs));
     window.page.addButton->click();
     EXPECT_FALSE(window.page.empty->isVisible());
     RuleRow& row = window.row(0);
@@ -151,7 +152,7 @@ TEST(RulesPage, BoxAndTrashReportTheRuleAsListedAndReplacedRowsNeverSave) {
     const Rule listed = ruleOf(7, Rule::Action::camera, "A Cam", {{"model", "a7c"}});
     window.page.showRules({listed}, {{RuleID{7}, 2}});
     QApplication::setActiveWindow(&window.page);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.page, testing::patienceMs));
     RuleRow* row = &window.row(0);
     row->value->setText("B Cam");
     row->toggle->click();

@@ -12,6 +12,7 @@
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
 #include "app/pieces/empty_state_view.h"
+#include "support/patience.h"
 #include "support/scoped_variable.h"
 
 namespace tarnix {
@@ -39,7 +40,7 @@ struct Panel {
             EXPECT_TRUE(KeymapCenter::shared().bind({}, action).empty());
         view.resize(640, 420);
         view.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view, testing::patienceMs));
     }
     ~Panel() { KeymapCenter::shared().resetAll(); }
 };

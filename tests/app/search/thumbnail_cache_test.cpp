@@ -244,7 +244,7 @@ TEST(ThumbnailCache, TheStudiosPicturesAreMadeBelowTheCallersPriority) {
     std::promise<int> made;
     source->picture(clipOf(1), 0, {}, [&](std::optional<Picture>) { made.set_value(niceness()); });
     std::future<int> loaded = made.get_future();
-    ASSERT_EQ(loaded.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    ASSERT_EQ(loaded.wait_for(testing::patience), std::future_status::ready);
     EXPECT_GT(loaded.get(), gui);
 }
 

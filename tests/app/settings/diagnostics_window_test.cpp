@@ -27,6 +27,7 @@
 #include "settings_fixture.h"
 #include "support/logs.h"
 #include "support/loopback_service.h"
+#include "support/patience.h"
 #include "support/test_adapters.h"
 
 namespace tarnix {
@@ -46,7 +47,7 @@ struct DiagnosticsWindow {
         controller.window().show();
         controller.window().activateWindow();
         // The window's shortcuts act only while it is the active window.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
     }
 
     static StudioAdapters adapters() {

@@ -23,6 +23,7 @@
 #include "settings_fixture.h"
 #include "store/telemetry.h"
 #include "support/footage_fixture.h"
+#include "support/patience.h"
 #include "support/scoped_variable.h"
 #include "support/test_adapters.h"
 #include "support/work_area_probe.h"
@@ -209,7 +210,7 @@ TEST(SettingsActions, EscapeClosesTheWindowOfWhatIsSent) {
     Delegate open(true);
     ASSERT_TRUE(open.perform("showWhatsSent"));
     QWidget& window = open.delegate.settingsActions().whatsSent->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testing::patienceMs));
     // Where the window's keys go: its report.
     QTest::keyClick(open.delegate.settingsActions().whatsSent->textView, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
@@ -321,7 +322,7 @@ TEST(SettingsActions, AboutIsAWindowThatEscapeCloses) {
     ASSERT_NE(open.delegate.about, nullptr);
     EXPECT_TRUE(open.alerts.empty());
     QWidget& about = open.delegate.about->window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&about, testing::patienceMs));
     EXPECT_FALSE(about.isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     const QStringList texts = [&] {

@@ -21,6 +21,7 @@
 #include "settings_fixture.h"
 #include "store/settings.h"
 #include "support/fake_dictation.h"
+#include "support/patience.h"
 #include "support/test_adapters.h"
 
 namespace tarnix {
@@ -147,7 +148,7 @@ TEST(SettingsWindow, ANarrowPaneGetsAWindow360Wide) {
     userDefaults()->remove("SettingsPane");
     SettingsWindowController controller(*service.link);
     controller.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window(), testing::patienceMs));
     const int generalWidth = controller.window().width();
     EXPECT_GT(generalWidth, 360);
 
@@ -173,7 +174,7 @@ TEST(SettingsWindow, SlashAsksForTheSearchAndEscapeCloses) {
     int searches = 0;
     controller.onSearch = [&] { ++searches; };
     controller.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window(), testing::patienceMs));
 
     controller.voiceInput->setFocus();
     QTest::keyClick(controller.voiceInput, '/');
@@ -201,7 +202,7 @@ TEST(SettingsWindow, EitherBoxSendsBothChoices) {
     controller.showTelemetry(TelemetrySettings{"install", true, true, true, std::nullopt});
     controller.panes->select(1);
     controller.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window(), testing::patienceMs));
 
     QTest::mouseClick(controller.crashes, Qt::LeftButton);
     QTest::mouseClick(controller.usage, Qt::LeftButton);
@@ -230,7 +231,7 @@ TEST(SettingsWindow, ThePrepNoticeBoxShowsWhatWasStored) {
     refreshed(controller);
     ASSERT_TRUE(controller.prepNotice->isChecked());
     controller.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window(), testing::patienceMs));
 
     QTest::mouseClick(controller.prepNotice, Qt::LeftButton);
     ASSERT_TRUE(processEventsUntil([&] { return !service.thread.run([&] { return prepNotice(*service.store); }); }));

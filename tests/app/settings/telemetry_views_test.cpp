@@ -26,6 +26,7 @@
 #include "settings_fixture.h"
 #include "store/connection.h"
 #include "support/fake_report_poster.h"
+#include "support/patience.h"
 #include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
@@ -46,7 +47,7 @@ TEST(TelemetryNotice, OKAnswersTheBoxesAsTheyStand) {
         };
         EXPECT_TRUE(notice.isHidden());
         notice.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&notice, testing::patienceMs));
         if (clickUsage) QTest::mouseClick(notice.usage, Qt::LeftButton);
         if (clickCrashes) QTest::mouseClick(notice.crashes, Qt::LeftButton);
         QTest::mouseClick(notice.done, Qt::LeftButton);
@@ -64,7 +65,7 @@ TEST(TelemetryNotice, ShowWhatsSentLeavesTheNoticeUp) {
     controller.window().resize(1100, 700);
     controller.window().show();
     notice->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&controller.window(), testing::patienceMs));
 
     WhatsSentWindowController whatsSent(*service.link);
     notice->onShowWhatsSent = [&] {
@@ -105,7 +106,7 @@ TEST(WhatsSent, OpensWithItsNoteWhole) {
     testing::StudioOnThread service;
     WhatsSentWindowController window(*service.link);
     window.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window(), testing::patienceMs));
     const QString note = "Turning off usage statistics sends your install ID and app version once.";
     const QLabel* shown = nullptr;
     for (const QLabel* label : window.window().findChildren<QLabel*>())

@@ -7,6 +7,7 @@
 
 #include "app/kit/theme.h"
 #include "app/viewer/media_backdrop.h"
+#include "support/patience.h"
 
 namespace tarnix {
 namespace {
@@ -83,7 +84,7 @@ TEST(MediaBackdrop, ClicksReachTheWidgetBeneath) {
     auto* backdrop = new MediaBackdrop(&stage);
     backdrop->setGeometry(stage.rect());
     stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage, testing::patienceMs));
     for (int state = 0; state < 3; ++state) {
         if (state == 0) backdrop->showAudio({0.5f}, "A001");
         if (state == 1) backdrop->showOffline("A001");

@@ -59,7 +59,7 @@ struct NotesBench : WithDictation, LumaStudio {
         viewer.setGeometry(0, 0, 640, 760);
         window.show();
         QApplication::setActiveWindow(&window);
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
         processEventsUntil([&] { return voiceNotes.canDictate.has_value(); });
         window.setFocus();
     }

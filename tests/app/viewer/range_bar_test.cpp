@@ -2,6 +2,7 @@
 
 #include <QTest>
 
+#include "app/studio_on_thread.h"
 #include "app/viewer/range_bar.h"
 
 namespace tarnix {
@@ -87,14 +88,16 @@ TEST(RangeBar, WithoutAClipTheMouseDoesNothingAndThePlayheadRedrawsOnlyWhenItMov
 
     bar.setMarks(4, TimeRange{0, 4}, std::nullopt, std::nullopt, std::nullopt);
     bar.setPlayhead(1.0);
-    QTest::qWait(50);
+    // Drawn now, with nothing left due.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, testing::patienceMs));
+    bar.repaint();
     const int paints = bar.paints;
     bar.setPlayhead(1.001); // the same pixel
+    // A paint it asked for would come within these.
     QTest::qWait(50);
     EXPECT_EQ(bar.paints, paints);
     bar.setPlayhead(1.02);
-    QTest::qWait(50);
-    EXPECT_GT(bar.paints, paints);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return bar.paints > paints; }));
 }
 
 } // namespace

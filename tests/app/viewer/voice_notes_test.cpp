@@ -94,13 +94,13 @@ TEST(VoiceNotes, SilenceKeepsNothingAndTheBackKeyDiscards) {
 
     window.press();
     ASSERT_TRUE(window.listening());
+    const auto released = std::chrono::steady_clock::now();
     window.release();
     ASSERT_TRUE(processEventsUntil([&] { return window.hud.transcript->text() == "nothing heard"; }));
     EXPECT_TRUE(window.hud.isVisible());
     EXPECT_EQ(window.status(), "before");
-    QTest::qWait(900);
-    EXPECT_TRUE(window.hud.isVisible()) << "shown for 1.2 s";
     EXPECT_TRUE(processEventsUntil([&] { return !window.hud.isVisible(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(1200)) << "shown for 1.2 s";
 
     window.press();
     ASSERT_TRUE(window.listening());

@@ -34,6 +34,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -114,7 +115,7 @@ TEST(VoiceRoad, TheKeyHeldOnTheKeyboardKeepsTheWordsSpokenAsANoteTheAssistantRea
     testing::probe(main).viewer()->showResult(result);
     window.raise();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
     main.setFocus();
     ASSERT_TRUE(processEventsUntil(
         [&] { return main.hasFocus() && testing::probe(main).voiceNotes()->canDictate.has_value(); }));
