@@ -161,6 +161,9 @@ BestBar::BestBar(QWidget* parent)
     : QWidget(parent), parts(new QComboBox(this)), stepper(new QSpinBox(this)),
       countLabel(label("5", Theme::digitsFont(), Theme::secondary(), this)) {
     parts->setAccessibleName("Part of the day");
+    // Filled after it first shows: as wide as its longest part, not as the
+    // empty menu it was then.
+    parts->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     stepper->setRange(1, 20);
     stepper->setValue(int(count));
     stepper->setAccessibleName("How many from each part");
@@ -258,6 +261,7 @@ DayBar::DayBar(QWidget* parent)
     forward->setAccessibleName("Next day");
     forward->setToolTip("Next day");
     days->setAccessibleName("Day");
+    days->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     zoom->setSelectedSegment(-1);
     // The segments show their symbols; the signs stay as their text.
     for (int segment : {0, 1}) zoom->segment(segment).setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <vector>
 
 #include "domain/base/log.h"
@@ -13,6 +15,8 @@ namespace tarnix {
 namespace {
 
 constexpr const char* indexProperty = "alertButton";
+// The widest an informative text runs before it wraps, in pixels.
+constexpr int informativeWidth = 400;
 
 } // namespace
 
@@ -46,6 +50,12 @@ std::unique_ptr<QMessageBox> alertBox(const Alert& alert) {
     if (alert.window) box->setWindowModality(Qt::WindowModal);
     box->setText(alert.message);
     box->setInformativeText(alert.informative);
+    // The box sizes itself to its message and buttons, and a short message
+    // over a long informative text would wrap that text into a narrow column
+    // of many lines: the text asks for its own width, up to a readable one.
+    if (auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel"))
+        informative->setMinimumWidth(
+            std::min(informative->fontMetrics().horizontalAdvance(alert.informative), informativeWidth));
     const QStringList titles = alert.buttons.isEmpty() ? QStringList{"OK"} : alert.buttons;
     std::vector<QPushButton*> buttons;
     for (const QString& title : titles) {

@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -124,6 +126,14 @@ void FilePanel::run(const FilePanel& asked, Chosen answer) {
     if (panel.accessory) {
         if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout()))
             grid->addWidget(panel.accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        // A window sizes itself to at most two thirds of the screen, which
+        // cuts the choices under the files where the screen has room for
+        // them: the panel is as wide as it asks, up to the screen's width.
+        const QScreen* screen = panel.window ? panel.window->screen() : QGuiApplication::primaryScreen();
+        const QSize wanted = dialog->sizeHint();
+        if (screen != nullptr)
+            dialog->resize(std::min(wanted.width(), screen->availableGeometry().width()),
+                           std::min(wanted.height(), screen->availableGeometry().height()));
     }
     QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
         const QStringList paths = dialog->selectedFiles();

@@ -110,7 +110,10 @@ void LabelsOutlineDelegate::paintGroup(QPainter& painter, const QRect& rect, con
     painter.fillRect(rect, Theme::background().resolve());
     const GroupRow row = owner_.groupRow(*node);
     const GroupRow::Layout placed = row.layout(rect.adjusted(8, 0, -8, 0));
-    const int baseline = rect.top() + 8 + QFontMetrics(row.name.font).ascent() + 2;
+    // Eight below the row's top, as far as the name's line then still ends
+    // inside the row: below it the first label's row paints over it.
+    const QFontMetrics metrics(row.name.font);
+    const int baseline = std::min(rect.top() + 8 + metrics.ascent(), rect.bottom() + 1 - metrics.descent());
     paintOnBaseline(painter, row.name, placed.name, baseline);
     paintOnBaseline(painter, row.key, placed.key, baseline);
     paintOnBaseline(painter, row.meta, placed.meta, baseline, true);

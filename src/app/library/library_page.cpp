@@ -207,6 +207,9 @@ void LibraryPage::append(QWidget* view, int gapAfter) {
 }
 
 void LibraryPage::host(QWidget& controller) {
+    // The page shown again, as every projects change shows it, stays as it
+    // is: taken out and put back, it would lose the keyboard.
+    if (hosted == &controller) return;
     clear();
     shownProject.reset();
     scroll->hide();

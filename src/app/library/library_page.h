@@ -68,7 +68,8 @@ public:
     // Drops the load under way, a hosted page, the speech menus and every
     // view of the stack; shownProject is the caller's.
     void clear();
-    // The page shows the controller's view alone until the next content.
+    // The page shows the controller's view alone until the next content;
+    // hosting the view it shows already changes nothing.
     void host(QWidget& controller);
     void showNoProjects();
     void showNoMatch();

@@ -16,6 +16,9 @@ namespace tarnix {
 
 namespace {
 
+// Long enough for the search a people command runs again to answer.
+constexpr double commandStatusHold = 8;
+
 class PeopleHostLink final : public PeopleHost {
 public:
     PeopleHostLink(ViewerController* const& viewer, QueryField* const& queryField,
@@ -30,6 +33,7 @@ public:
         return window != nullptr && window->isVisible() ? window : nullptr;
     }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
+    void holdStatus(const QString& text) override { surface_.holdStatus(text, commandStatusHold); }
     void tagsChanged() override {
         if (viewer_ != nullptr) viewer_->reloadShownTags();
     }

@@ -208,7 +208,7 @@ void PeopleFlow::runPeopleCommand(std::function<void(Studio&)> command, const QS
         [this, status] {
             if (peopleController) fillPeoplePage();
             host.searchAgain();
-            setStatus(status);
+            host.holdStatus(status);
         },
         [this](const QString& sentence) {
             setStatus(sentence);

@@ -24,6 +24,9 @@ public:
     virtual QWidget* questionWindow() const = 0;
     // The work area's one status line.
     virtual void showStatus(const QString& text) = 0;
+    // The same, held through the answers of the search just started, which
+    // otherwise clear it.
+    virtual void holdStatus(const QString& text) = 0;
     // Rules changed tags: the viewer reads the tags of the clip it shows
     // again, until it does so itself.
     virtual void tagsChanged() = 0;

@@ -1,5 +1,6 @@
 #include "app/people/rules_controller.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "app/kit/system_symbols.h"
 #include "app/people/page_parts.h"
@@ -48,6 +50,16 @@ QString conditionText(const std::vector<FilterPredicate>& when) {
         text += QueryParser::predicateText(predicate);
     }
     return QString::fromStdString(text);
+}
+
+// The control of `to` that stands where `focused` stands in `from`.
+QWidget* sameControl(const RuleRow& from, const RuleRow& to, const QWidget* focused) {
+    const std::pair<const QWidget*, QWidget*> pairs[] = {{from.toggle, to.toggle},     {from.condition, to.condition},
+                                                         {from.action, to.action},     {from.value, to.value},
+                                                         {from.strength, to.strength}, {from.remove, to.remove}};
+    for (const auto& [mine, theirs] : pairs)
+        if (mine == focused || mine->isAncestorOf(focused)) return theirs;
+    return nullptr;
 }
 
 } // namespace
@@ -147,7 +159,15 @@ void RuleRow::commit() {
     const Rule edited = editedRule();
     if (!edited.isComplete() || edited == rule) return;
     rule = edited;
+    for (QLineEdit* field : {condition, value}) field->setModified(false);
     if (onSave) onSave(edited);
+}
+
+bool RuleRow::typedUnsaved() const { return condition->isModified() || value->isModified(); }
+
+bool RuleRow::savedAs(const Rule& listed) const {
+    if (rule.id.raw != 0 || !rule.isComplete() || editedRule() != rule) return false;
+    return listed.when == rule.when && listed.action == rule.action && listed.value == rule.value;
 }
 
 void RuleRow::actionChanged() {
@@ -192,6 +212,10 @@ RulesController::RulesController(QWidget* parent)
     scroll->installEventFilter(this);
 }
 
+RulesController::~RulesController() {
+    for (RuleRow* row : ruleRows()) row->retired = true;
+}
+
 bool RulesController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) placeEmpty();
     return QWidget::eventFilter(watched, event);
@@ -213,33 +237,83 @@ std::vector<RuleRow*> RulesController::ruleRows() const {
 
 void RulesController::append(RuleRow* row) { rows->insertWidget(rows->count() - 1, row); }
 
+RuleRow* RulesController::listedRow(const Rule& listed) {
+    const auto counted = counts.find(listed.id);
+    auto* row =
+        new RuleRow(listed, counted == counts.end() ? std::nullopt : std::optional<std::int64_t>(counted->second));
+    const QPointer<RulesController> self(this);
+    row->onSave = [self](const Rule& edited) {
+        if (self && self->onSave) self->onSave(edited);
+    };
+    row->onDelete = [self, listed] {
+        if (self && self->onDelete) self->onDelete(listed);
+    };
+    row->onToggle = [self, listed](bool on) {
+        if (self && self->onToggle) self->onToggle(listed, on);
+    };
+    return row;
+}
+
 void RulesController::showRules(std::vector<Rule> shown, std::unordered_map<RuleID, std::int64_t> shownCounts) {
+    std::unordered_set<RuleID> before;
+    for (const Rule& listed : rules) before.insert(listed.id);
     rules = std::move(shown);
     counts = std::move(shownCounts);
-    for (RuleRow* old : ruleRows()) {
-        // Its fields may still be ending an edit as they lose the keyboard.
-        old->retired = true;
-        rows->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
-    const QPointer<RulesController> self(this);
+
+    const std::vector<RuleRow*> old = ruleRows();
+    std::vector<RuleRow*> made;
+    std::vector<RuleRow*> written;
+    std::vector<RuleRow*> gone;
+    // The old row whose place each listed rule takes, with the keyboard.
+    std::unordered_map<RuleRow*, RuleRow*> takenOver;
     for (const Rule& listed : rules) {
-        const auto counted = counts.find(listed.id);
-        auto* row =
-            new RuleRow(listed, counted == counts.end() ? std::nullopt : std::optional<std::int64_t>(counted->second));
-        row->onSave = [self](const Rule& edited) {
-            if (self && self->onSave) self->onSave(edited);
-        };
-        row->onDelete = [self, listed] {
-            if (self && self->onDelete) self->onDelete(listed);
-        };
-        row->onToggle = [self, listed](bool on) {
-            if (self && self->onToggle) self->onToggle(listed, on);
-        };
-        append(row);
+        const auto typing = std::find_if(old.begin(), old.end(), [&](RuleRow* row) {
+            return row->rule.id == listed.id && listed.id.raw != 0 && row->typedUnsaved();
+        });
+        if (typing != old.end()) {
+            RuleRow* kept = *typing;
+            const auto counted = counts.find(listed.id);
+            if (counted != counts.end()) kept->count->setText(clipCountText(counted->second));
+            made.push_back(kept);
+            continue;
+        }
+        RuleRow* row = listedRow(listed);
+        for (RuleRow* was : old)
+            if ((was->rule.id == listed.id && listed.id.raw != 0) ||
+                (!before.contains(listed.id) && was->savedAs(listed)))
+                takenOver.emplace(was, row);
+        made.push_back(row);
     }
-    empty->setVisible(rules.empty());
+    for (RuleRow* was : old) {
+        if (std::find(made.begin(), made.end(), was) != made.end()) continue;
+        if (was->rule.id.raw == 0 && !takenOver.contains(was))
+            written.push_back(was);
+        else
+            gone.push_back(was);
+    }
+    made.insert(made.end(), written.begin(), written.end());
+
+    for (RuleRow* row : old) rows->removeWidget(row);
+    for (RuleRow* row : made) {
+        append(row);
+        if (isVisible()) row->show();
+    }
+    QWidget* focused = QApplication::focusWidget();
+    for (RuleRow* was : gone) {
+        // Its fields may still be ending an edit as they lose the keyboard.
+        was->retired = true;
+        const auto taker = takenOver.find(was);
+        if (taker != takenOver.end())
+            if (QWidget* control = sameControl(*was, *taker->second, focused)) {
+                auto* typedIn = qobject_cast<QLineEdit*>(focused);
+                auto* field = qobject_cast<QLineEdit*>(control);
+                if (typedIn != nullptr && field != nullptr) field->setCursorPosition(typedIn->cursorPosition());
+                control->setFocus(Qt::OtherFocusReason);
+            }
+        was->hide();
+        was->deleteLater();
+    }
+    empty->setVisible(made.empty());
     placeEmpty();
 }
 

@@ -53,6 +53,10 @@ public:
     Rule editedRule() const;
     // Saves the edited rule when it is complete and differs from `rule`.
     void commit();
+    // Whether its fields hold typing that has not been saved.
+    bool typedUnsaved() const;
+    // A new row's rule, once saved, as `listed` shows it.
+    bool savedAs(const Rule& listed) const;
 
 private:
     void actionChanged();
@@ -64,6 +68,9 @@ private:
 class RulesController final : public QWidget {
 public:
     explicit RulesController(QWidget* parent = nullptr);
+    // A row losing the keyboard as the page goes saves nothing: the
+    // callbacks go first.
+    ~RulesController() override;
 
     QWidget* const rowsView;
     QVBoxLayout* const rows;
@@ -77,8 +84,11 @@ public:
     std::function<void(const Rule&)> onDelete;
     std::function<void(const Rule&, bool on)> onToggle;
 
-    // Replaces every row with one per rule, in order; a rule without a
-    // count shows none.
+    // Shows one row per rule, in order; a rule without a count shows none.
+    // A row being written outlasts it with its typing and the keyboard: a
+    // new row until the rule it saved is listed, a listed one while its
+    // typing is unsaved. Every other row is made again, and the keyboard
+    // goes on in the same field of its new row.
     void showRules(std::vector<Rule> shown, std::unordered_map<RuleID, std::int64_t> shownCounts);
     // Appends an empty row for a new rule, its condition field focused.
     void addRule();
@@ -90,6 +100,7 @@ protected:
 private:
     void placeEmpty();
     void append(RuleRow* row);
+    RuleRow* listedRow(const Rule& listed);
 };
 
 } // namespace tarnix

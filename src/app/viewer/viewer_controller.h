@@ -196,6 +196,8 @@ private:
     void setNotesHeight(int height);
     void placeStage();
     void writeTitle(const ShotResult& result);
+    // A select's title: its clip, its in and out points and its length.
+    void writeTitle(const Clip& clip, const TimeRange& select);
     void refreshRangeBar(double duration, const Shot& shot);
     void clearBackdrop();
     // Gives the file of the staged clip back.

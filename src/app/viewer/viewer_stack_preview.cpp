@@ -134,9 +134,20 @@ void ViewerController::stopStackPreview() {
 
 void ViewerController::endStackPreview() {
     if (!state.isPreviewing()) return;
+    // The select the viewer is left on, the last one past the end.
+    const auto& items = state.preview().items;
+    std::optional<PreviewItem> left;
+    if (!items.empty())
+        left = items[std::min(static_cast<std::size_t>(std::max(state.preview().index, 0)), items.size() - 1)];
     state.stopPreviewing();
     stopStackPreview();
     player->pause();
+    // The title line no longer counts the preview's selects; it names the
+    // select on screen until something else is shown.
+    if (left)
+        writeTitle(left->clip, left->range);
+    else
+        views.strip->setTitle({}, {});
     host_.previewEnded();
 }
 

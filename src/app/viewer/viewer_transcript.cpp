@@ -35,6 +35,12 @@ QString lengthText(double seconds) {
 
 } // namespace
 
+void ViewerController::writeTitle(const Clip& clip, const TimeRange& select) {
+    views.strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(select.start)) + "–" +
+                                                 QString::fromStdString(formatDuration(select.end)) + " · " +
+                                                 lengthText(select.end - select.start));
+}
+
 void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
     // A load of the clip asked for again goes on: cancelling it would leave
     // the pane empty for good.
@@ -113,9 +119,7 @@ void ViewerController::showStackItem(const Range& range, const Clip& clip, const
     state.showSelect(StackItem{range, clip, shot});
     views.transcript->select(std::nullopt);
 
-    views.strip->setTitle(displayName(clip), QString::fromStdString(formatDuration(in)) + "–" +
-                                                 QString::fromStdString(formatDuration(out)) + " · " +
-                                                 lengthText(out - in));
+    writeTitle(clip, range.range);
     labels.show({});
     views.sourceChip->show();
     views.rangeBar->setMarks(clip.duration, shot.range, in, out, std::nullopt);

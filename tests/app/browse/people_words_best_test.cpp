@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest/QtTest>
 
 #include "app/browse/explore_strips.h"
@@ -286,6 +288,36 @@ TEST(BestBar, NamesPartsUniquelyAndReportsChoices) {
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], (std::pair<std::optional<std::int64_t>, std::int64_t>{0, 5}));
     EXPECT_EQ(told[1].second, 20);
+}
+
+// The strips show before their choosers are filled; filled, a chooser
+// reads its item whole where the row has room.
+TEST(ExploreStrips, ChoosersFilledAfterShowingReadWhole) {
+    QWidget window;
+    auto* stack = new QVBoxLayout(&window);
+    auto* best = new BestBar;
+    auto* day = new DayBar;
+    stack->addWidget(best);
+    stack->addWidget(day);
+    window.resize(1000, 120);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    best->setParts({"Alpha", "Bravo"});
+    DaySheet sheet;
+    sheet.day = Date{1781395200}; // a Sunday in June 2026
+    day->show({Date{1781308800}, sheet.day}, sheet);
+    QApplication::processEvents();
+    for (QComboBox* chooser : {best->parts, day->days}) {
+        SCOPED_TRACE(chooser->currentText().toStdString());
+        QStyleOptionComboBox option;
+        option.initFrom(chooser);
+        option.currentText = chooser->currentText();
+        const QRect field =
+            chooser->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, chooser);
+        EXPECT_GE(field.width(), chooser->fontMetrics().horizontalAdvance(chooser->currentText()));
+    }
+    EXPECT_EQ(best->parts->currentText(), "Every Part of the Day");
 }
 
 TEST(BestMode, TheCountReloadsAndThePartOnlyShows) {

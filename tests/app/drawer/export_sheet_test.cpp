@@ -18,6 +18,7 @@
 #include "app/drawer/editor_applications.h"
 #include "app/drawer/export_sheet.h"
 #include "app/kit/action_proxy.h"
+#include "app/kit/elided_label.h"
 #include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/kit/status_line.h"
@@ -366,6 +367,19 @@ TEST(ExportSheet, ThePanelOpensWhereExportsGoAndListsTheFormatsFiles) {
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "Selects.fcpxml");
+    // The screen has room for the choices: each reads whole beside its label.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    QWidget* choices = nullptr;
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+        if (box->text() == "Multicam") choices = box->parentWidget();
+    ASSERT_NE(choices, nullptr);
+    for (QLabel* label : choices->findChildren<QLabel*>()) {
+        const auto* elided = dynamic_cast<const ElidedLabel*>(label);
+        ASSERT_NE(elided, nullptr);
+        EXPECT_EQ(elided->text(), elided->fullText());
+    }
+    for (QComboBox* choice : choices->findChildren<QComboBox*>())
+        EXPECT_GE(choice->width(), choice->sizeHint().width()) << choice->currentText().toStdString();
     QComboBox* format = nullptr;
     for (QComboBox* combo : dialog->findChildren<QComboBox*>())
         if (combo->findText("Premiere Pro") >= 0) format = combo;

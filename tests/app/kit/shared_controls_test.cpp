@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 #include "app/keys/sheet_background.h"
 #include "app/keys/sheet_keys.h"
+#include "app/kit/alert.h"
 #include "app/kit/chip.h"
 #include "app/kit/primary_button.h"
 #include "app/kit/theme.h"
@@ -38,6 +40,23 @@ void click(QWidget& widget, QPoint release) {
 QColor withAlpha(QColor colour, double alpha) {
     colour.setAlphaF(float(alpha));
     return colour;
+}
+
+// A short question over a long explanation: the explanation keeps a
+// readable width instead of a narrow column of many lines.
+TEST(SharedControls, AnAlertsExplanationIsNotSqueezedByAShortQuestion) {
+    Alert question{"Delete \u201CWedding\u201D?",
+                   "Its index, stacks, and selects go with it. The media files on disk are untouched. This can't "
+                   "be undone.",
+                   {"Delete", "Cancel"}};
+    const std::unique_ptr<QMessageBox> box = alertBox(question);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    auto* explanation = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(explanation, nullptr);
+    const int lines = explanation->height() / explanation->fontMetrics().lineSpacing();
+    EXPECT_LE(lines, 3) << explanation->width() << " wide";
+    EXPECT_GE(explanation->width(), 300);
 }
 
 TEST(SharedControls, AChipTapsOnlyWhenReleasedInside) {

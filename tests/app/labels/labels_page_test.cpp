@@ -5,10 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -98,6 +100,26 @@ TEST(LabelsPage, CoreLabelsAloneShowEveryCategoryOpenUnderItsHeading) {
     // Scrolled into the subjects, their heading stays pinned on top.
     page.outline->scrollTo(labelIndex(page, "subject", "sky"), QAbstractItemView::PositionAtTop);
     EXPECT_EQ(page.outline->floatingGroup(), model.index(0, 0));
+}
+
+// A heading is drawn inside its own row: below it the first label's row
+// paints over whatever runs past.
+TEST(LabelsPage, AHeadingIsDrawnInsideItsRow) {
+    ShownPage shown;
+    LabelsController& page = shown.page;
+    page.update({}, {}, 0, {});
+    const QModelIndex subject = groupIndex(page, "subject");
+    ASSERT_EQ(page.outline->visualRect(subject).height(), 30);
+    QImage drawn(600, 60, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        page.outline->delegate->paintGroup(painter, QRect(0, 0, 600, 30), subject);
+    }
+    int inkBelow = 0;
+    for (int y = 30; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) inkBelow += qAlpha(drawn.pixel(x, y)) != 0 ? 1 : 0;
+    EXPECT_EQ(inkBelow, 0) << "the heading runs past its row";
 }
 
 TEST(LabelsPage, OwnLabelsCountInTheSummaryAndLeadTheirCategory) {

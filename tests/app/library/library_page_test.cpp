@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -159,6 +161,28 @@ TEST_F(PageTest, AHostedPageStandsAloneUntilTheNextContent) {
     EXPECT_FALSE(hostedPage->isVisible());
     EXPECT_EQ(hostedPage->parent(), nullptr);
     EXPECT_EQ(page->hosted, nullptr);
+}
+
+// Every projects change shows the chosen page again: a page already hosted
+// stays as it is, with what is typed into it and the keyboard.
+TEST_F(PageTest, HostingThePageShownAgainKeepsItsKeyboard) {
+    auto hostedPage = std::make_unique<QWidget>();
+    auto* field = new QLineEdit(hostedPage.get());
+    page->host(*hostedPage);
+    QWidget& window = *page->window();
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), "kind:vid");
+    page->host(*hostedPage);
+    QApplication::processEvents();
+    EXPECT_EQ(page->hosted, hostedPage.get());
+    EXPECT_TRUE(hostedPage->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClicks(QApplication::focusWidget(), "eo");
+    EXPECT_EQ(field->text(), "kind:video");
 }
 
 TEST_F(PageTest, TheEmptyStatesFillTheColumn) {

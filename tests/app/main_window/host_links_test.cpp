@@ -1,23 +1,37 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <atomic>
 #include <memory>
 #include <vector>
 
 #include "app/areas_view_controller.h"
+#include "app/drawer/drawer_controller.h"
 #include "app/keys/key_chord.h"
+#include "app/kit/status_line.h"
 #include "app/labels/banner.h"
 #include "app/labels/labels_controller.h"
 #include "app/labels/labels_flow.h"
 #include "app/labels/labels_host.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/people/people_controller.h"
+#include "app/people/people_flow.h"
 #include "app/people/people_host.h"
 #include "app/search/query_field.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
+#include "store/clips.h"
+#include "store/faces.h"
+#include "store/labels.h"
+#include "store/people.h"
 #include "store/projects.h"
+#include "store/settings.h"
+#include "store/shots.h"
+#include "support/people_fixture.h"
+#include "support/unit_vectors.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -103,6 +117,86 @@ TEST(LabelsWiring, TheLibraryHostsThePageAtItsLabelsDestination) {
         [&] { return !testing::probe(areas.main).labels()->labelsController->summary->text().isEmpty(); }));
     testing::probe(areas.main).labels()->chooseLabels();
     EXPECT_FALSE(testing::probe(areas.main).labels()->labelsController->banner->isHidden());
+    service.thread.run([] {});
+}
+
+// Counts the answers the search shows.
+struct AnswerCount final : SearchFollower {
+    int shown = 0;
+    void answerShown() override { ++shown; }
+};
+
+// A people command runs the search again and says what it did: the saying
+// outlasts that search's answer, which clears an unheld status line.
+TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
+    testing::StudioOnThread service{testing::peopleAdapters("dlib-facecrop-v1")};
+    const std::vector<FaceID> faces = service.thread.run([&] {
+        StudioStore& store = *service.store;
+        const ProjectID project = createProject(store, "Shoot", {}, true).id;
+        const ClipID clip =
+            insertClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        replaceShots(store, clip, {{{0, 1}, 0.5, std::vector<float>(StudioStore::vectorValues)}});
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        updateFaceState(store, clip, IndexState::indexed);
+        setFacesEnabled(store, true);
+        LabelDefinition ocean;
+        ocean.attribute = "setting";
+        ocean.value = "ocean";
+        ocean.prompt = "the ocean";
+        insertLabel(store, ocean, std::nullopt, std::nullopt);
+        std::vector<NewFace> made;
+        for (std::size_t k = 0; k < 4; ++k)
+            made.push_back({double(k) * 0.01, 0.4, 0.4, 0.2, 0.2, 0.8, testing::axis(k)});
+        replaceFaces(store, clip, service.studio->indexer.faces->name(), made);
+        std::vector<FaceID> ids;
+        for (const Face& face : tarnix::faces(store, clip)) ids.push_back(face.id);
+        return ids;
+    });
+    AnswerCount search;
+    QMainWindow window;
+    auto* main = new MainViewController(*service.link);
+    window.setCentralWidget(main);
+    window.resize(1200, 800);
+    window.show();
+    std::vector<int> answers;
+    testing::probe(*main).people()->alert = [&](const Alert&) {
+        const int given = answers.empty() ? -1 : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        return given;
+    };
+    PeopleController::Actions& page = testing::probe(*main).people()->showPeoplePage().actions;
+    testing::probe(*main).search()->follow(search);
+    const auto personNamed = [&](const std::string& name) {
+        return service.thread.run([&] { return tarnix::personNamed(*service.store, name)->id; });
+    };
+
+    struct Case {
+        QString status;
+        std::vector<int> answers;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"named Ocean \u00B7 also a setting label", {}, [&] { page.onName({faces[0]}, "Ocean"); }},
+        {"named Ann", {}, [&] { page.onName({faces[1]}, "Ann"); }},
+        {"renamed Bea", {}, [&] { page.onRename(personNamed("Ann"), "Bea"); }},
+        {"forgot Bea", {0}, [&] { page.onDeletePerson(personNamed("Bea")); }},
+        {"set aside 2 faces",
+         {},
+         [&] {
+             page.onDismissCluster({faces[2], faces[3]});
+         }},
+        {"faces off, data kept", {0}, [&] { page.onSetEnabled(false); }},
+        {"scanning for faces\u2026", {}, [&] { page.onSetEnabled(true); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.status.toStdString());
+        service.drain();
+        const int before = search.shown;
+        answers = each.answers;
+        each.act();
+        ASSERT_TRUE(processEventsUntil([&] { return search.shown > before; })) << "the search never ran again";
+        EXPECT_EQ(testing::probe(*main).drawer()->views.trailingLabel->status(), each.status);
+    }
     service.thread.run([] {});
 }
 

@@ -27,6 +27,7 @@ struct RecordingPeopleHost final : PeopleHost {
     const std::optional<Project>& currentProject() const override { return project; }
     QWidget* questionWindow() const override { return window.isVisible() ? &window : nullptr; }
     void showStatus(const QString& text) override { said.push_back(text); }
+    void holdStatus(const QString& text) override { said.push_back(text); }
     void tagsChanged() override { ++tagReloads; }
     void searchAgain() override { ++searches; }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {

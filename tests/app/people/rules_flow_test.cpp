@@ -113,6 +113,60 @@ TEST(RulesFlow, ANewRuleIsSavedAsTheAnswerSays) {
     }
 }
 
+// Indexing and every projects change reload the page while the editor
+// writes: what is typed, and the keyboard, stay where they are.
+TEST(RulesFlow, AReloadKeepsTheRowsBeingWritten) {
+    PeopleWindow window;
+    window.addClip("A.mov");
+    stored(window, Rule::Action::exclude, "", {{"kind", "audio"}});
+    RulesController& page = openRules(window);
+    ASSERT_TRUE(testing::activate(page));
+    ASSERT_TRUE(reloaded(window, page, 1));
+
+    page.addButton->click();
+    ASSERT_TRUE(processEventsUntil([&] { return page.ruleRows().size() == 2; }));
+    RuleRow* written = page.ruleRows()[1];
+    ASSERT_EQ(QApplication::focusWidget(), written->condition);
+    QTest::keyClicks(QApplication::focusWidget(), "kind:vid");
+
+    // Footage arrives, and a rule from elsewhere, as the page is shown again.
+    window.addClip("B.mov");
+    stored(window, Rule::Action::tag, "ceremony", {{"kind", "video"}});
+    window.rules.showRulesPage();
+    ASSERT_TRUE(reloaded(window, page, 3)) << "the reload dropped the new row";
+    EXPECT_EQ(page.ruleRows()[1]->rule.value, "ceremony");
+    EXPECT_EQ(page.ruleRows()[2], written);
+    EXPECT_EQ(written->condition->text(), QString("kind:vid"));
+    EXPECT_EQ(QApplication::focusWidget(), written->condition);
+    EXPECT_FALSE(page.empty->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "eo");
+    EXPECT_EQ(written->condition->text(), QString("kind:video"));
+
+    // A listed row holding the keyboard with nothing typed is made again
+    // from the studio, and its new row takes the keyboard.
+    RuleRow* untouched = page.ruleRows()[1];
+    untouched->condition->setFocus(Qt::MouseFocusReason);
+    window.rules.showRulesPage();
+    ASSERT_TRUE(processEventsUntil([&] { return page.ruleRows()[1] != untouched; }));
+    EXPECT_EQ(QApplication::focusWidget(), page.ruleRows()[1]->condition);
+    EXPECT_EQ(page.ruleRows()[2], written);
+
+    // A listed rule's condition being retyped stays as typed.
+    RuleRow* retyped = page.ruleRows()[0];
+    retyped->condition->setFocus(Qt::MouseFocusReason);
+    retyped->condition->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "kind:ima");
+    const RuleRow* before = page.ruleRows()[1];
+    window.rules.showRulesPage();
+    ASSERT_TRUE(processEventsUntil([&] { return page.ruleRows()[1] != before; }));
+    EXPECT_EQ(page.ruleRows()[0], retyped);
+    EXPECT_EQ(retyped->condition->text(), QString("kind:ima"));
+    EXPECT_EQ(QApplication::focusWidget(), retyped->condition);
+    EXPECT_EQ(page.ruleRows()[2], written);
+    EXPECT_TRUE(window.asked.empty()) << "nothing was saved while writing";
+    EXPECT_EQ(storedRules(window).size(), 2U);
+}
+
 TEST(RulesFlow, DeletingATagRuleAsksWhetherItsTagsStay) {
     PeopleWindow window;
     const std::vector<ClipID> clips{window.addClip("A.mov"), window.addClip("B.mov"), window.addClip("C.mov")};

@@ -71,6 +71,18 @@ TEST(StackPreview, AStartPastTheEndDoesNothingAndTheLastSelectPlaysOnce) {
     EXPECT_GE(bench.playerAtEnd, 1.6 - 0.5 * viewer.state.frameDuration() - 1e-6);
 }
 
+// Once the preview is over, the title line names the select left on screen
+// as a select, no longer counted as the preview's.
+TEST(StackPreview, TheTitleLineNamesTheSelectLeftOnScreenAtTheEnd) {
+    PreviewBench bench;
+    ViewerController& viewer = *bench.viewer;
+    ASSERT_TRUE(bench.show(bench.result(0, 0.3)));
+    viewer.startStackPreview({bench.item(0, {0.2, 0.6}), bench.item(1, {1.2, 1.6})}, 0);
+    EXPECT_EQ(viewer.views.strip->text(), "Preview 1/2 · A001_C002 · 0:00 · 0.4 s");
+    ASSERT_TRUE(bench.ended());
+    EXPECT_EQ(viewer.views.strip->text(), "A001_C002 · 0:01–0:01 · 0.4 s");
+}
+
 TEST(StackPreview, SelectsOfOneClipOnlySeekAndATooShortOneIsPassedAtOnce) {
     PreviewBench bench;
     ViewerController& viewer = *bench.viewer;
