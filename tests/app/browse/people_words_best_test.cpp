@@ -301,7 +301,7 @@ TEST(ExploreStrips, ChoosersFilledAfterShowingReadWhole) {
     stack->addWidget(day);
     window.resize(1000, 120);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, testing::patienceMs));
 
     best->setParts({"Alpha", "Bravo"});
     DaySheet sheet;

@@ -24,6 +24,7 @@
 #include "app/kit/status_line.h"
 #include "app/main_window/export_banner.h"
 #include "drawer_fixture.h"
+#include "support/patience.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
@@ -368,7 +369,7 @@ TEST(ExportSheet, ThePanelOpensWhereExportsGoAndListsTheFormatsFiles) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "Selects.fcpxml");
     // The screen has room for the choices: each reads whole beside its label.
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, testing::patienceMs));
     QWidget* choices = nullptr;
     for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
         if (box->text() == "Multicam") choices = box->parentWidget();

@@ -51,7 +51,7 @@ TEST(SharedControls, AnAlertsExplanationIsNotSqueezedByAShortQuestion) {
                    {"Delete", "Cancel"}};
     const std::unique_ptr<QMessageBox> box = alertBox(question);
     box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get(), testing::patienceMs));
     auto* explanation = box->findChild<QLabel*>("qt_msgbox_informativelabel");
     ASSERT_NE(explanation, nullptr);
     const int lines = explanation->height() / explanation->fontMetrics().lineSpacing();

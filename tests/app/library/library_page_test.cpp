@@ -173,7 +173,7 @@ TEST_F(PageTest, HostingThePageShownAgainKeepsItsKeyboard) {
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
     field->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(QApplication::focusWidget(), "kind:vid");
     page->host(*hostedPage);
