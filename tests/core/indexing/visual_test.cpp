@@ -47,6 +47,7 @@
 #include "support/index_events.h"
 #include "support/logs.h"
 #include "support/studio_fixture.h"
+#include "support/thread_priorities.h"
 
 namespace tarnix {
 namespace {
@@ -460,6 +461,7 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
 // The window keeps its weight while clips index: the lanes, and what they
 // decode, run below the priority of the thread that queued the clips.
 TEST(VisualPump, TheLanesDecodeBelowTheCallersPriority) {
+    const testing::LoweredThreadPriorities lowering;
     VisualBench bench;
     const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
     std::atomic<int> decoding{niceness()};
