@@ -11,6 +11,7 @@
 #include "serve_fixture.h"
 #include "store/connection.h"
 #include "store/sqlite_error.h"
+#include "store/studio_fixture.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/logs.h"
@@ -26,8 +27,9 @@ using namespace std::chrono_literals;
 struct BusyStudio : ::testing::Test {
     void SetUp() override {
         testing::quietLogs();
-        // The lane's every wait outlasts the test.
-        server.service.store->connection()->setBusyTimeout(60s);
+        // The lane's every wait outlasts the test, and any answer given
+        // without waiting for the lane, however loaded the machine.
+        server.service.store->connection()->setBusyTimeout(3min);
         other.exec("BEGIN IMMEDIATE");
         lane = std::jthread([store = server.service.store](std::stop_token stop) {
             while (!stop.stop_requested()) {
@@ -38,8 +40,7 @@ struct BusyStudio : ::testing::Test {
                 }
             }
         });
-        while (server.service.store->waitingForLock() == std::chrono::steady_clock::duration::zero())
-            std::this_thread::yield();
+        ASSERT_TRUE(testing::awaitWaitingForLock(*server.service.store));
     }
     void TearDown() override { other.exec("ROLLBACK"); }
 
@@ -59,7 +60,7 @@ Timed timedTrip(std::uint16_t port, const std::string& request) {
     return {std::move(answer), std::chrono::steady_clock::now() - start};
 }
 
-TEST_F(BusyStudio, ToolsAndHealthAnswerWithinASecondAndSayTheStudioIsBusy) {
+TEST_F(BusyStudio, ToolsAndHealthAnswerWithoutWaitingForTheLaneAndSayTheStudioIsBusy) {
     for (const char* tool : {"indexing", "status", "retry_failed"}) {
         const nlohmann::json call{{"jsonrpc", "2.0"},
                                   {"id", 1},
@@ -73,12 +74,12 @@ TEST_F(BusyStudio, ToolsAndHealthAnswerWithinASecondAndSayTheStudioIsBusy) {
             auto healthTrip = std::async(std::launch::async, timedTrip, server.address.port, healthRequest);
             return std::pair{toolTrip.get(), healthTrip.get()};
         });
-        EXPECT_LT(asked.took, 1s) << tool;
+        EXPECT_LT(asked.took, 1min) << tool;
         ASSERT_EQ(asked.answer.status, 200) << tool;
         const nlohmann::json result = asked.answer.json()["result"];
         EXPECT_EQ(result["isError"], true) << tool << ": " << result.dump();
         EXPECT_EQ(result["content"][0]["text"], "The studio is busy. Try again.") << tool;
-        EXPECT_LT(health.took, 1s) << tool;
+        EXPECT_LT(health.took, 1min) << tool;
         EXPECT_EQ(health.answer.status, 200) << tool;
     }
 }

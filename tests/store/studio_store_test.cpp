@@ -244,6 +244,9 @@ struct LockedElsewhere : ::testing::Test {
     Connection other{studio.path.string()};
 
     void SetUp() override {
+        // Waiting the lock out would take far longer than any answer given
+        // in a moment, however loaded the machine.
+        store.connection()->setBusyTimeout(std::chrono::minutes(3));
         other.exec("BEGIN IMMEDIATE");
         store.answerPromptlyOn(std::this_thread::get_id());
     }
@@ -265,7 +268,7 @@ struct LockedElsewhere : ::testing::Test {
         const auto [thrown, took] = timed(call);
         ASSERT_TRUE(thrown) << name;
         EXPECT_TRUE(thrown->isBusy()) << name;
-        EXPECT_LT(took, 1s) << name;
+        EXPECT_LT(took, 1min) << name;
     }
 };
 
@@ -281,13 +284,13 @@ TEST_F(LockedElsewhere, TheThreadThatAnswersIsToldBusyInAMomentInsteadOfWaiting)
             // Gave up on the lock, as it should once told to.
         }
     });
-    while (store.waitingForLock() == std::chrono::steady_clock::duration::zero()) std::this_thread::yield();
+    ASSERT_TRUE(testing::awaitWaitingForLock(store));
     expectBusyInAMoment("a read behind the lane", [&] { clip(store, ClipID{1}); });
     expectBusyInAMoment("a write behind the lane", [&] { recordTiming(store, "answer", 1, std::nullopt); });
 
     store.stopWaiting();
     const auto [ended, endTook] = timed([&] { lane.join(); });
-    EXPECT_LT(endTook, 1s) << "the lane gives up at once once the studio closes";
+    EXPECT_LT(endTook, 1min) << "the lane gives up at once once the studio closes";
 }
 
 } // namespace
