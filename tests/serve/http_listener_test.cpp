@@ -321,7 +321,9 @@ TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfReconnectingClients) {
     const Case cases[] = {
         {"silent", 100, {}, ""},
         {"trickling a head", 200, std::chrono::milliseconds(20), ""},
-        {"trickling a body", 300, std::chrono::milliseconds(20), "POST /pair HTTP/1.1\r\ncontent-length: 1000\r\n\r\n"},
+        // A body that takes hours at a byte a trickle, far past any wait.
+        {"trickling a body", 300, std::chrono::milliseconds(20),
+         "POST /pair HTTP/1.1\r\ncontent-length: 1000000\r\n\r\n"},
     };
     constexpr std::chrono::minutes deadlines{10};
     const ListenerLimits limits{.readTimeout = deadlines, .requestDeadline = deadlines, .headerDeadline = deadlines};
