@@ -103,17 +103,32 @@ function(tarnix_library name)
 endfunction()
 
 # tarnix_tests(<name> <label> SEES layers... [LINK libs...] [PROPERTIES
-# name value...]): one test program of every *_test.cpp in the current
-# folder, its cases registered with CTest under the label and with the
-# further test properties given.
+# name value...] [HEAVY filter processors...]): one test program of every
+# *_test.cpp in the current folder, its cases registered with CTest under the
+# label and with the further test properties given. The cases each HEAVY
+# GoogleTest filter names ("LongSpeech.*:Flood.*") keep that many processors
+# busy, and ctest counts them so against its parallel level; the filters
+# name no case twice.
 function(tarnix_tests name label)
-  cmake_parse_arguments(ARG "" "" "SEES;LINK;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SEES;LINK;PROPERTIES;HEAVY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   add_executable(${name} ${sources})
   tarnix_view(${name} ${ARG_SEES})
   tarnix_unity(${name})
   target_compile_options(${name} PRIVATE ${TARNIX_WARNINGS})
   tarnix_test_optimisation(${name})
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnix_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} tarnix_test_support GTest::gmock tarnix_test_main)
+  set(heavy)
+  while(ARG_HEAVY)
+    list(POP_FRONT ARG_HEAVY filter processors)
+    gtest_discover_tests(${name} TEST_FILTER ${filter}
+      PROPERTIES LABELS ${label} ${ARG_PROPERTIES} PROCESSORS ${processors} DISCOVERY_TIMEOUT 60)
+    list(APPEND heavy ${filter})
+  endwhile()
+  if(heavy)
+    list(JOIN heavy ":" heavy)
+    gtest_discover_tests(${name} TEST_FILTER "-${heavy}" PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  else()
+    gtest_discover_tests(${name} PROPERTIES LABELS ${label} ${ARG_PROPERTIES} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()

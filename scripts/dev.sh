@@ -18,9 +18,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${TARNIX_BUILD_DIR:-$root/build}
 jobs=${TARNIX_JOBS:-$(nproc)}
-# Tests run two to a core: most of a test's time is waiting (for a studio
-# thread, a timer, a child process, an X server), not computing.
-test_jobs=${TARNIX_TEST_JOBS:-$((2 * jobs))}
+# Tests run one to a core: ctest counts a test that keeps several cores
+# busy (speech, floods of clients, whole indexing runs) as that many, so
+# what runs at once fits the cores, and a test's threads are not left
+# waiting behind other tests' for longer than its waits allow.
+test_jobs=${TARNIX_TEST_JOBS:-$jobs}
 # Paths inside the tree reach ccache relative to it, so another clone of
 # the same code (CI's) finds what this machine compiled before. The
 # sanitizer builds carry line tables, which ccache would otherwise key by

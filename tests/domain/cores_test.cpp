@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "domain/base/cores.h"
+#include "support/thread_priorities.h"
 
 namespace tarnix {
 namespace {
@@ -15,6 +16,7 @@ int niceOf(pid_t thread) { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(
 // Only the calling thread yields: the process's other threads keep their
 // priority, and the lowest priority is as far as it goes.
 TEST(Cores, LowerThreadPriorityTouchesTheCallingThreadOnly) {
+    const testing::LoweredThreadPriorities lowering;
     const pid_t main = ::gettid();
     const int before = niceOf(main);
     int lowered = 0, bottom = 0, mainDuring = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 #include <thread>
@@ -42,11 +43,21 @@ TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
     EXPECT_TRUE(CrashCapture::collect(dir.path()).empty()) << "collected reports are gone";
 }
 
+// Waits, a minute at most, until the folder holds a report.
+bool reportWritten(const std::filesystem::path& folder) {
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto written = [&] { return std::filesystem::exists(folder) && !std::filesystem::is_empty(folder); };
+    while (!written() && std::chrono::steady_clock::now() < givenUp) std::this_thread::sleep_for(10ms);
+    return written();
+}
+
 TEST(HangWatchdog, AStuckMainThreadLeavesOneReportPerHang) {
     testing::TempDir dir;
     LoopMainQueue queue;
     {
         HangWatchdog watchdog(queue, dir.path(), 50ms, 5ms);
+        ASSERT_TRUE(reportWritten(dir.path()));
+        // Many more looks while the thread stays stuck.
         std::this_thread::sleep_for(300ms);
     }
     const auto payloads = CrashCapture::collect(dir.path());
@@ -77,10 +88,8 @@ TEST(HangWatchdog, AHangReportCarriesTheStuckThreadsBacktrace) {
         queue.post([&] {
             while (!release) std::this_thread::sleep_for(20ms);
         });
-        for (int waited = 0; waited < 500; ++waited) {
-            if (std::filesystem::exists(dir.path()) && !std::filesystem::is_empty(dir.path())) break;
-            std::this_thread::sleep_for(10ms);
-        }
+        // Looked at below, once the main thread is free to end.
+        (void)reportWritten(dir.path());
         release = true;
     }
     queue.stop();

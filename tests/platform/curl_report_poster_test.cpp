@@ -16,10 +16,10 @@ TEST(CurlReportPoster, PostsJSONAndReturnsTheAnswer) {
     const CurlReportPoster poster;
     for (int status : {204, 304, 500}) {
         service.answer(status);
-        EXPECT_EQ(poster.post(service.url() + "/api/usage", "{}", "", 5s, {}).status, status);
+        EXPECT_EQ(poster.post(service.url() + "/api/usage", "{}", "", 1min, {}).status, status);
     }
     service.answer(201, R"({"reference":"R-1"})");
-    const PostAnswer answer = poster.post(service.url() + "/api/crash", R"({"a":1})", "Tarnix/1.4", 5s, {});
+    const PostAnswer answer = poster.post(service.url() + "/api/crash", R"({"a":1})", "Tarnix/1.4", 1min, {});
     EXPECT_EQ(answer, (PostAnswer{201, R"({"reference":"R-1"})"}));
     const auto sent = service.requests().back();
     EXPECT_TRUE(sent.head.starts_with("POST /api/crash HTTP/1.1")) << sent.head;

@@ -73,14 +73,14 @@ public:
         std::lock_guard lock(mutex_);
         return updates_;
     }
-    // Waits for the updates to end, a few seconds at most; whether they did.
+    // Waits for the updates to end, a minute at most; whether they did.
     bool ended() {
         std::unique_lock lock(mutex_);
-        return ended_.wait_for(lock, std::chrono::seconds(5), [&] { return finished_.has_value(); });
+        return ended_.wait_for(lock, std::chrono::minutes(1), [&] { return finished_.has_value(); });
     }
-    // Waits half a minute at most for a read of silence after some words.
+    // Waits a minute at most for a read of silence after some words.
     bool readsSilenceAfterWords() {
-        for (int tries = 0; tries < 3000; ++tries) {
+        for (const auto givenUp = Clock::now() + std::chrono::minutes(1); Clock::now() < givenUp;) {
             bool words = false;
             for (const auto& [when, update] : updates()) {
                 words = words || !update.text.empty();
@@ -90,10 +90,10 @@ public:
         }
         return false;
     }
-    // Waits half a minute at most for settled words and a read of silence
-    // after them.
+    // Waits a minute at most for settled words and a read of silence after
+    // them.
     bool settlesWordsAndReadsSilence() {
-        for (int tries = 0; tries < 3000; ++tries) {
+        for (const auto givenUp = Clock::now() + std::chrono::minutes(1); Clock::now() < givenUp;) {
             bool settled = false;
             for (const auto& [when, update] : updates()) {
                 settled = settled || (update.isFinal && !update.text.empty());
@@ -116,10 +116,11 @@ private:
 };
 
 // When the device opened since the start has said its last word, waiting
-// a few seconds at most for the opening.
+// a minute at most for the opening.
 std::optional<Delivered::Clock::time_point> lastWordOf(const testing::CaptureDevice& device,
                                                        Delivered::Clock::time_point started) {
-    for (int tries = 0; tries < 500 && !device.lastWordGiven(started); ++tries)
+    const auto givenUp = Delivered::Clock::now() + std::chrono::minutes(1);
+    while (!device.lastWordGiven(started) && Delivered::Clock::now() < givenUp)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return device.lastWordGiven(started);
 }

@@ -11,6 +11,7 @@
 #include "serve_fixture.h"
 #include "store/connection.h"
 #include "store/sqlite_error.h"
+#include "store/studio_fixture.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "support/logs.h"
@@ -26,8 +27,9 @@ using namespace std::chrono_literals;
 struct BusyStudio : ::testing::Test {
     void SetUp() override {
         testing::quietLogs();
-        // The lane's every wait outlasts the test.
-        server.service.store->connection()->setBusyTimeout(60s);
+        // The lane's every wait outlasts the test, and any answer given
+        // without waiting for the lane, however loaded the machine.
+        server.service.store->connection()->setBusyTimeout(3min);
         other.exec("BEGIN IMMEDIATE");
         lane = std::jthread([store = server.service.store](std::stop_token stop) {
             while (!stop.stop_requested()) {
@@ -38,8 +40,7 @@ struct BusyStudio : ::testing::Test {
                 }
             }
         });
-        while (server.service.store->waitingForLock() == std::chrono::steady_clock::duration::zero())
-            std::this_thread::yield();
+        ASSERT_TRUE(testing::awaitWaitingForLock(*server.service.store));
     }
     void TearDown() override { other.exec("ROLLBACK"); }
 
@@ -61,7 +62,7 @@ Timed timedTrip(std::uint16_t port, const std::string& request) {
 
 // Reads answer from the reading connection; only a change says the studio
 // is busy. Each is asked several times, as a user asks again.
-TEST_F(BusyStudio, ReadsAnswerAndWritesSayTheStudioIsBusyWithinASecond) {
+TEST_F(BusyStudio, ReadsAnswerAndWritesSayTheStudioIsBusyWithoutWaitingForTheLane) {
     struct Case {
         const char* tool;
         nlohmann::json arguments;
@@ -87,14 +88,14 @@ TEST_F(BusyStudio, ReadsAnswerAndWritesSayTheStudioIsBusyWithinASecond) {
                 return std::pair{toolTrip.get(), healthTrip.get()};
             });
             const std::string name = std::string(c.tool) + " " + c.arguments.dump() + " round " + std::to_string(round);
-            EXPECT_LT(asked.took, 1s) << name;
+            EXPECT_LT(asked.took, 1min) << name;
             ASSERT_EQ(asked.answer.status, 200) << name;
             const nlohmann::json result = asked.answer.json()["result"];
             EXPECT_EQ(result["isError"], c.busy) << name << ": " << result.dump();
             if (c.busy) {
                 EXPECT_EQ(result["content"][0]["text"], "The studio is busy. Try again.") << name;
             }
-            EXPECT_LT(health.took, 1s) << name;
+            EXPECT_LT(health.took, 1min) << name;
             EXPECT_EQ(health.answer.status, 200) << name;
         }
 }

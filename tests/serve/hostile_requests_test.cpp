@@ -24,8 +24,10 @@ struct Case {
 // Every case against the real listener, each followed by a good request:
 // every one is answered or closed, the process lives and the server goes on.
 TEST(HostileRequests, EachIsAnsweredAndTheNextGoodRequestIsServed) {
+    // The slow header waits this out, and a header of megabytes comes in
+    // well inside it however loaded the machine.
     ServerFixture fixture(plainAdapters(), std::make_shared<HTTPListener>(ListenerLimits{
-                                               .headerDeadline = std::chrono::milliseconds(2000),
+                                               .headerDeadline = std::chrono::seconds(30),
                                            }));
     const auto bearer = fixture.bearer();
     const auto mcp = [&](const std::string& body) { return requestText("POST", "/mcp", body, bearer); };

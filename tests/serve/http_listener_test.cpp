@@ -40,9 +40,9 @@ struct EchoListener {
         return seen.size();
     }
 
-    // Waits, at most a few seconds, until this many requests are held.
+    // Waits, a minute at most, until this many requests are held.
     bool holding(std::size_t count) {
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (std::chrono::steady_clock::now() < patience) {
             {
                 std::lock_guard lock(mutex);
@@ -95,7 +95,7 @@ TEST(HTTPListener, ItsSocketsStayOutOfProgramsItsProcessStarts) {
     sendAll(client, "GET /x HTTP/1.1\r\n");
     // The listening socket and the accepted connection.
     std::set<int> made;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (made.size() < 2 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         made.clear();
@@ -243,7 +243,13 @@ TEST(HTTPListener, WaitsOutAFailingAcceptInsteadOfSpinning) {
 // place, and a newcomer with no place to take waits, unaccepted, until one
 // is free.
 TEST(HTTPListener, AtItsCapGivesAPlaceOnlyFromAConnectionWithoutItsWholeRequestPastItsGrace) {
-    EchoListener echo(ListenerLimits{.maximumConnections = 2, .requestGrace = std::chrono::milliseconds(0)});
+    // Only a place given up to a newcomer frees one within these waits.
+    constexpr std::chrono::minutes deadlines{10};
+    EchoListener echo(ListenerLimits{.readTimeout = deadlines,
+                                     .requestDeadline = deadlines,
+                                     .headerDeadline = deadlines,
+                                     .maximumConnections = 2,
+                                     .requestGrace = std::chrono::milliseconds(0)});
     const auto newcomer = [port = echo.port](std::string path) {
         return std::async(std::launch::async, [port, path] { return roundTrip(port, requestText("GET", path)); });
     };
@@ -255,7 +261,7 @@ TEST(HTTPListener, AtItsCapGivesAPlaceOnlyFromAConnectionWithoutItsWholeRequestP
     auto third = newcomer("/third");
     // The body's client would otherwise keep its place until its deadline,
     // far beyond this wait, and finish its request meanwhile.
-    EXPECT_EQ(third.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(third.wait_for(std::chrono::minutes(1)), std::future_status::ready);
     sendAll(bodyPending, "cd");
     EXPECT_EQ(readAnswer(bodyPending).status, 0);
     EXPECT_EQ(third.get().body, "GET /third ");
@@ -280,7 +286,13 @@ TEST(HTTPListener, AtItsCapGivesAPlaceOnlyFromAConnectionWithoutItsWholeRequestP
 // that will never send it: inside its grace it keeps its place, and the
 // newcomer waits for it.
 TEST(HTTPListener, NeverCutsAClientInsideItsGrace) {
-    EchoListener echo(ListenerLimits{.maximumConnections = 1, .requestGrace = std::chrono::seconds(30)});
+    // No deadline of its own ends the arriving client's request first.
+    constexpr std::chrono::minutes deadlines{10};
+    EchoListener echo(ListenerLimits{.readTimeout = deadlines,
+                                     .requestDeadline = deadlines,
+                                     .headerDeadline = deadlines,
+                                     .maximumConnections = 1,
+                                     .requestGrace = std::chrono::seconds(30)});
     int arriving = connectTo(echo.port);
     sendAll(arriving, "GET /arr");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -294,9 +306,11 @@ TEST(HTTPListener, NeverCutsAClientInsideItsGrace) {
 
 // Clients that connect and say nothing, or trickle a head a byte at a
 // time, or send a whole head and trickle its body, and come back as soon
-// as they are closed: good requests are served all the same. The body's
-// clients outnumber the places, and each would keep its place until its
-// request's deadline, long after a good client has given up.
+// as they are closed: every good request is served all the same. The
+// body's clients outnumber the places, and each would keep its place until
+// its request's deadline, long after a good client has given up: here
+// every deadline outlasts a good client's patience many times over, so
+// only places given up to newcomers can serve it, however slow the machine.
 TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfReconnectingClients) {
     struct Case {
         std::string name;
@@ -307,27 +321,32 @@ TEST(HTTPListener, ServesGoodRequestsDuringAFloodOfReconnectingClients) {
     const Case cases[] = {
         {"silent", 100, {}, ""},
         {"trickling a head", 200, std::chrono::milliseconds(20), ""},
-        {"trickling a body", 300, std::chrono::milliseconds(20), "POST /pair HTTP/1.1\r\ncontent-length: 1000\r\n\r\n"},
+        // A body that takes hours at a byte a trickle, far past any wait.
+        {"trickling a body", 300, std::chrono::milliseconds(20),
+         "POST /pair HTTP/1.1\r\ncontent-length: 1000000\r\n\r\n"},
     };
+    constexpr std::chrono::minutes deadlines{10};
+    const ListenerLimits limits{.readTimeout = deadlines, .requestDeadline = deadlines, .headerDeadline = deadlines};
     // A good client waits this long for its answer.
-    constexpr timeval patience{.tv_sec = 1, .tv_usec = 0};
+    constexpr timeval patience{.tv_sec = 60, .tv_usec = 0};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EchoListener echo;
+        EchoListener echo(limits);
         SilentFlood flood(echo.port, c.clients, c.trickle, c.head);
-        const auto filled = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((flood.connections() < c.clients || (c.trickle.count() > 0 && flood.bytesSent() < 2 * c.clients)) &&
-               std::chrono::steady_clock::now() < filled)
+        const auto filled = [&] {
+            return flood.connections() >= c.clients && (c.trickle.count() == 0 || flood.bytesSent() >= 2 * c.clients);
+        };
+        const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!filled() && std::chrono::steady_clock::now() < givenUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        int served = 0;
+        ASSERT_TRUE(filled()) << "the flood never came in full";
         for (int i = 0; i < 10; ++i) {
             const int good = connectTo(echo.port);
             ASSERT_GE(good, 0);
             ASSERT_EQ(::setsockopt(good, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience), 0);
             sendAll(good, requestText("GET", "/good"));
-            served += readAnswer(good).body == "GET /good ";
+            EXPECT_EQ(readAnswer(good).body, "GET /good ") << "good client " << i;
         }
-        EXPECT_GE(served, 9);
     }
 }
 
@@ -351,7 +370,7 @@ TEST(HTTPListener, AnswersEveryClientOfABurst) {
             ++finished;
             return answer;
         }));
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (;;) {
         {
             std::lock_guard lock(mutex);
@@ -388,7 +407,7 @@ TEST(HTTPListener, TellsTheHandlerWhenTheClientHangsUp) {
     sendAll(waiting, requestText("GET", "/wait"));
     handed.get_future().wait();
     ::close(waiting);
-    EXPECT_EQ(hungUp.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(hungUp.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
     held(HTTPResponse::text("late"));
 
     int half = connectTo(port);

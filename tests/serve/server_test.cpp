@@ -255,7 +255,7 @@ TEST(TarnixServer, PairsAPanelOnlyWithTheUsersApproval) {
     auto first = std::async(std::launch::async, [port] {
         return roundTrip(port, requestText("POST", "/pair", R"({"name":"  )" + std::string(100, 'p') + "\"}"));
     });
-    while (!pending) fixture.service.queue.drain();
+    ASSERT_TRUE(drainUntil(fixture.service.queue, [&] { return bool(pending); }));
     auto second = fixture.call("POST", "/pair", "");
     EXPECT_EQ(second.status, 409);
     EXPECT_EQ(second.statusLine, "HTTP/1.1 409 Conflict");
@@ -267,7 +267,7 @@ TEST(TarnixServer, PairsAPanelOnlyWithTheUsersApproval) {
     EXPECT_EQ(asked, std::vector<std::string>{std::string(60, 'p')});
 
     auto declined = std::async(std::launch::async, [port] { return roundTrip(port, requestText("POST", "/pair")); });
-    while (!pending) fixture.service.queue.drain();
+    ASSERT_TRUE(drainUntil(fixture.service.queue, [&] { return bool(pending); }));
     EXPECT_EQ(asked.back(), "A panel");
     std::exchange(pending, nullptr)(false);
     auto answer = fixture.serving([&] { return declined.get(); });
@@ -293,20 +293,19 @@ TEST(TarnixServer, APanelThatHangsUpEndsItsQuestionAndItsNameIsShownClean) {
     const std::uint16_t port = fixture.address.port;
     const int leaving = connectTo(port);
     sendAll(leaving, requestText("POST", "/pair", R"({"name":"Cut\nRoom\u202Egnp.exe\u2066\r\n"})"));
-    while (!pending) fixture.service.queue.drain();
+    ASSERT_TRUE(drainUntil(fixture.service.queue, [&] { return bool(pending); }));
     EXPECT_EQ(asked, std::vector<std::string>{"CutRoomgnp.exe"});
     EXPECT_TRUE(logged("asking whether CutRoomgnp.exe may pair"));
     for (const std::string& line : loggedIn("server")) EXPECT_EQ(line.find('\n'), std::string::npos) << line;
 
     ::close(leaving);
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (withdrawn == 0 && std::chrono::steady_clock::now() < patience) fixture.service.queue.drain();
+    EXPECT_TRUE(drainUntil(fixture.service.queue, [&] { return withdrawn > 0; }));
     EXPECT_EQ(withdrawn, 1);
     auto stale = std::exchange(pending, nullptr);
 
     auto next = std::async(std::launch::async,
                            [port] { return roundTrip(port, requestText("POST", "/pair", R"({"name":"Grading"})")); });
-    while (!pending) fixture.service.queue.drain();
+    ASSERT_TRUE(drainUntil(fixture.service.queue, [&] { return bool(pending); }));
     EXPECT_EQ(asked.back(), "Grading");
     // The withdrawn question's answer, coming late, settles nothing.
     stale(true);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "domain/base/log.h"
@@ -62,5 +64,15 @@ struct StudioFixture {
         return firstText(*sql, query, values);
     }
 };
+
+// Waits, a minute at most, until a thread holding the store waits on
+// another connection's lock; answers whether one does.
+inline bool awaitWaitingForLock(const StudioStore& store) {
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (store.waitingForLock() == std::chrono::steady_clock::duration::zero() &&
+           std::chrono::steady_clock::now() < givenUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return store.waitingForLock() > std::chrono::steady_clock::duration::zero();
+}
 
 } // namespace tarnix::testing

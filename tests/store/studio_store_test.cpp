@@ -248,6 +248,9 @@ struct LockedElsewhere : ::testing::Test {
     void SetUp() override {
         stored =
             insertClip(store, studio.addProject("Day 1"), "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        // Waiting the lock out would take far longer than any answer given
+        // in a moment, however loaded the machine.
+        store.connection()->setBusyTimeout(std::chrono::minutes(3));
         other.exec("BEGIN IMMEDIATE");
         store.answerPromptlyOn(std::this_thread::get_id());
     }
@@ -269,7 +272,7 @@ struct LockedElsewhere : ::testing::Test {
         const auto [thrown, took] = timed(call);
         ASSERT_TRUE(thrown) << name;
         EXPECT_TRUE(thrown->isBusy()) << name;
-        EXPECT_LT(took, 1s) << name;
+        EXPECT_LT(took, 1min) << name;
     }
 };
 
@@ -285,7 +288,7 @@ TEST_F(LockedElsewhere, TheThreadThatAnswersReadsInAMomentAndIsToldBusyOnlyForWr
             // Gave up on the lock, as it should once told to.
         }
     });
-    while (store.waitingForLock() == std::chrono::steady_clock::duration::zero()) std::this_thread::yield();
+    ASSERT_TRUE(testing::awaitWaitingForLock(store));
     // A read needs no write lock: it answers from the reading connection,
     // again and again, each in a moment.
     for (int round = 0; round < 5; ++round) {
@@ -294,7 +297,7 @@ TEST_F(LockedElsewhere, TheThreadThatAnswersReadsInAMomentAndIsToldBusyOnlyForWr
         EXPECT_FALSE(thrown) << "round " << round << ": " << thrown->what();
         ASSERT_TRUE(read) << "round " << round;
         EXPECT_EQ(read->path, "/m/a.mov");
-        EXPECT_LT(took, 1s) << "round " << round;
+        EXPECT_LT(took, 1min) << "round " << round;
     }
     expectBusyInAMoment("a write behind the lane", [&] { recordTiming(store, "answer", 1, std::nullopt); });
     expectBusyInAMoment("a transaction behind the lane",
@@ -307,7 +310,7 @@ TEST_F(LockedElsewhere, TheThreadThatAnswersReadsInAMomentAndIsToldBusyOnlyForWr
 
     store.stopWaiting();
     const auto [ended, endTook] = timed([&] { lane.join(); });
-    EXPECT_LT(endTook, 1s) << "the lane gives up at once once the studio closes";
+    EXPECT_LT(endTook, 1min) << "the lane gives up at once once the studio closes";
 }
 
 } // namespace

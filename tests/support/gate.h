@@ -8,11 +8,11 @@ namespace tarnix::testing {
 
 // Where a fake's work on another thread can be kept waiting, as a slow model
 // load keeps a real one: while the gate is held, pass() waits until
-// release(). A wait lasts 20 s at most, so that a fault making the wait on
+// release(). A wait lasts a minute at most, so that a fault making the wait on
 // the very thread meant to release it fails its test rather than hanging it.
 class Gate {
 public:
-    static constexpr std::chrono::seconds longest{20};
+    static constexpr std::chrono::minutes longest{1};
 
     void hold() {
         std::lock_guard lock(mutex_);

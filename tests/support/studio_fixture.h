@@ -25,11 +25,11 @@
 
 namespace tarnix::testing {
 
-// Runs the queue's work until the condition holds or 20 s have passed, and
+// Runs the queue's work until the condition holds or a minute has passed, and
 // answers whether it holds: for work the studio hands to threads of its own.
 template <class Condition>
 bool drainUntil(LoopMainQueue& queue, Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!condition() && std::chrono::steady_clock::now() < deadline) {
         queue.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <thread>
 
@@ -16,7 +17,18 @@ std::int64_t usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+namespace {
+
+std::atomic<bool> lowering{true};
+
+} // namespace
+
+void setThreadPriorityLowering(bool lowers) { lowering = lowers; }
+
+bool threadPriorityLowering() { return lowering; }
+
 void lowerThreadPriority(int steps) {
+    if (!lowering) return;
     // On Linux a thread's id names that thread alone to the nice calls.
     const auto self = static_cast<id_t>(::gettid());
     errno = 0;

@@ -13,4 +13,11 @@ std::int64_t usableCores();
 // while cores are short; it costs nothing while cores are idle.
 void lowerThreadPriority(int steps);
 
+// Whether lowerThreadPriority lowers at all, for the whole process; it does
+// unless told otherwise. Test programs turn it off: run many at once, their
+// lowered threads would yield to every other test program too, and a test
+// waiting on them would wait for as long as the machine stays busy.
+void setThreadPriorityLowering(bool lowers);
+bool threadPriorityLowering();
+
 } // namespace tarnix

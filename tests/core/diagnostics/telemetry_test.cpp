@@ -280,7 +280,7 @@ TEST_F(TelemetryTest, CountedCommandsSendOnceAfterTheLastOne) {
     runCommand(studio, "create_stack", std::nullopt, [] {});
     settle();
     EXPECT_TRUE(studio.telemetry.soon.pending());
-    const testing::Deadline deadline(5s);
+    const testing::Deadline deadline(60s);
     while (studio.telemetry.soon.pending() && !deadline.token().stop_requested()) {
         std::this_thread::sleep_for(5ms);
         service.queue.drain();

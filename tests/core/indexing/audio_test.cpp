@@ -98,7 +98,7 @@ public:
             if (onFullest) onFullest();
         }
         everyone_.notify_all();
-        everyone_.wait_for(lock, 10s, [&] { return arrived_ >= expected_; });
+        everyone_.wait_for(lock, 60s, [&] { return arrived_ >= expected_; });
         --inside_;
     }
 
@@ -127,10 +127,10 @@ public:
     // Hears until the stop comes, as a long clip keeps the recogniser busy.
     bool hearUntilStopped = false;
 
-    // False when no hearing began within half a minute.
+    // False when no hearing began within a minute.
     bool waitUntilHearing() const {
         std::unique_lock lock(languageLock_);
-        return hearingBegun_.wait_for(lock, 30s, [&] { return hearing_; });
+        return hearingBegun_.wait_for(lock, 60s, [&] { return hearing_; });
     }
     // The language the last transcription was asked in (lanes hear at once).
     std::string language() const {
@@ -452,7 +452,7 @@ TEST(AudioStage, AClipHeldElsewhereInThisProcessIsTriedAgainUncounted) {
 
     IndexEventStream stream = events(bench.indexer);
     releaseClip(*bench.store, id, syncStage);
-    const testing::Deadline deadline(30s);
+    const testing::Deadline deadline(60s);
     while (std::optional<IndexEvent> event = stream.next(deadline.token()))
         if (std::holds_alternative<IndexEvent::Idle>(event->value)) break;
     EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
@@ -544,7 +544,7 @@ TEST(AudioLanes, APauseStartsNoFurtherClipWhileOthersAreHeard) {
     const ClipID a = bench.addFile("a.mov"), b = bench.addFile("b.mov"), c = bench.addFile("c.mov");
     IndexEventStream stream = events(bench.indexer);
     enqueueAudio(bench.indexer, {a, b, c});
-    const testing::Deadline deadline(30s);
+    const testing::Deadline deadline(60s);
     while (!(bench.row(a).audioState == IndexState::indexed && bench.row(b).audioState == IndexState::indexed) &&
            !deadline.token().stop_requested())
         std::this_thread::sleep_for(20ms);
@@ -553,7 +553,7 @@ TEST(AudioLanes, APauseStartsNoFurtherClipWhileOthersAreHeard) {
     EXPECT_THAT(queues(bench.indexer).audio, ElementsAre(c));
 
     setIndexingPaused(*bench.store, false);
-    testing::gatherUntilIdle(stream, 30s);
+    testing::gatherUntilIdle(stream, 60s);
     EXPECT_EQ(bench.row(c).audioState, IndexState::indexed);
 }
 
@@ -749,9 +749,9 @@ TEST(ProxyStage, ThePumpCountsItsClipsAndEndsIdleAtZero) {
 }
 
 // Waits until the indexer holds its clips back for the studio's sake;
-// false when it has not within ten seconds.
+// false when it has not within a minute.
 bool waitForHold(Indexer& indexer, StudioHold hold) {
-    const testing::Deadline deadline(10s);
+    const testing::Deadline deadline(60s);
     while (!deadline.token().stop_requested()) {
         if (indexer.withState([&](Indexer::State& state) { return state.hold == hold; })) return true;
         std::this_thread::sleep_for(1ms);
@@ -806,7 +806,7 @@ TEST(StageHolds, AnotherProcesssWriteLockHoldsSpeechFacesAndSpeakersBackUntilItG
     expectNoStageFailed(bench, clips);
     other.exec("ROLLBACK");
 
-    expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 30s));
+    expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 60s));
 }
 
 TEST(StageHolds, AFullDiskHoldsSpeechFacesAndSpeakersBackWithOneSentenceUntilSpaceIsFreed) {
@@ -826,7 +826,7 @@ TEST(StageHolds, AFullDiskHoldsSpeechFacesAndSpeakersBackWithOneSentenceUntilSpa
     expectNoStageFailed(bench, clips);
     disk.free();
 
-    expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 30s));
+    expectEveryStageDone(bench, clips, testing::gatherUntilIdle(stream, 60s));
 }
 
 TEST(StageHolds, AFullDiskHoldsAPreviewBackUntilSpaceIsFreed) {
@@ -842,7 +842,7 @@ TEST(StageHolds, AFullDiskHoldsAPreviewBackUntilSpaceIsFreed) {
     EXPECT_FALSE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id)));
     disk.free();
 
-    const testing::Deadline deadline(30s);
+    const testing::Deadline deadline(60s);
     while (std::optional<IndexEvent> event = stream.next(deadline.token()))
         if (std::holds_alternative<IndexEvent::ProxyIdle>(event->value)) break;
     EXPECT_TRUE(std::filesystem::exists(bench.indexer.proxy.audioProxy(id)));

@@ -143,8 +143,9 @@ TEST(Movement, TheBackfillQueuesProxiedClipsOnceAndWaitsForAQuietIndexer) {
     EXPECT_TRUE(bench.moveWords(a).empty());
 
     setIndexingPaused(*bench.studio.store, false);
-    // The pump looks again every five seconds; wait for its run to end.
-    for (int tries = 0; tries < 200; ++tries) {
+    // The pump looks again every five seconds; wait, a minute at most, for
+    // its run to end.
+    for (const auto givenUp = std::chrono::steady_clock::now() + 1min; std::chrono::steady_clock::now() < givenUp;) {
         {
             std::lock_guard lock(bench.studio.indexing.movement.mutex);
             if (!bench.studio.indexing.movement.running) break;

@@ -47,6 +47,7 @@
 #include "support/index_events.h"
 #include "support/logs.h"
 #include "support/studio_fixture.h"
+#include "support/thread_priorities.h"
 
 namespace tarnix {
 namespace {
@@ -262,7 +263,7 @@ TEST(VisualStage, APauseStopsAfterTheNextCheckpointAndTheClipResumesThere) {
     enqueue(bench.indexer, {id});
     // Paused, the clip waits at the front of the queue with its first
     // checkpoint written.
-    for (int polls = 0; polls < 600; ++polls) {
+    for (const auto givenUp = std::chrono::steady_clock::now() + 1min; std::chrono::steady_clock::now() < givenUp;) {
         const IndexerQueues waiting = queues(bench.indexer);
         if (waiting.visual == std::vector<ClipID>{id} && waiting.visualInFlight.empty() &&
             bench.row(id).indexThrough > 0)
@@ -460,6 +461,7 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
 // The window keeps its weight while clips index: the lanes, and what they
 // decode, run below the priority of the thread that queued the clips.
 TEST(VisualPump, TheLanesDecodeBelowTheCallersPriority) {
+    const testing::LoweredThreadPriorities lowering;
     VisualBench bench;
     const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
     std::atomic<int> decoding{niceness()};
@@ -603,7 +605,7 @@ TEST(StudioHolds, AnotherProcesssWriteLockIsWaitedOutAndNoClipFails) {
 
     IndexEventStream stream = events(bench.indexer);
     enqueue(bench.indexer, clips);
-    const testing::Deadline deadline(10s);
+    const testing::Deadline deadline(60s);
     while (!testing::loggedStartingWith("indexing waits: another process holds the studio's write lock") &&
            !deadline.token().stop_requested())
         std::this_thread::sleep_for(5ms);
@@ -629,7 +631,7 @@ TEST(StudioHolds, AFullDiskIsToldInOneSentenceAndIndexingGoesOnWhenSpaceIsBack) 
 
     IndexEventStream stream = events(bench.indexer);
     enqueue(bench.indexer, clips);
-    const testing::Deadline deadline(10s);
+    const testing::Deadline deadline(60s);
     std::optional<std::string> told;
     while (!told && !deadline.token().stop_requested())
         if (const std::optional<IndexEvent> event = stream.next(deadline.token()))

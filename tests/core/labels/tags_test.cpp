@@ -92,7 +92,7 @@ TEST_F(TagsTest, UndoAndRedoRestoreTheRowsWithTheirRules) {
     studio.undoManager.redo();
     EXPECT_TRUE(clipTags(store, {first, second}).empty());
     // The fold comes a quarter second after the clips were noted.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (!studio.search.pendingClips.empty() && std::chrono::steady_clock::now() < deadline) {
         search.service.queue.drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

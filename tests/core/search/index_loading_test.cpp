@@ -124,14 +124,14 @@ public:
         if (shut && std::this_thread::get_id() != testThread_) {
             arrived_.release();
             // Bounded, so that a failing test still ends.
-            (void)passes_.try_acquire_for(std::chrono::seconds(20));
+            (void)passes_.try_acquire_for(std::chrono::minutes(1));
         }
         return "gated";
     }
     std::optional<std::vector<float>> embed(std::string_view) const override { return std::nullopt; }
 
-    // Whether reads are held at the gate, waiting up to 20 s for them.
-    bool holdsReads() { return arrived_.try_acquire_for(std::chrono::seconds(20)); }
+    // Whether reads are held at the gate, waiting up to a minute for them.
+    bool holdsReads() { return arrived_.try_acquire_for(std::chrono::minutes(1)); }
     // Whether reads have come to the gate by now.
     bool heldReadsNow() { return arrived_.try_acquire(); }
     void letReadsThrough() { passes_.release(); }

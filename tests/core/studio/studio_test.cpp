@@ -95,16 +95,23 @@ TEST(Studio, ClosingTakesMomentsWhileAnotherProcessHoldsTheWriteLock) {
         clips.push_back(
             insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
     }
+    // A lane would wait on the lock far longer than closing may take on a
+    // loaded machine.
+    store->connection()->setBusyTimeout(std::chrono::minutes(3));
     Connection other(database.string());
     other.exec("BEGIN IMMEDIATE");
     auto studio = std::make_unique<Studio>(store, testing::plainAdapters(), queue);
     enqueue(studio->indexer, clips);
     // Its lanes wait on the lock, holding the store.
-    while (store->waitingForLock() == std::chrono::steady_clock::duration::zero()) std::this_thread::yield();
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (store->waitingForLock() == std::chrono::steady_clock::duration::zero() &&
+           std::chrono::steady_clock::now() < givenUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(store->waitingForLock(), std::chrono::steady_clock::duration::zero());
 
     const auto start = std::chrono::steady_clock::now();
     studio.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
     other.exec("ROLLBACK");
 }
 

@@ -33,13 +33,13 @@ TEST(WorkPool, EveryPieceRunsWithNoMoreAtOnceThanItsBound) {
             });
         std::unique_lock lock(mutex);
         // The bound is reached while the gate is shut, and never passed.
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return running == 3; }));
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return running == 3; }));
         std::this_thread::sleep_for(20ms);
         EXPECT_EQ(running, 3);
         EXPECT_EQ(pool.threadCount(), 3);
         open = true;
         changed.notify_all();
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return ran == 40; }));
+        ASSERT_TRUE(changed.wait_for(lock, 60s, [&] { return ran == 40; }));
     }
     EXPECT_EQ(most, 3);
 }

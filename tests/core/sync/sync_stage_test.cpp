@@ -150,6 +150,13 @@ struct SyncProject : testing::StudioService {
     }
 };
 
+// Waits, a minute at most, until the stage has nothing left to do.
+void waitUntilIdle(SyncStage& stage) {
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!stage.isIdle() && std::chrono::steady_clock::now() < givenUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 TEST(SyncPassTest, AnEmptyProjectRecordsItsTiming) {
     SyncProject shoot;
     const SyncPass pass = shoot.studio.sync.syncStage.pass(shoot.project);
@@ -205,8 +212,7 @@ TEST(SyncPassTest, AHandSetSyncOntoASilentCameraSurvivesABackgroundPass) {
     ASSERT_EQ(before.size(), 2u);
 
     shoot.studio.sync.syncStage.enqueue({shoot.project});
-    for (int i = 0; i < 500 && !shoot.studio.sync.syncStage.isIdle(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntilIdle(shoot.studio.sync.syncStage);
     ASSERT_TRUE(shoot.studio.sync.syncStage.isIdle());
     EXPECT_EQ(syncsIn(shoot.store, shoot.project), before);
     EXPECT_EQ(recentTimings(shoot.store, "index_sync", 5).size(), 1u);
@@ -232,7 +238,7 @@ TEST(SyncStageTest, BackgroundPassesWaitForTheIndexer) {
     EXPECT_FALSE(stage.isIdle());
     EXPECT_TRUE(recentTimings(shoot.store, "index_sync", 5).empty());
     indexing = false;
-    for (int i = 0; i < 500 && !stage.isIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    waitUntilIdle(stage);
     EXPECT_TRUE(stage.isIdle());
     EXPECT_EQ(recentTimings(shoot.store, "index_sync", 5).size(), 1u);
 }

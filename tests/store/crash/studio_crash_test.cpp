@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -65,9 +67,20 @@ std::vector<std::int64_t> reported(int from) {
     return numbers;
 }
 
+// The number of the writer's first committed transaction, waited for a
+// minute at most; none when the writer ends or commits nothing by then.
+std::optional<std::int64_t> firstReported(int from) {
+    pollfd ready{from, POLLIN, 0};
+    std::int64_t n = 0;
+    if (::poll(&ready, 1, 60'000) != 1 || read(from, &n, sizeof n) != sizeof n) return std::nullopt;
+    return n;
+}
+
 // A writer killed at random moments, 30 times: each time the studio opens
 // whole, holds every transaction the writer saw committed, and holds each
-// transaction entirely or not at all.
+// transaction entirely or not at all. Every other time the moment counts
+// from the writer's first commit rather than from its start, so that kills
+// land among commits however long a loaded machine takes to open a studio.
 TEST(StudioCrash, KilledWriterLosesNoCommittedTransaction) {
     testing::quietLogs();
     StudioFixture studio;
@@ -86,11 +99,15 @@ TEST(StudioCrash, KilledWriterLosesNoCommittedTransaction) {
         ASSERT_EQ(pipe(pipeEnds), 0);
         const pid_t writer = writerProcess(studio.path, project, pipeEnds[1]);
         close(pipeEnds[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        const bool afterACommit = round % 2 == 1;
+        const std::optional<std::int64_t> first = afterACommit ? firstReported(pipeEnds[0]) : std::nullopt;
+        if (!afterACommit || first) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         kill(writer, SIGKILL);
         int status = 0;
         waitpid(writer, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        ASSERT_TRUE(!afterACommit || first) << "the writer committed nothing within a minute";
+        if (first) highestReported = std::max(highestReported, *first);
         for (std::int64_t n : reported(pipeEnds[0])) highestReported = std::max(highestReported, n);
         close(pipeEnds[0]);
 
