@@ -1,5 +1,6 @@
 #include "platform/kept_decoder.h"
 
+#include <thread>
 #include <utility>
 
 namespace tarnix {
@@ -11,32 +12,31 @@ std::unique_ptr<PocketSphinxDecoder> KeptDecoder::loadDecoder(const SpeechModel&
 }
 
 void KeptDecoder::prepare(const SpeechModel& model) {
-    std::lock_guard lock(mutex_);
-    if (loading_ || (decoder_ && model_ == model)) return;
-    // Not loading: an earlier loader has left its locked part and is ending.
-    if (loader_.joinable()) loader_.join();
-    loading_ = true;
-    model_ = model;
-    decoder_.reset();
-    loader_ = std::jthread([this, model] {
+    std::lock_guard lock(kept_->mutex);
+    if (kept_->loading || (kept_->decoder && kept_->model == model)) return;
+    kept_->loading = true;
+    kept_->model = model;
+    kept_->decoder.reset();
+    // Detached, holding what it fills: the keeper may go before it ends.
+    std::thread([kept = kept_, load = load_, model] {
         std::unique_ptr<PocketSphinxDecoder> loaded;
         try {
-            loaded = load_(model);
+            loaded = load(model);
         } catch (...) {
             // Nobody waits for this load; a take loads again and reports it.
         }
-        std::lock_guard done(mutex_);
-        decoder_ = std::move(loaded);
-        loading_ = false;
-        settled_.notify_all();
-    });
+        std::lock_guard done(kept->mutex);
+        kept->decoder = std::move(loaded);
+        kept->loading = false;
+        kept->settled.notify_all();
+    }).detach();
 }
 
 std::unique_ptr<PocketSphinxDecoder> KeptDecoder::take(const SpeechModel& model) {
     {
-        std::unique_lock lock(mutex_);
-        settled_.wait(lock, [this] { return !loading_; });
-        if (decoder_ && model_ == model) return std::move(decoder_);
+        std::unique_lock lock(kept_->mutex);
+        kept_->settled.wait(lock, [this] { return !kept_->loading; });
+        if (kept_->decoder && kept_->model == model) return std::move(kept_->decoder);
     }
     return load_(model);
 }
@@ -46,10 +46,10 @@ void KeptDecoder::keep(const SpeechModel& model, std::unique_ptr<PocketSphinxDec
     // Here, after a dictation, rather than at the next one's start: ending
     // an utterance finishes its search.
     decoder->dropUtterance();
-    std::unique_lock lock(mutex_);
-    settled_.wait(lock, [this] { return !loading_; });
-    model_ = model;
-    decoder_ = std::move(decoder);
+    std::unique_lock lock(kept_->mutex);
+    kept_->settled.wait(lock, [this] { return !kept_->loading; });
+    kept_->model = model;
+    kept_->decoder = std::move(decoder);
 }
 
 } // namespace tarnix

@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/pocket_sphinx_decoder.h"
 #include "platform/speech_locales.h"
@@ -22,7 +21,9 @@ public:
     using Loader = std::function<std::unique_ptr<PocketSphinxDecoder>(const SpeechModel&)>;
 
     explicit KeptDecoder(Loader load = loadDecoder);
-    // Waits for a load under way.
+    // Does not wait for a load under way, which ends on its own thread and
+    // frees what it loaded: a studio closing at quit would otherwise wait
+    // seconds for a model nobody will use.
     ~KeptDecoder() = default;
     KeptDecoder(const KeptDecoder&) = delete;
     KeptDecoder& operator=(const KeptDecoder&) = delete;
@@ -42,15 +43,18 @@ public:
     void keep(const SpeechModel& model, std::unique_ptr<PocketSphinxDecoder> decoder);
 
 private:
+    // Shared with the thread of a load, which may outlive the keeper.
+    struct Kept {
+        std::mutex mutex;
+        std::condition_variable settled;
+        bool loading = false;
+        // The model of the kept decoder, or of the one being loaded.
+        std::optional<SpeechModel> model;
+        std::unique_ptr<PocketSphinxDecoder> decoder;
+    };
+
     const Loader load_;
-    std::mutex mutex_;
-    std::condition_variable settled_;
-    bool loading_ = false;
-    // The model of the kept decoder, or of the one being loaded.
-    std::optional<SpeechModel> model_;
-    std::unique_ptr<PocketSphinxDecoder> decoder_;
-    // Last: it is joined before the rest goes.
-    std::jthread loader_;
+    const std::shared_ptr<Kept> kept_ = std::make_shared<Kept>();
 };
 
 } // namespace tarnix

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 
 #include "media/pcm_audio.h"
 #include "platform/audio_fixture.h"
@@ -73,10 +76,38 @@ TEST(KeptDecoder, TheModelIsLoadedOnceAndLentFromDictationToDictation) {
     kept.keep(other, std::move(british));
     EXPECT_TRUE(kept.take(english));
     EXPECT_EQ(loads, 3);
+}
 
-    // Going while a load runs waits for it.
-    KeptDecoder(counting).prepare(english);
-    EXPECT_EQ(loads, 4);
+// A keeper that goes while its model loads, as the studio does at quit,
+// does not wait for the load, which ends on its own and frees its decoder.
+// The stand-in load is held until the keeper has gone: a keeper that waited
+// for it would go only when the deadline gives up and opens the gate.
+TEST(KeptDecoder, GoingWhileALoadRunsDoesNotWaitForIt) {
+    const SpeechModel english = englishModel();
+    // Held by the load too, which may end after the test has.
+    struct Signals {
+        std::promise<void> started, gate, loaded;
+    };
+    const auto signals = std::make_shared<Signals>();
+    std::future<void> started = signals->started.get_future();
+    std::future<void> loaded = signals->loaded.get_future();
+    auto keeper =
+        std::make_unique<KeptDecoder>([signals, opened = signals->gate.get_future().share()](const SpeechModel& model) {
+            signals->started.set_value();
+            opened.wait();
+            std::unique_ptr<PocketSphinxDecoder> decoder = KeptDecoder::loadDecoder(model);
+            signals->loaded.set_value();
+            return decoder;
+        });
+    keeper->prepare(english);
+    ASSERT_EQ(started.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+
+    auto going = std::async(std::launch::async, [&] { keeper.reset(); });
+    const std::future_status gone = going.wait_for(std::chrono::minutes(1));
+    signals->gate.set_value();
+    EXPECT_EQ(gone, std::future_status::ready) << "the keeper waited for the load";
+    // The load runs to its end after its keeper has gone.
+    EXPECT_EQ(loaded.wait_for(std::chrono::minutes(1)), std::future_status::ready);
 }
 
 TEST(KeptDecoder, AModelThatDoesNotLoadIsReportedByTheTake) {

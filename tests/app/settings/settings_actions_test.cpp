@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/launch/app_delegate.h"
@@ -252,28 +255,39 @@ TEST(SettingsActions, HelpAndSupportSayWhatTheDesktopCouldNotOpen) {
 
 // The desktop's opener is there with nothing behind it: it answers only
 // when it has tried, with a line and the status 3, as xdg-open does. The
-// alert waits for that answer; an opener that succeeds brings none.
+// alert waits for that answer; an opener that succeeds brings none. Each
+// case waits until the opener's end has been heard (the window collects the
+// ended process), so a late alert cannot fall into the next case.
 TEST(SettingsActions, HelpAndSupportHearTheDesktopOpenersAnswer) {
     const testing::TempDir bin;
     const std::filesystem::path asked = bin / "asked";
     const std::filesystem::path fails = bin / "fails";
     {
+        // Decides before it says it was asked, so that the test's next case
+        // cannot change its answer.
         std::ofstream opener(bin / "xdg-open");
         opener << "#!/bin/sh\n"
-               << "echo \"$1\" >> '" << asked.string() << "'\n"
-               << "if [ -e '" << fails.string() << "' ]; then\n"
-               << "  echo \"xdg-open: no method available for opening '$1'\" >&2\n"
-               << "  exit 3\n"
-               << "fi\n";
+               << "status=0\n"
+               << "[ -e '" << fails.string() << "' ] && status=3\n"
+               << "echo \"$$ $1\" >> '" << asked.string() << "'\n"
+               << "[ $status = 0 ] || echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+               << "exit $status\n";
     }
     std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
     const testing::ScopedVariable path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    // The openers asked so far: their process and the link they were given.
     const auto askedLines = [&] {
         std::ifstream in(asked);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::vector<std::pair<pid_t, std::string>> lines;
+        for (pid_t pid = 0; in >> pid;) {
+            std::string link;
+            std::getline(in >> std::ws, link);
+            lines.emplace_back(pid, link);
+        }
         return lines;
     };
+    // Gone once collected, which is when the window hears how it ended.
+    const auto collected = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
 
     Delegate open(true, false);
     QWidget& front = open.delegate.windows().main->window();
@@ -305,9 +319,13 @@ TEST(SettingsActions, HelpAndSupportHearTheDesktopOpenersAnswer) {
         ASSERT_TRUE(open.perform(each.selector)) << name;
         ++asks;
         ASSERT_TRUE(processEventsUntil([&] { return askedLines().size() == asks; })) << name;
-        EXPECT_EQ(askedLines().back().rfind(each.link, 0), 0U) << name << ": " << askedLines().back();
-        if (each.desktopOpens) continue;
-        ASSERT_TRUE(processEventsUntil([&] { return !open.alerts.empty(); })) << name;
+        const auto [opener, link] = askedLines().back();
+        EXPECT_EQ(link.rfind(each.link, 0), 0U) << name << ": " << link;
+        ASSERT_TRUE(processEventsUntil([&] { return collected(opener); })) << name;
+        if (each.desktopOpens) {
+            EXPECT_TRUE(open.alerts.empty()) << name << ": " << open.alerts[0].message.toStdString();
+            continue;
+        }
         ASSERT_EQ(open.alerts.size(), 1U) << name;
         EXPECT_EQ(open.alerts[0].message, each.message);
         EXPECT_EQ(open.alerts[0].window, &front);
