@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
-#include <QScreen>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -159,12 +157,14 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
 
     library.pick(LibraryDestination::drive(made.shuttle));
     ASSERT_TRUE(testing::processEventsUntil([&] { return library.page.findChild<QLabel*>("driveStatus") != nullptr; }));
-    // The drive's lines reach the screen some turns after they join the page.
+    // The drive's lines reach the screen some turns after they join the
+    // page, and a projects change meanwhile reads the page again from empty:
+    // the picture is taken again until it shows them.
+    QImage drive;
     EXPECT_TRUE(testing::processEventsUntil([&] {
-        return colours(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), onScreen(library.page)) > 4U;
-    }));
-    const QImage drive = saveScreen("library-drive");
-    EXPECT_GT(colours(drive, onScreen(library.page)), 4U);
+        drive = saveScreen("library-drive");
+        return colours(drive, onScreen(library.page)) > 4U;
+    })) << "the drive's page never showed its lines";
     userDefaults()->clear();
 }
 
