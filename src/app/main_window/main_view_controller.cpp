@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -590,6 +591,10 @@ void MainViewController::closeCompletionsOnOutsideClick(const QWindow* clickedWi
     if (parts.queryField == nullptr || !parts.queryField->textView->hasFocus()) return;
     const QWidget* clicked = top->childAt(at);
     if (clicked == nullptr || inside(clicked, parts.queryField) || inside(clicked, parts.completionList)) return;
+    // The menu bar lies inside the window here: what is chosen from it is
+    // for whatever has the keyboard, the query field's Undo among them.
+    for (const QWidget* under = clicked; under != nullptr; under = under->parentWidget())
+        if (qobject_cast<const QMenuBar*>(under) != nullptr) return;
     closeCompletions();
     // The next keys go to the panels' routing, not the query.
     QWidget::setFocus(Qt::MouseFocusReason);

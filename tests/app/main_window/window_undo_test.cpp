@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <chrono>
@@ -381,6 +382,39 @@ TEST(WindowUndo, ATextViewWithTheKeyboardUndoesItsTypingApartFromTheStudio) {
     window.keysOnGrid();
     window.undoKeys();
     EXPECT_TRUE(window.menuReads("greyed Undo", "Redo Reject"));
+}
+
+// The Edit menu opened by a click on the menu bar, as a person opens it,
+// reads the history of what has the keyboard: the query field's typing
+// while the field has it, the studio's step once the grid has it again.
+TEST(WindowUndo, TheEditMenuOpenedByAClickFollowsTheKeyboard) {
+    UndoWindow window;
+    window.press(Qt::Key_X);
+    ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
+    auto* bar = window.controller.window().findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QMenu& edit = *window.menus.menu("Edit");
+    const auto clickedTitle = [&] {
+        // Through the window, as the desktop hands a press over.
+        QWidget& top = window.controller.window();
+        const QPoint at = bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center());
+        QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {}, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return edit.isVisible(); }, testing::patienceMs));
+        const QAction& undo = *window.menus.item("undo");
+        const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
+        edit.close();
+        top.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&top, testing::patienceMs));
+        return title;
+    };
+
+    QueryField& field = *probe(window.main).queryField();
+    field.textView->setFocus(Qt::MouseFocusReason);
+    field.textView->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field.textView, " dog");
+    EXPECT_EQ(clickedTitle(), "Undo");
+    window.keysOnGrid();
+    EXPECT_EQ(clickedTitle(), "Undo Reject");
 }
 
 // An undo whose writes fail says why in the status line, as a failed command
