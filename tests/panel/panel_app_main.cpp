@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/kit/theme.h"
+#include "domain/base/cores.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") != nullptr ? "xcb" : "offscreen", 1);
     ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-dev-shm-usage", 0);
+    // The indexer's and the recogniser's workers keep their priority: beside
+    // other test programs, a worker that stepped down would wait behind all
+    // of them.
+    tarnix::setThreadPriorityLowering(false);
     const tarnix::testing::TempDir config;
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     tarnix::testing::quietLogs();

@@ -6,6 +6,7 @@
 
 #include "app/english_locale.h"
 #include "app/kit/theme.h"
+#include "domain/base/cores.h"
 #include "support/logs.h"
 #include "support/temp_dir.h"
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
         return 1;
     }
+    // The indexer's and the recogniser's workers keep their priority: beside
+    // other test programs, a worker that stepped down would wait behind all
+    // of them.
+    tarnix::setThreadPriorityLowering(false);
     const tarnix::testing::TempDir config;
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     ::setenv("TARNIX_RESOURCES", TARNIX_SOURCE_RESOURCES, 1);

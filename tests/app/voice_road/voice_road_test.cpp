@@ -22,6 +22,7 @@
 #include "app/viewer/viewer_controller.h"
 #include "app/viewer/voice_hud.h"
 #include "app/viewer/voice_note_flow.h"
+#include "domain/base/cores.h"
 #include "media/word_joining.h"
 #include "platform/capture_device.h"
 #include "serve/serve_fixture.h"
@@ -159,6 +160,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
         return 1;
     }
+    // The indexer's and the recogniser's workers keep their priority: beside
+    // other test programs, a worker that stepped down would wait behind all
+    // of them.
+    tarnix::setThreadPriorityLowering(false);
     const tarnix::testing::TempDir config;
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
