@@ -319,7 +319,10 @@ TEST(SettingsActions, HelpAndSupportHearTheDesktopOpenersAnswer) {
         ASSERT_TRUE(open.perform(each.selector)) << name;
         ++asks;
         ASSERT_TRUE(processEventsUntil([&] { return askedLines().size() == asks; })) << name;
-        const auto [opener, link] = askedLines().back();
+        // Named, not bound: a lambda below takes the opener.
+        const std::pair<pid_t, std::string> last = askedLines().back();
+        const pid_t opener = last.first;
+        const std::string& link = last.second;
         EXPECT_EQ(link.rfind(each.link, 0), 0U) << name << ": " << link;
         ASSERT_TRUE(processEventsUntil([&] { return collected(opener); })) << name;
         if (each.desktopOpens) {
