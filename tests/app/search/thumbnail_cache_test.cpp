@@ -11,6 +11,7 @@
 
 #include "core/studio/studio.h"
 #include "search_fixture.h"
+#include "support/thread_priorities.h"
 
 namespace tarnix {
 namespace {
@@ -236,6 +237,7 @@ TEST(ThumbnailCache, TheStudiosPicturesComeFromItsOfflineCopies) {
 // Loads yield to the GUI thread, which paints what they make, on a machine
 // short of cores.
 TEST(ThumbnailCache, TheStudiosPicturesAreMadeBelowTheCallersPriority) {
+    const testing::LoweredThreadPriorities lowered;
     const auto niceness = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
     const int gui = niceness();
     if (gui >= 19) GTEST_SKIP() << "the tests run at the lowest priority already";
