@@ -158,12 +158,17 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
     library.pick(LibraryDestination::drive(made.shuttle));
     ASSERT_TRUE(testing::processEventsUntil([&] { return library.page.findChild<QLabel*>("driveStatus") != nullptr; }));
     // The drive's lines reach the screen some turns after they join the
-    // page, and a projects change meanwhile reads the page again from empty:
-    // the picture is taken again until it shows them.
+    // page, and each projects change of the indexing meanwhile reads the page
+    // again from empty: the picture is taken again until one shows them, and
+    // that one is kept.
     QImage drive;
+    bool drawn = false;
     EXPECT_TRUE(testing::processEventsUntil([&] {
-        drive = saveScreen("library-drive");
-        return colours(drive, onScreen(library.page)) > 4U;
+        if (!drawn) {
+            drive = saveScreen("library-drive");
+            drawn = colours(drive, onScreen(library.page)) > 4U;
+        }
+        return drawn;
     })) << "the drive's page never showed its lines";
     userDefaults()->clear();
 }
