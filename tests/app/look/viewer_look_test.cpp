@@ -57,8 +57,12 @@ TEST(Look, TheViewerWithAResultItsMarksAndItsControls) {
     viewer.marks.flipLooping();
     area.main.setFocus(MainViewController::Focus::viewer);
 
+    // The readout follows the player's reports of where it stands, which
+    // may come a turn after the frame has settled.
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return viewer.views.readout->text() == "00:00:01:23  [00:00:01:10–00:00:02:06]";
+    })) << viewer.views.readout->text().toStdString();
     const QImage screen = saveScreen("viewer-result");
-    EXPECT_EQ(viewer.views.readout->text(), "00:00:01:23  [00:00:01:10–00:00:02:06]");
     EXPECT_GT(colours(screen, onScreen(*viewer.views.rangeBar)), 4U);
     EXPECT_GT(colours(screen, onScreen(*viewer.views.loopToggle)), 2U);
     EXPECT_GT(colours(screen, onScreen(*viewer.views.volumeControl)), 2U);
