@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
@@ -113,8 +114,11 @@ TEST(Look, NothingOfTheResultsShowsUnderTheDrawer) {
         bool plain = true;
         for (int top = 0; top <= 240; top += 16) {
             scroll.setValue(top);
+            // The scrolled grid is drawn now, and the X server has it before
+            // the picture is taken.
             QApplication::processEvents();
-            QTest::qWait(30);
+            window.main.window()->repaint();
+            QGuiApplication::sync();
             const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             if (colours(screen, gap) != 1) {
                 ADD_FAILURE() << "the results show under the drawer with the grid at " << top;
