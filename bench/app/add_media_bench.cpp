@@ -84,7 +84,7 @@ struct Window {
         window->setCentralWidget(main);
         window->resize(1440, 860);
         window->show();
-        main->projects.set({});
+        WorkAreaInside::projects(*main).set({});
         QApplication::processEvents();
     }
     ~Window() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/drawer/recording_drawer_host.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
@@ -56,7 +57,8 @@ struct Drawer {
     ThumbnailCache cache{std::make_unique<FlatSource>()};
     QWidget window;
     QWidget* slot = new QWidget(&window);
-    DrawerController* drawer = new DrawerController(*service.link, cache, slot);
+    testing::RecordingDrawerHost host;
+    DrawerController* drawer = new DrawerController(*service.link, cache, host, slot);
 
     Drawer() {
         const ProjectID project = service.thread.run([&] {

@@ -19,6 +19,7 @@
 #include "app/main_window/dock_progress.h"
 #include "app/main_window/indexing_bar.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
 #include "bench_figures.h"
@@ -126,7 +127,7 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
     testing::StudioOnThread service;
     MainViewController main(*service.link);
     DockProgress dock;
-    main.indexing.bar->dock = &dock;
+    WorkAreaInside::indexing(main).bar->dock = &dock;
     main.resize(1280, 800);
     main.show();
     QApplication::processEvents();
@@ -147,7 +148,7 @@ void BM_ProgressEventOnTheGUIThread(benchmark::State& state) {
         ++step;
         const auto start = bench::Clock::now();
         const double startWork = bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
-        main.indexing.handle(IndexEvent{IndexEvent::Progress{progress}}, [] {});
+        WorkAreaInside::indexing(main).handle(IndexEvent{IndexEvent::Progress{progress}}, [] {});
         work.push_back(bench::cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - startWork);
         times.push_back(bench::milliseconds(bench::Clock::now() - start));
         // Painting happens later, at the next frame; measured apart.

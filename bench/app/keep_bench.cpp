@@ -117,7 +117,7 @@ void BM_KeepKeyToNewBlockShown(benchmark::State& state) {
     Area& area = areaOf();
     Theme::setReduceMotion(true);
     DrawerController& drawer = *testing::probe(area.main).drawer();
-    if (!drawer.state.isExpanded()) area.main.drawerPane.toggle();
+    if (!drawer.state.isExpanded()) WorkAreaInside::drawerPane(area.main).toggle();
     area.settle();
     std::vector<double> times;
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/main_window/main_view_controller.h"
+#include "app/main_window/work_area_inside.h"
 #include "app/studio_on_thread.h"
 #include "bench_application.h"
 #include "bench_figures.h"
@@ -54,10 +55,10 @@ struct Studio300 {
         main = new MainViewController(*service.link);
         window->setCentralWidget(main);
         main->setOnProjectsChanged([this] { ++refreshes; });
-        main->searchScope.focus = SearchFocus::picked;
+        WorkAreaInside::searchScope(*main).focus = SearchFocus::picked;
         refresh();
         // The current project chosen as the first load would.
-        main->projects.setCurrent(main->projects.all().back());
+        WorkAreaInside::projects(*main).setCurrent(WorkAreaInside::projects(*main).all().back());
         refresh();
     }
     ~Studio300() {
@@ -70,7 +71,7 @@ struct Studio300 {
     void refresh() {
         bool done = false;
         QEventLoop loop;
-        main->projects.refresh([&] {
+        WorkAreaInside::projects(*main).refresh([&] {
             done = true;
             loop.quit();
         });
@@ -91,7 +92,7 @@ void BM_RefreshProjects(benchmark::State& state) {
         bench.refresh();
         gui += cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - start;
     }
-    state.counters["projects"] = double(bench.main->projects.all().size());
+    state.counters["projects"] = double(WorkAreaInside::projects(*bench.main).all().size());
     state.counters["gui_cpu_ms"] = gui / double(state.iterations());
 }
 BENCHMARK(BM_RefreshProjects)->Unit(benchmark::kMillisecond)->MinTime(3.0);
@@ -101,7 +102,7 @@ void BM_IndexChangeBurst(benchmark::State& state) {
     int refreshes = 0;
     for (auto _ : state) {
         const int before = bench.refreshes;
-        for (int change = 0; change < 100; ++change) bench.main->projects.indexChanged();
+        for (int change = 0; change < 100; ++change) WorkAreaInside::projects(*bench.main).indexChanged();
         // The pause, then the refresh and its answer.
         QEventLoop loop;
         QTimer::singleShot(4000, &loop, &QEventLoop::quit);

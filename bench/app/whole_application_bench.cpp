@@ -300,7 +300,8 @@ void WholeApplicationWhileIndexing(benchmark::State& state) {
             }
             lastTick = now;
             lastSchedule = schedule;
-            if (indexing && main.indexing.bar && main.indexing.bar->isHidden() && bench::seconds(start) > 5) {
+            if (indexing && WorkAreaInside::indexing(main).bar && WorkAreaInside::indexing(main).bar->isHidden() &&
+                bench::seconds(start) > 5) {
                 indexing = false;
                 indexingSeconds = bench::seconds(start);
             }

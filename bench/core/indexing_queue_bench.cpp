@@ -51,8 +51,8 @@ QueueInputs studioOf(std::int64_t count) {
 void BM_IndexingQueue(benchmark::State& state) {
     const QueueInputs studio = studioOf(state.range(0));
     for (auto _ : state) {
-        const auto rows =
-            IndexingQueue::clips(studio.facts, studio.queues, true, ProjectID(3), "this", Date{1'000'000}, 60);
+        const auto rows = IndexingQueue::clips(studio.facts, studio.queues, {.faces = true, .speakers = true},
+                                               ProjectID(3), "this", Date{1'000'000}, 60);
         benchmark::DoNotOptimize(IndexingQueue::counts(rows));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
