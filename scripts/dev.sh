@@ -106,7 +106,7 @@ install_desktop_entry() {
   fi
 }
 
-# The whole tree, every program and test included, put through clang's
+# The whole tree, every program, test and benchmark included, put through clang's
 # front end with our warnings as errors: no code is made and nothing linked
 # (scripts/syntax_only.sh launches every compile and link there), so the
 # test programs list their tests only when ctest would run them, which it
@@ -119,7 +119,7 @@ clang_check() {
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" \
     -DCMAKE_C_LINKER_LAUNCHER="$launcher" -DCMAKE_CXX_LINKER_LAUNCHER="$launcher" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST -DTARNIX_UNITY_BATCH=1000 \
-    -DTARNIX_SQLITE_DIR="$build/deps/sqlite3" >/dev/null
+    -DTARNIX_BENCH=ON -DTARNIX_SQLITE_DIR="$build/deps/sqlite3" >/dev/null
   cmake --build "$clang" -j "$jobs"
 }
 
