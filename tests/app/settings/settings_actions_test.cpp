@@ -67,6 +67,14 @@ struct Delegate {
         delegate.perform(selector, item);
         return true;
     }
+    // The main window, shown and in front once the desktop has made it active.
+    QWidget& front() {
+        QWidget& window = delegate.windows().main->window();
+        window.show();
+        window.activateWindow();
+        processEventsUntil([&] { return QApplication::activeWindow() == &window; });
+        return window;
+    }
     TelemetrySettings stored() {
         return delegate.studioThread.run([&] { return telemetry(*store); });
     }
@@ -224,10 +232,8 @@ TEST(SettingsActions, EscapeClosesTheWindowOfWhatIsSent) {
 TEST(SettingsActions, HelpAndSupportSayWhatTheDesktopCouldNotOpen) {
     Delegate open(true);
     open.desktopOpens = false;
-    QWidget& front = open.delegate.windows().main->window();
-    front.show();
-    front.activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }));
+    QWidget& front = open.front();
+    ASSERT_EQ(QApplication::activeWindow(), &front);
     struct Case {
         const char* selector;
         QString scheme;
@@ -290,10 +296,8 @@ TEST(SettingsActions, HelpAndSupportHearTheDesktopOpenersAnswer) {
     const auto collected = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
 
     Delegate open(true, false);
-    QWidget& front = open.delegate.windows().main->window();
-    front.show();
-    front.activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &front; }));
+    QWidget& front = open.front();
+    ASSERT_EQ(QApplication::activeWindow(), &front);
     struct Case {
         const char* selector;
         bool desktopOpens;
