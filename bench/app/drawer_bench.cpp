@@ -66,8 +66,8 @@ struct Drawer {
             const ProjectID made = createProject(store, "Shoot", {}, true).id;
             std::vector<ShotID> shots;
             for (int clipIndex = 0; clipIndex < 8; ++clipIndex) {
-                const ClipID clip = insertClip(store, made, "/footage/C" + std::to_string(clipIndex) + ".mov",
-                                               std::nullopt, MediaKind::video, std::nullopt)
+                const ClipID clip = addClip(store, made, "/footage/C" + std::to_string(clipIndex) + ".mov",
+                                            std::nullopt, MediaKind::video, std::nullopt)
                                         ->id;
                 updateClipProbe(store, clip, 600, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
                 shots.push_back(

@@ -66,7 +66,7 @@ struct Area : Keys, testing::SearchWindow {
         shots = service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                tarnix::insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+                tarnix::addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 2, 25, 320, 180, MediaKind::video, false, std::nullopt, std::nullopt);
             std::vector<NewShot> cut;
             for (int k = 0; k < 20; ++k) cut.push_back({{k * 0.1, k * 0.1 + 0.1}, k * 0.1 + 0.05, testing::along(0)});

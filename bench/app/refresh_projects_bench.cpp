@@ -46,10 +46,9 @@ struct Studio300 {
                 for (int index = 0; index < projectCount; ++index)
                     projects.push_back(createProject(store, "Project " + std::to_string(index), {}, index % 3 == 0).id);
                 for (int index = 0; index < clipCount; ++index)
-                    insertClip(store, projects[std::size_t(index % projectCount)],
-                               "/footage/P" + std::to_string(index % projectCount) + "/C" + std::to_string(index) +
-                                   ".mov",
-                               std::nullopt, MediaKind::video, std::nullopt);
+                    addClip(store, projects[std::size_t(index % projectCount)],
+                            "/footage/P" + std::to_string(index % projectCount) + "/C" + std::to_string(index) + ".mov",
+                            std::nullopt, MediaKind::video, std::nullopt);
             });
         });
         main = new MainViewController(*service.link);

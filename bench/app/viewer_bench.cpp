@@ -61,8 +61,7 @@ struct Viewer {
         const ShotResult result = service.thread.run([&] {
             StudioStore& store = *service.store;
             const ProjectID project = createProject(store, "Bench", {}, true).id;
-            const ClipID id =
-                insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            const ClipID id = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, id, 10, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
             std::vector<float> vector(StudioStore::vectorValues, 0.0f);
             vector[0] = 1;

@@ -112,7 +112,7 @@ ProjectID seedStudio(StudioStore& store, const std::vector<fs::path>& files) {
     const ProjectID project = createProject(store, "Harbour", {}, true).id;
     int made = 0;
     for (const fs::path& file : files) {
-        const ClipID clip = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         updateClipProbe(store, clip, shotsPerClip, 25, 640, 360, MediaKind::video, true, std::nullopt, std::nullopt);
         std::vector<NewShot> shots;
         for (int k = 0; k < shotsPerClip; ++k, ++made) {

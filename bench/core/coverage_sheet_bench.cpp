@@ -38,8 +38,7 @@ ClipID indexedClip(StudioStore& store, ProjectID project, int number, const std:
     for (int i = 0; i < shotsPerClip; ++i)
         shots.push_back({{i * 10.0, i * 10.0 + 10}, i * 10.0 + 5, shotVector(number, i)});
     const ClipID clip =
-        insertClip(store, project, "/bench/" + std::to_string(number) + ".mov", std::nullopt, MediaKind::video, 1000)
-            ->id;
+        addClip(store, project, "/bench/" + std::to_string(number) + ".mov", std::nullopt, MediaKind::video, 1000)->id;
     replaceShots(store, clip, shots);
     updateClipProbe(store, clip, 1000, 25, 1920, 1080, MediaKind::video, true, camera,
                     Date{1714694400.0 + (number / cameras) * 1200.0});

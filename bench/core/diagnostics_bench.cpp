@@ -27,8 +27,8 @@ void DiagnosticsOfALargeStudio(benchmark::State& state) {
         store->transaction([&] {
             for (int i = 0; i < 20'000; ++i) {
                 const auto clip =
-                    insertClip(*store, project.id, format("/media/card/Day %03d/A%03d_C%05d.mov", i / 200, i / 200, i),
-                               std::nullopt, MediaKind::video, 1000);
+                    addClip(*store, project.id, format("/media/card/Day %03d/A%03d_C%05d.mov", i / 200, i / 200, i),
+                            std::nullopt, MediaKind::video, 1000);
                 if (i % 100 == 0)
                     setAudioState(*store, clip->id, IndexState::failed,
                                   format("read /media/card/A%05d.mov: -11829 ENOENT", i));

@@ -47,7 +47,7 @@ ClipID cameraClip(StudioStore& store, ProjectID project, const std::filesystem::
         frames.push_back({i * 10.0 + 5, 1, vector});
         shots.push_back({{i * 10.0, i * 10.0 + 10}, i * 10.0 + 5, vector});
     }
-    const ClipID clip = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, 1000)->id;
+    const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, 1000)->id;
     replaceShotsAndFrames(store, clip, frames, shots);
     // The three cameras of a group roll together; groups are 20 minutes
     // apart, beyond the take window.

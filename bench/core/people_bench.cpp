@@ -62,8 +62,8 @@ struct PeopleStudio {
             project = ProjectID(conn->lastInsertRowId());
         }
         for (std::int64_t c = 0; c < clips; ++c) {
-            const ClipID clip = insertClip(*store, project, "/bench/" + std::to_string(c) + ".mov", std::nullopt,
-                                           MediaKind::video, std::nullopt)
+            const ClipID clip = addClip(*store, project, "/bench/" + std::to_string(c) + ".mov", std::nullopt,
+                                        MediaKind::video, std::nullopt)
                                     ->id;
             store->transaction([&] {
                 StudioStore::Guard conn = store->connection();

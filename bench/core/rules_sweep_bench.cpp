@@ -26,7 +26,7 @@ struct RuleStudio {
             for (std::int64_t i = 0; i < clips; ++i) {
                 const std::string path =
                     format("/footage/day%lld/C%06lld.mov", static_cast<long long>(i / 500), static_cast<long long>(i));
-                const ClipID clip = insertClip(*store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+                const ClipID clip = addClip(*store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
                 updateClipProbe(*store, clip, 10, 25, 1920, 1080, MediaKind::video, true,
                                 format("model%lld", static_cast<long long>(i % 4)), std::nullopt);
             }

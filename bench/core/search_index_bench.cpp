@@ -26,7 +26,7 @@ using namespace tarnix::bench;
 
 ClipID indexedClip(StudioStore& store, ProjectID project, int number) {
     const ClipID clip =
-        insertClip(store, project, "/bench/" + std::to_string(number), std::nullopt, MediaKind::video, 1000)->id;
+        addClip(store, project, "/bench/" + std::to_string(number), std::nullopt, MediaKind::video, 1000)->id;
     replaceShotsAndFrames(store, clip, clipFrames(static_cast<float>(number % 7) / 7), clipShots());
     updateClipProbe(store, clip, 1000, 25, 1920, 1080, MediaKind::video, false, std::nullopt,
                     Date{1714694400.0 + number * 1200.0});

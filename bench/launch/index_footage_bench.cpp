@@ -211,8 +211,7 @@ void indexFootage(benchmark::State& state, bool allStages) {
                         fs::create_symlink(file, path);
                     }
                     clips.push_back(
-                        insertClip(*store, project.id, path.string(), std::nullopt, MediaKind::video, std::nullopt)
-                            ->id);
+                        addClip(*store, project.id, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
                 }
             IndexEventStream stream = events(studio.indexer);
             state.ResumeTiming();

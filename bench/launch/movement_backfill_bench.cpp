@@ -67,7 +67,7 @@ void MovementBackfill(benchmark::State& state) {
         Studio studio(store, adapters, queue, IndexerOptions{.lanesOverride = 1});
         const Project project = createProject(*store, "Bench", {}, true);
         const ClipID id =
-            insertClip(*store, project.id, (folder / "hour.mp4").string(), std::nullopt, MediaKind::video, std::nullopt)
+            addClip(*store, project.id, (folder / "hour.mp4").string(), std::nullopt, MediaKind::video, std::nullopt)
                 ->id;
         updateClipProbe(*store, id, clipSeconds, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
 

@@ -16,7 +16,7 @@ namespace tarnix::bench {
 inline StudioAdapters visualAdapters(const std::filesystem::path& models) {
     StudioAdapters adapters;
     adapters.embedder = Platform::imageTextEmbedder(models, std::nullopt);
-    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
     adapters.frames = Platform::frameAnalyzer();
     adapters.encoder = Platform::frameEncoder();
     return adapters;

@@ -69,7 +69,7 @@ void VisualStage(benchmark::State& state) {
             std::vector<ClipID> clips;
             for (const fs::path& file : footage())
                 clips.push_back(
-                    insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+                    addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
             IndexEventStream stream = events(studio.indexer);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();

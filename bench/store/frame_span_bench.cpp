@@ -33,8 +33,8 @@ void WriteAndReadHundredHours(benchmark::State& state) {
         sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
         std::vector<ClipID> ids;
         for (int c = 0; c < clips; ++c)
-            ids.push_back(insertClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video,
-                                     std::nullopt)
+            ids.push_back(addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video,
+                                  std::nullopt)
                               ->id);
         for (ClipID id : ids) store.transaction([&] { writeFrameSpan(store, id, frames); });
         std::size_t read = 0;
@@ -52,7 +52,7 @@ void WriteHourClip(benchmark::State& state) {
     StudioStore store(dir / "Studio.sqlite");
     Connection sql((dir / "Studio.sqlite").string());
     sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
-    const ClipID id = insertClip(store, ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID id = addClip(store, ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
     for (auto _ : state) store.transaction([&] { writeFrameSpan(store, id, frames); });
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * framesPerClip * (9.0 + 3072.0)));
 }
@@ -63,7 +63,7 @@ void ReadHourClip(benchmark::State& state) {
     StudioStore store(dir / "Studio.sqlite");
     Connection sql((dir / "Studio.sqlite").string());
     sql.run("INSERT INTO project (name, created_at) VALUES ('bench', 0)");
-    const ClipID id = insertClip(store, ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID id = addClip(store, ProjectID(1), "/bench/one", std::nullopt, MediaKind::video, std::nullopt)->id;
     store.transaction([&] { writeFrameSpan(store, id, hourOfFrames()); });
     for (auto _ : state) benchmark::DoNotOptimize(frameSpans(store, id));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * framesPerClip * (9.0 + 3072.0)));

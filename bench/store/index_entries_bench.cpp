@@ -66,11 +66,11 @@ ClipID benchStudio(StudioStore& store, const std::filesystem::path& file, int cl
     for (int c = 0; c < clipCount; ++c) {
         for (int i = 0; i < framesPerClip; ++i) frames[i].embedding[0] = static_cast<float>(c % 7) / 7;
         const ClipID id =
-            insertClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
+            addClip(store, ProjectID(1), "/bench/" + std::to_string(c), std::nullopt, MediaKind::video, 1000)->id;
         replaceShotsAndFrames(store, id, frames, shots);
     }
     sql.run("UPDATE clip SET index_state = 'indexed', duration = 1000");
-    const ClipID rewritten = insertClip(store, ProjectID(2), "/elsewhere", std::nullopt, MediaKind::video, 1000)->id;
+    const ClipID rewritten = addClip(store, ProjectID(2), "/elsewhere", std::nullopt, MediaKind::video, 1000)->id;
     sql.run("PRAGMA wal_checkpoint(TRUNCATE)");
     return rewritten;
 }

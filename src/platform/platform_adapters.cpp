@@ -69,7 +69,7 @@ fs::path modelHomeFolder() {
     return base / "tarnix" / "Models";
 }
 
-std::vector<std::unique_ptr<MediaSource>> mediaSources() {
+std::vector<std::unique_ptr<MediaSource>> mediaSource() {
     std::vector<std::unique_ptr<MediaSource>> sources;
     sources.push_back(std::make_unique<FFmpegMediaSource>());
     sources.push_back(std::make_unique<StillImageMediaSource>());

@@ -33,7 +33,7 @@ std::filesystem::path modelHomeFolder();
 
 // The video and audio source first, then the still source; the application
 // wraps them in one CompositeMediaSource.
-std::vector<std::unique_ptr<MediaSource>> mediaSources();
+std::vector<std::unique_ptr<MediaSource>> mediaSource();
 std::unique_ptr<FrameEncoder> frameEncoder();
 std::unique_ptr<FrameAnalyzer> frameAnalyzer();
 std::unique_ptr<AudioAnalyzer> audioAnalyzer();

@@ -51,7 +51,7 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
     conn->run("UPDATE clip SET heartbeat = ? WHERE indexer = ?", {now, holder.token});
 }
 
-void releaseDeadClaims(StudioStore& store, const IndexerID& holder) {
+void clearDeadClaims(StudioStore& store, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
     const auto holders = conn->rows(
         "SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL", {}, [](const Statement& row) {

@@ -18,7 +18,7 @@ bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now)
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
 void releaseClip(StudioStore& store, ClipID id, const IndexerID& holder);
 void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
-void releaseDeadClaims(StudioStore& store, const IndexerID& holder);
+void clearDeadClaims(StudioStore& store, const IndexerID& holder);
 
 // Indexing states and pending work.
 struct UnfinishedWork {

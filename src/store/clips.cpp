@@ -26,9 +26,8 @@ std::vector<Clip> clipsWithoutTimecode(StudioStore& store) {
     return selectClips(store, " WHERE tc_rate_num IS NULL AND index_state = 'indexed' ORDER BY id", {});
 }
 
-std::optional<Clip> insertClip(StudioStore& store, ProjectID project, const std::string& path,
-                               const std::optional<Bytes>& bookmark, MediaKind kind,
-                               std::optional<std::int64_t> bytes) {
+std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path,
+                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes) {
     StudioStore::Guard conn = store.connection();
     const std::int64_t changed = conn->run(
         "INSERT OR IGNORE INTO clip (project_id, path, bookmark, filename, kind, bytes, added_at) "

@@ -20,8 +20,8 @@ std::optional<Clip> clip(StudioStore& store, ClipID id);
 std::vector<Clip> clipsIn(StudioStore& store, ProjectID project);
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state);
 std::vector<Clip> clipsWithoutTimecode(StudioStore& store);
-std::optional<Clip> insertClip(StudioStore& store, ProjectID project, const std::string& path,
-                               const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes);
+std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path,
+                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes);
 std::optional<Bytes> bookmark(StudioStore& store, ClipID id);
 bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path,
                      const std::optional<Bytes>& bookmark);

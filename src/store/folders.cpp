@@ -31,7 +31,7 @@ void setFolderFollowing(StudioStore& store, ProjectID project, const std::string
     conn->run("UPDATE project_folder SET following = ? WHERE project_id = ? AND path = ?", {following, project, path});
 }
 
-void setFolderScanned(StudioStore& store, ProjectID project, const std::string& path, Date at) {
+void markScanned(StudioStore& store, ProjectID project, const std::string& path, Date at) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE project_folder SET scanned_at = ? WHERE project_id = ? AND path = ?", {at, project, path});
 }

@@ -18,7 +18,7 @@ namespace tarnix {
 std::vector<ProjectFolder> projectFolders(StudioStore& store, std::optional<ProjectID> project);
 void noteFolder(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark);
 void setFolderFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following);
-void setFolderScanned(StudioStore& store, ProjectID project, const std::string& path, Date at);
+void markScanned(StudioStore& store, ProjectID project, const std::string& path, Date at);
 std::vector<PackageRecord> packages(StudioStore& store);
 void setPackage(StudioStore& store, const PackageRecord& record);
 

@@ -32,7 +32,7 @@ std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, 
     return written;
 }
 
-void removeOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows) {
+void deleteOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows) {
     StudioStore::Guard conn = store.connection();
     if (rows.empty()) return;
     store.transaction([&] {

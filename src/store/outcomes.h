@@ -16,7 +16,7 @@ namespace tarnix {
 // already "kept" gets no second one.
 std::vector<OutcomeRow> recordOutcomes(StudioStore& store, PrepOutcome outcome, const std::vector<RangeID>& ranges,
                                        Date at);
-void removeOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
+void deleteOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
 void restoreOutcomes(StudioStore& store, const std::vector<OutcomeRow>& rows);
 std::vector<PrepOutcomeEvent> outcomeEvents(StudioStore& store, std::optional<Date> since);
 

@@ -90,8 +90,8 @@ std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::st
     return clipIDs(conn->int64Column("SELECT DISTINCT clip_id FROM speaker_turn WHERE model <> ?", {model}));
 }
 
-std::int64_t replaceTurns(StudioStore& store, ClipID clip, const std::string& model,
-                          const std::vector<NewTurn>& newTurns) {
+std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model,
+                                 const std::vector<NewTurn>& newTurns) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         const std::vector<PinnedTurn> pinned =

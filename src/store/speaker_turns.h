@@ -71,7 +71,8 @@ std::vector<ClipID> clipsWithOtherSpeakerModel(StudioStore& store, const std::st
 
 // The user's pins carry over to new turns that overlap an old pinned turn
 // by more than half the shorter of the two.
-std::int64_t replaceTurns(StudioStore& store, ClipID clip, const std::string& model, const std::vector<NewTurn>& turns);
+std::int64_t replaceSpeakerTurns(StudioStore& store, ClipID clip, const std::string& model,
+                                 const std::vector<NewTurn>& turns);
 std::vector<SpeakerTurn> speakerTurns(StudioStore& store, ClipID clip);
 std::vector<SpeakerTurn> speakerTurnsWithIDs(StudioStore& store, const std::vector<SpeakerTurnID>& turns);
 std::vector<StoredTurn> storedTurns(StudioStore& store, const std::optional<std::string>& model,

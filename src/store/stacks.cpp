@@ -188,7 +188,7 @@ void setRangeMoments(StudioStore& store, const std::vector<std::pair<RangeID, st
     });
 }
 
-void removeRange(StudioStore& store, RangeID id) {
+void deleteRange(StudioStore& store, RangeID id) {
     StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         const std::optional<Range> gone = range(store, id);

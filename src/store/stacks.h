@@ -40,7 +40,7 @@ void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds,
                  const std::optional<std::string>& moment, const std::optional<std::string>& why);
 void clearRangeMoments(StudioStore& store, const std::vector<RangeID>& ranges);
 void setRangeMoments(StudioStore& store, const std::vector<std::pair<RangeID, std::optional<std::string>>>& moments);
-void removeRange(StudioStore& store, RangeID id);
+void deleteRange(StudioStore& store, RangeID id);
 void moveRange(StudioStore& store, RangeID id, StackID target, std::optional<std::int64_t> position);
 
 // Moves the ranges together before the index-th of the stack's other ranges.

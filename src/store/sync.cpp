@@ -131,7 +131,7 @@ std::unordered_map<ClipID, SyncState> syncStates(StudioStore& store, ProjectID p
     return states;
 }
 
-std::vector<ProjectID> projectsPendingSync(StudioStore& store) {
+std::vector<ProjectID> projectsAwaitingSync(StudioStore& store) {
     StudioStore::Guard conn = store.connection();
     std::vector<ProjectID> projects;
     for (std::int64_t id :

@@ -25,7 +25,7 @@ std::vector<ClipSync> syncsIn(StudioStore& store, ProjectID project);
 std::vector<ClipSync> syncsOf(StudioStore& store, const std::vector<ClipID>& clips);
 std::optional<SyncState> syncState(StudioStore& store, ClipID clip);
 std::unordered_map<ClipID, SyncState> syncStates(StudioStore& store, ProjectID project);
-std::vector<ProjectID> projectsPendingSync(StudioStore& store);
+std::vector<ProjectID> projectsAwaitingSync(StudioStore& store);
 void upsertSync(StudioStore& store, const ClipSync& row);
 void setSyncs(StudioStore& store, const std::vector<ClipSync>& rows);
 void removeSyncs(StudioStore& store, const std::vector<ClipID>& clips);

@@ -14,7 +14,7 @@ namespace tarnix::testing {
 // search shows it: something for the viewer to show and a note to land on.
 inline ShotResult oneShotClip(StudioStore& store) {
     const ProjectID project = createProject(store, "Harbour", {}, true).id;
-    const ClipID id = insertClip(store, project, "/nowhere/A001.mp4", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID id = addClip(store, project, "/nowhere/A001.mp4", std::nullopt, MediaKind::video, std::nullopt)->id;
     updateClipProbe(store, id, 4, 25, 160, 90, MediaKind::video, true, std::nullopt, std::nullopt);
     const std::vector<Shot> shots =
         replaceShots(store, id, {{{0, 4}, 2, std::vector<float>(StudioStore::vectorValues, 0.0f)}});

@@ -22,8 +22,7 @@ TEST(AudioIndexing, SpokenWordsEndUpSearchable) {
     ASSERT_TRUE(testing::makeSpeech(launch.dir / "made.caf", "hello and welcome to the studio", 1));
     const std::filesystem::path footage = testing::sourceWav(launch.dir / "made.caf");
     const ClipID id =
-        insertClip(*launch.store, launch.project.id, footage.string(), std::nullopt, MediaKind::audio, std::nullopt)
-            ->id;
+        addClip(*launch.store, launch.project.id, footage.string(), std::nullopt, MediaKind::audio, std::nullopt)->id;
     launch.indexUntilIdle({id});
 
     const Clip row = *clip(*launch.store, id);

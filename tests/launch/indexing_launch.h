@@ -41,7 +41,7 @@ struct IndexingLaunch {
         std::filesystem::create_directories(empty);
         StudioAdapters chosen;
         chosen.embedder = Platform::imageTextEmbedder(empty, std::nullopt);
-        chosen.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        chosen.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
         chosen.frames = Platform::frameAnalyzer();
         chosen.encoder = Platform::frameEncoder();
         if (hearing) chosen.audio = Platform::audioAnalyzer();

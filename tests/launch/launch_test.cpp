@@ -30,7 +30,7 @@ struct Launch {
         StudioAdapters chosen;
         chosen.embedder = Platform::imageTextEmbedder(models, std::nullopt);
         chosen.reranker = Platform::peCoreEmbedder(models, std::nullopt);
-        chosen.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        chosen.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
         chosen.frames = Platform::frameAnalyzer();
         chosen.faces = Platform::faceAnalyzer(models, std::nullopt);
         chosen.speakers = Platform::speakerAnalyzer(models, std::nullopt);

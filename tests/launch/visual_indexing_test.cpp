@@ -16,7 +16,7 @@ namespace {
 struct VisualLaunch : testing::IndexingLaunch {
     ClipID addVideo(const std::string& name, const std::string& ffmpegArguments) {
         const std::filesystem::path file = testing::makeMedia(dir / name, ffmpegArguments);
-        return insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        return addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 
     std::vector<std::string> timings(const std::string& action) {

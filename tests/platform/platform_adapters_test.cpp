@@ -87,7 +87,7 @@ TEST(Platform, ModelHomeFollowsXDGDataHome) {
 }
 
 TEST(Platform, MediaSourcesServeVideoAudioAndStills) {
-    const CompositeMediaSource media(Platform::mediaSources());
+    const CompositeMediaSource media(Platform::mediaSource());
     EXPECT_EQ(media.kind("a.MOV"), MediaKind::video);
     EXPECT_EQ(media.kind("a.wav"), MediaKind::audio);
     EXPECT_EQ(media.kind("a.jpg"), MediaKind::photo);

@@ -28,8 +28,8 @@ struct ArchiveToolsTest : ::testing::Test, ToolCalls<ArchiveToolsTest> {
                            std::int64_t clips) {
         const VolumeID id = noteVolume(store, VolumeIdentity{uuid, name, mount, std::nullopt, true}, Date{0}).id;
         for (std::int64_t i = 0; i < clips; ++i) {
-            const Clip made = *insertClip(store, project, mount + "/c" + std::to_string(i) + ".mov", std::nullopt,
-                                          MediaKind::video, 3);
+            const Clip made =
+                *addClip(store, project, mount + "/c" + std::to_string(i) + ".mov", std::nullopt, MediaKind::video, 3);
             setClipVolumes(store, {{made.id, id}});
             setIndexState(store, made.id, IndexState::failed, "unreadable");
         }

@@ -29,7 +29,7 @@ struct CoverageToolsTest : ::testing::Test, ToolCalls<CoverageToolsTest> {
     }
 
     nlohmann::json listed(const std::string& key) {
-        for (const Moment& each : coverageMoments(studio, project))
+        for (const Moment& each : moments(studio, project))
             if (each.key == key) return MCPTools::momentJSON(each);
         return nullptr;
     }
@@ -136,7 +136,7 @@ TEST_F(CoverageToolsTest, TheStudioSwitchesReadTheirSettings) {
 }
 
 TEST_F(CoverageToolsTest, AlternatesTakeASelectOnlyByAWholeRangeNumber) {
-    const ClipID clip = tarnix::insertClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, 1)->id;
+    const ClipID clip = tarnix::addClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, 1)->id;
     updateClipProbe(store, clip, 10, 25, 16, 16, MediaKind::video, true, std::nullopt, std::nullopt);
     std::vector<float> vector(StudioStore::vectorValues, 0.0f);
     vector[0] = 1;

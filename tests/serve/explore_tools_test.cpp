@@ -36,7 +36,7 @@ struct ExploreToolsTest : ::testing::Test, ToolCalls<ExploreToolsTest> {
     }
 
     std::vector<Shot> addClipTo(ProjectID to, const std::string& name, std::optional<double> recorded) {
-        const ClipID clip = tarnix::insertClip(store, to, "/footage/" + name, std::nullopt, MediaKind::video, 1)->id;
+        const ClipID clip = tarnix::addClip(store, to, "/footage/" + name, std::nullopt, MediaKind::video, 1)->id;
         updateClipProbe(store, clip, 10, 25, 16, 16, MediaKind::video, true, std::nullopt,
                         recorded ? std::optional<Date>(Date{*recorded}) : std::nullopt);
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);

@@ -150,8 +150,7 @@ struct FootageToolsTest : ::testing::Test, ToolCalls<FootageToolsTest> {
 };
 
 TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
-    const ClipID id =
-        insertClip(store, shoot.id, "/nowhere/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID id = addClip(store, shoot.id, "/nowhere/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const nlohmann::json report = call("indexing");
     ASSERT_EQ(report["clips"].size(), 1u) << report;
     EXPECT_EQ(report["clips"][0], (nlohmann::json{{"id", id.raw},
@@ -212,7 +211,7 @@ TEST_F(FootageToolsTest, FailedClipsAreListedAndRetriedByTheNumbersGiven) {
     TempDir files;
     const auto failedClip = [&](const std::string& name) {
         const ClipID id =
-            insertClip(store, shoot.id, writeFile(files / name).string(), std::nullopt, MediaKind::video, std::nullopt)
+            addClip(store, shoot.id, writeFile(files / name).string(), std::nullopt, MediaKind::video, std::nullopt)
                 ->id;
         store.connection()->run("UPDATE clip SET index_state = 'failed', audio_state = 'failed',"
                                 " index_error = 'decode' WHERE id = ?",
@@ -244,7 +243,7 @@ TEST_F(FootageToolsTest, FailedClipsAreListedAndRetriedByTheNumbersGiven) {
 }
 
 TEST_F(FootageToolsTest, ATranscriptIsReadByClipOrByOneOfItsShots) {
-    const ClipID id = insertClip(store, shoot.id, "/card/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID id = addClip(store, shoot.id, "/card/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const Shot shot =
         replaceShots(store, id, {{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)}}).front();
     TranscriptSegment said;

@@ -16,8 +16,7 @@ TEST(MoveSearch, MovePanFindsThePanningShotOverTheServer) {
     ServerFixture server;
     StudioStore& store = *server.service.store;
     const ProjectID project = createProject(store, "Shoot", {}, true).id;
-    const ClipID clip =
-        insertClip(store, project, "/footage/pan.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID clip = addClip(store, project, "/footage/pan.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const std::vector<Shot> shots = replaceShots(store, clip,
                                                  {{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)},
                                                   {{4, 8}, 4, std::vector<float>(StudioStore::vectorValues, 0.5f)}});

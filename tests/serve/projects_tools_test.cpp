@@ -17,7 +17,7 @@ struct ProjectsToolsTest : ::testing::Test, ToolCalls<ProjectsToolsTest> {
     StudioStore& store = *service.store;
 
     ClipID addAt(ProjectID project, const std::string& path) {
-        return tarnix::insertClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+        return tarnix::addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 };
 

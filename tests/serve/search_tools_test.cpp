@@ -35,7 +35,7 @@ struct SearchToolsTest : ::testing::Test, ToolCalls<SearchToolsTest> {
 
     std::vector<Shot> addClip(const std::string& name, const std::vector<std::vector<float>>& vectors) {
         const ClipID clip =
-            tarnix::insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
         std::vector<NewShot> shots;
         for (std::size_t k = 0; k < vectors.size(); ++k)
             shots.push_back({{static_cast<double>(k), k + 1.0}, static_cast<double>(k), vectors[k]});

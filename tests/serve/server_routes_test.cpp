@@ -47,7 +47,7 @@ StudioAdapters mediaAdapters(std::shared_ptr<StillSource> source) {
 struct RoutesFixture : ServerFixture {
     Clip clip = [this] {
         auto project = createProject(*service.store, "Shoot", {}, true);
-        return *insertClip(*service.store, project.id, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+        return *addClip(*service.store, project.id, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt);
     }();
 };
 
@@ -154,7 +154,7 @@ TEST(ServerRoutes, ServesAStillOfAShotOrAClip) {
     TarnixServer server(service.studio, service.dir / "S", 0, service.queue);
     auto address = server.start();
     auto project = createProject(*service.store, "Shoot", {}, true);
-    auto clip = *insertClip(*service.store, project.id, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+    auto clip = *addClip(*service.store, project.id, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt);
     std::vector<float> embedding(StudioStore::vectorValues, 0.0f);
     embedding[0] = 1;
     auto shot = replaceShots(*service.store, clip.id, {{{2, 6}, 4.5, embedding}}).front();

@@ -32,7 +32,7 @@ struct StacksToolsTest : ::testing::Test, ToolCalls<StacksToolsTest> {
     std::vector<Shot> clipOf(const std::string& name, double duration, int count) {
         const std::filesystem::path file = server.service.dir / name;
         std::ofstream(file) << "media";
-        const ClipID clip = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         updateClipProbe(store, clip, duration, 25, 16, 16, MediaKind::video, false, std::nullopt, std::nullopt);
         std::vector<NewShot> made;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);

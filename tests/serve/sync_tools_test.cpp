@@ -21,7 +21,7 @@ struct SyncToolsTest : ::testing::Test, ToolCalls<SyncToolsTest> {
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
     ClipID addCamera(const std::string& name) {
-        const ClipID id = tarnix::insertClip(store, project, "/shoot/" + name, std::nullopt, MediaKind::video, 1)->id;
+        const ClipID id = tarnix::addClip(store, project, "/shoot/" + name, std::nullopt, MediaKind::video, 1)->id;
         updateClipProbe(store, id, 60, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
         return id;
     }
@@ -64,7 +64,7 @@ TEST_F(SyncToolsTest, SyncClipsPassesClipsThreeAndFour) {
     // for clips 3 and 4 touches them.
     const ProjectID other = createProject(store, "Other", {}, true).id;
     for (const char* name : {"A.mov", "B.mov"})
-        tarnix::insertClip(store, other, std::string("/other/") + name, std::nullopt, MediaKind::video, 1);
+        tarnix::addClip(store, other, std::string("/other/") + name, std::nullopt, MediaKind::video, 1);
     for (const char* name : {"C.mov", "D.mov"}) addCamera(name);
     const nlohmann::json passes = call("sync_clips", {{"clips", {3, 4}}})["projects"];
     ASSERT_EQ(passes.size(), 1u);

@@ -50,8 +50,7 @@ struct VoiceToolsTest : ::testing::Test, Dictating {
 
     ShotID shot() {
         const ProjectID project = createProject(store, "Shoot", {}, true).id;
-        const ClipID clip =
-            insertClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
         vector[0] = 1;
         return replaceShots(store, clip, {{{0, 5}, 0, vector}})[0].id;

@@ -140,13 +140,14 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
 
     StudioStore store(studio.path);
     const IndexerID self{"self", getpid()};
-    const ClipID own = insertClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    const ClipID group = insertClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID own = tarnix::addClip(store, project, "/m/own.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID group =
+        tarnix::addClip(store, project, "/m/group.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     ASSERT_TRUE(claimClip(store, own, self, Date{nov14}));
     // A holder written without a pid reads as 0, which names no process.
     ASSERT_TRUE(claimClip(store, group, IndexerID{"nopid", 0}, Date{nov14}));
 
-    releaseDeadClaims(store, self);
+    clearDeadClaims(store, self);
 
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);

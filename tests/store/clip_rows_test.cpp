@@ -18,7 +18,7 @@ struct ClipRowsTest : ::testing::Test {
 TEST_F(ClipRowsTest, AddingAKnownPathChangesNothing) {
     const Date before = Date::now();
     const Clip clip =
-        insertClip(store, project, "/Volumes/A/day 1/C0001.MP4", Bytes{1}, MediaKind::video, std::nullopt).value();
+        tarnix::addClip(store, project, "/Volumes/A/day 1/C0001.MP4", Bytes{1}, MediaKind::video, std::nullopt).value();
     EXPECT_EQ(clip.filename, "C0001.MP4");
     EXPECT_EQ(clip.indexState, IndexState::pending);
     EXPECT_EQ(clip.audioState, IndexState::pending);
@@ -27,10 +27,11 @@ TEST_F(ClipRowsTest, AddingAKnownPathChangesNothing) {
     EXPECT_EQ(studio.text("SELECT quote(bytes) FROM clip"), "NULL");
 
     setIndexState(store, clip.id, IndexState::indexed, std::nullopt);
-    EXPECT_EQ(insertClip(store, project, clip.path, Bytes{2}, MediaKind::audio, 5), std::nullopt);
+    EXPECT_EQ(tarnix::addClip(store, project, clip.path, Bytes{2}, MediaKind::audio, 5), std::nullopt);
     EXPECT_EQ(bookmark(store, clip.id), Bytes{1});
     EXPECT_EQ(tarnix::clip(store, clip.id)->indexState, IndexState::indexed);
-    EXPECT_TRUE(insertClip(store, studio.addProject("Other"), clip.path, std::nullopt, MediaKind::video, std::nullopt));
+    EXPECT_TRUE(
+        tarnix::addClip(store, studio.addProject("Other"), clip.path, std::nullopt, MediaKind::video, std::nullopt));
 }
 
 TEST_F(ClipRowsTest, BookmarksAreKeptPerPath) {

@@ -192,11 +192,11 @@ TEST_F(ClipSyncTest, ProjectsAwaitingSyncNeedUsableAudioOrTimecode) {
         const ProjectID other = studio.addProject(c.name);
         const ClipID clip = studio.addClip(other, "/only.mov");
         studio.sql->run(std::string("UPDATE clip SET ") + c.set + " WHERE id = ?", {clip});
-        const auto projects = projectsPendingSync(store);
+        const auto projects = projectsAwaitingSync(store);
         EXPECT_EQ(std::find(projects.begin(), projects.end(), other) != projects.end(), c.listed);
         studio.sql->run("DELETE FROM project WHERE id = ?", {other});
     }
-    EXPECT_TRUE(projectsPendingSync(store).empty());
+    EXPECT_TRUE(projectsAwaitingSync(store).empty());
 }
 
 } // namespace

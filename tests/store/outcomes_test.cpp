@@ -84,8 +84,8 @@ TEST_F(OutcomesTest, UndoDeletesAndRedoRestoresTheSameRows) {
     recordOutcomes(*studio.store, PrepOutcome::made, {RangeID(1)}, Date{1});
     const std::vector<OutcomeRow> rows =
         recordOutcomes(*studio.store, PrepOutcome::removed, {RangeID(1), RangeID(2)}, Date{2});
-    removeOutcomes(*studio.store, rows);
-    removeOutcomes(*studio.store, rows); // gone already: no error
+    deleteOutcomes(*studio.store, rows);
+    deleteOutcomes(*studio.store, rows); // gone already: no error
     EXPECT_EQ(rowCount(), "1");
     restoreOutcomes(*studio.store, rows);
     restoreOutcomes(*studio.store, rows); // still there: replaced, not doubled

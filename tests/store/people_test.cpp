@@ -36,7 +36,7 @@ struct PeopleTest : ::testing::Test {
     std::vector<SpeakerTurnID> addTurns(int count) {
         std::vector<NewTurn> turns;
         for (int i = 0; i < count; ++i) turns.push_back(NewTurn{{double(i), i + 0.5}, 0, {}});
-        replaceTurns(*studio.store, clip, "voice", turns);
+        replaceSpeakerTurns(*studio.store, clip, "voice", turns);
         std::vector<SpeakerTurnID> ids;
         for (const SpeakerTurn& turn : speakerTurns(*studio.store, clip)) ids.push_back(turn.id);
         return ids;

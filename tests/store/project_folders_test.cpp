@@ -20,7 +20,7 @@ TEST_F(ProjectFoldersTest, AddingAFolderAgainKeepsWhatItIsNotGiven) {
     noteFolder(store, project, "/media/x", Bytes{2});
     EXPECT_EQ(projectFolders(store, project).at(0).bookmark, Bytes{2});
     setFolderFollowing(store, project, "/media/x", true);
-    setFolderScanned(store, project, "/media/x", Date{50});
+    markScanned(store, project, "/media/x", Date{50});
     noteFolder(store, project, "/media/x", std::nullopt);
     EXPECT_EQ(projectFolders(store, project),
               (std::vector<ProjectFolder>{{project, "/media/x", Bytes{2}, true, Date{50}}}));

@@ -50,13 +50,13 @@ TEST_F(SpeakerTurnsTest, PinsCarryOverToTurnsOverlappingMoreThanHalf) {
         {"automatic", ann, false, newTurn(10, 12), std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        replaceTurns(*studio.store, clip, "voice", {});
-        replaceTurns(*studio.store, clip, "voice", {newTurn(10, 12)});
+        replaceSpeakerTurns(*studio.store, clip, "voice", {});
+        replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(10, 12)});
         if (c.pinned)
             assignTurnsToPerson(*studio.store, ids(clip), c.oldPerson);
         else
             writeAutoTurnAssignments(*studio.store, {{ids(clip).at(0), *c.oldPerson}});
-        EXPECT_EQ(replaceTurns(*studio.store, clip, "voice", {c.turn}), 1) << c.what;
+        EXPECT_EQ(replaceSpeakerTurns(*studio.store, clip, "voice", {c.turn}), 1) << c.what;
         const SpeakerTurn turn = speakerTurns(*studio.store, clip).at(0);
         EXPECT_EQ(turn.personID, c.person) << c.what;
         EXPECT_EQ(turn.assignment, c.assignment) << c.what;
@@ -66,33 +66,33 @@ TEST_F(SpeakerTurnsTest, PinsCarryOverToTurnsOverlappingMoreThanHalf) {
 TEST_F(SpeakerTurnsTest, EveryReplacementChangesTheVoiceStamp) {
     EXPECT_EQ(speakerTurnStamp(*studio.store), "0:0:0:0:0");
     const ClipID older = studio.addClip(project, "/m/older.mov");
-    replaceTurns(*studio.store, older, "voice", {newTurn(0, 1)});
-    replaceTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
+    replaceSpeakerTurns(*studio.store, older, "voice", {newTurn(0, 1)});
+    replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
     EXPECT_EQ(speakerTurnStamp(*studio.store), "3:3:6:1:4");
 
     // The newest clip's turns replaced by as many new ones.
     std::string stamp = speakerTurnStamp(*studio.store);
     for (int round = 0; round < 2; ++round) {
-        replaceTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
+        replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2)});
         EXPECT_NE(speakerTurnStamp(*studio.store), stamp) << round;
         stamp = speakerTurnStamp(*studio.store);
     }
-    replaceTurns(*studio.store, older, "voice", {newTurn(0, 1)});
+    replaceSpeakerTurns(*studio.store, older, "voice", {newTurn(0, 1)});
     EXPECT_NE(speakerTurnStamp(*studio.store), stamp);
     stamp = speakerTurnStamp(*studio.store);
 
-    EXPECT_EQ(replaceTurns(*studio.store, clip, "voice", {}), 0);
+    EXPECT_EQ(replaceSpeakerTurns(*studio.store, clip, "voice", {}), 0);
     EXPECT_TRUE(speakerTurns(*studio.store, clip).empty());
     EXPECT_NE(speakerTurnStamp(*studio.store), stamp);
     EXPECT_EQ(speakerTurnCount(*studio.store), 1);
 }
 
 TEST_F(SpeakerTurnsTest, AFailedReplacementKeepsTheOldTurns) {
-    replaceTurns(*studio.store, clip, "voice", {newTurn(0, 1)});
+    replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1)});
     assignTurnsToPerson(*studio.store, ids(clip), ann);
     studio.sql->run("PRAGMA foreign_keys = OFF");
     studio.sql->run("DELETE FROM person WHERE id = ?", {ann});
-    EXPECT_THROW(replaceTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(2, 3)}), SQLiteError);
+    EXPECT_THROW(replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(2, 3)}), SQLiteError);
     const std::vector<SpeakerTurn> turns = speakerTurns(*studio.store, clip);
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0].personID, ann);
@@ -129,8 +129,8 @@ TEST_F(SpeakerTurnsTest, ListingsFilterByProjectAndModel) {
     const ProjectID elsewhere = studio.addProject("Elsewhere");
     const ClipID far = studio.addClip(elsewhere, "/m/far.mov");
     studio.sql->run("UPDATE clip SET recorded_at = 500 WHERE id = ?", {clip});
-    replaceTurns(*studio.store, clip, "old", {newTurn(5, 6, 2, {0.25f, 4}), newTurn(1, 2, 1)});
-    replaceTurns(*studio.store, far, "new", {newTurn(0, 1)});
+    replaceSpeakerTurns(*studio.store, clip, "old", {newTurn(5, 6, 2, {0.25f, 4}), newTurn(1, 2, 1)});
+    replaceSpeakerTurns(*studio.store, far, "new", {newTurn(0, 1)});
 
     const std::vector<SpeakerTurn> turns = speakerTurns(*studio.store, clip);
     ASSERT_EQ(turns.size(), 2u);
@@ -175,7 +175,7 @@ TEST_F(SpeakerTurnsTest, AllShotSpansByClipInStartOrder) {
 
 TEST_F(SpeakerTurnsTest, AssignmentsPinsMatchingAndUndo) {
     const PersonID bob = insertPerson(*studio.store, "Bob").id;
-    replaceTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2), newTurn(2, 3), newTurn(3, 4)});
+    replaceSpeakerTurns(*studio.store, clip, "voice", {newTurn(0, 1), newTurn(1, 2), newTurn(2, 3), newTurn(3, 4)});
     const std::vector<SpeakerTurnID> turns = ids(clip);
     assignTurnsToPerson(*studio.store, {turns[0]}, ann);
     assignTurnsToPerson(*studio.store, {turns[1]}, std::nullopt);

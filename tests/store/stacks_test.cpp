@@ -96,8 +96,8 @@ TEST_F(StacksTest, InsertingOpensAPlaceAndDeletingClosesIt) {
 
     const StackID stack = stackOf("pqrs");
     const Range q = *range(*studio.store, id("q"));
-    removeRange(*studio.store, q.id);
-    removeRange(*studio.store, q.id); // gone already: nothing happens
+    deleteRange(*studio.store, q.id);
+    deleteRange(*studio.store, q.id); // gone already: nothing happens
     EXPECT_EQ(order(stack), "prs");
     EXPECT_EQ(insertRange(*studio.store, stack, q.shotID, q.range, q.position, q.moment, q.why, q.id), q);
     EXPECT_EQ(order(stack), "pqrs");

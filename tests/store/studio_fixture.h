@@ -39,7 +39,7 @@ struct StudioFixture {
     }
 
     ClipID addClip(ProjectID project, const std::string& path) {
-        return tarnix::insertClip(*store, project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
+        return tarnix::addClip(*store, project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
     }
 
     // The clip's shots become `count` shots of one second each from 0.

@@ -116,12 +116,13 @@ TEST(StudioStore, TransactionRollsBackAndRethrows) {
     StudioFixture studio;
     const ProjectID project = studio.addProject();
     EXPECT_THROW(studio.store->transaction([&] {
-        insertClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+        tarnix::addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, std::nullopt);
         throw Error("stop");
     }),
                  Error);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "0");
-    studio.store->transaction([&] { insertClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, 1); });
+    studio.store->transaction(
+        [&] { tarnix::addClip(*studio.store, project, "/a.mov", std::nullopt, MediaKind::video, 1); });
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM clip"), "1");
 }
 
@@ -247,7 +248,8 @@ struct LockedElsewhere : ::testing::Test {
 
     void SetUp() override {
         stored =
-            insertClip(store, studio.addProject("Day 1"), "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+            tarnix::addClip(store, studio.addProject("Day 1"), "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)
+                ->id;
         // Waiting the lock out would take far longer than any answer given
         // in a moment, however loaded the machine.
         store.connection()->setBusyTimeout(std::chrono::minutes(3));

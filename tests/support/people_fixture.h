@@ -74,7 +74,7 @@ struct PeopleStudio : ::testing::Test {
     // done.
     ClipID addClip(const std::string& path, std::size_t shots = 2) {
         const ClipID clip =
-            tarnix::insertClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
+            tarnix::addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt).value().id;
         std::vector<NewShot> newShots;
         for (std::size_t i = 0; i < shots; ++i) {
             const auto start = static_cast<double>(i);
@@ -102,7 +102,7 @@ struct PeopleStudio : ::testing::Test {
     }
 
     std::vector<SpeakerTurnID> addTurns(ClipID clip, const std::vector<NewTurn>& turns) {
-        replaceTurns(store, clip, "voices-v1", turns);
+        replaceSpeakerTurns(store, clip, "voices-v1", turns);
         std::vector<SpeakerTurnID> ids;
         for (const SpeakerTurn& turn : speakerTurns(store, clip)) ids.push_back(turn.id);
         return ids;

@@ -52,7 +52,7 @@ struct SearchStudio {
     std::vector<ShotID> addClip(const std::string& name, const std::vector<std::vector<float>>& vectors,
                                 const std::optional<std::string>& camera = std::nullopt) {
         const ClipID clip =
-            tarnix::insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)
+            tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)
                 .value()
                 .id;
         updateClipProbe(store, clip, 100, 25, 1920, 1080, MediaKind::video, true, camera, std::nullopt);

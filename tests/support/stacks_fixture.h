@@ -32,7 +32,7 @@ struct StacksStudio {
     int stackChanges = 0;
 
     std::vector<Shot> clipOf(const std::string& name, MediaKind kind, double duration, int shots) {
-        const ClipID clip = insertClip(store, project, "/footage/" + name, std::nullopt, kind, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, "/footage/" + name, std::nullopt, kind, std::nullopt)->id;
         updateClipProbe(store, clip, duration, 25, 16, 16, kind, false, std::nullopt, std::nullopt);
         std::vector<NewShot> made;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);

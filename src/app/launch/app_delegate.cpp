@@ -200,7 +200,7 @@ void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) 
     adapters.reranker = std::move(models.reranker);
     adapters.speakers = std::move(models.speakers);
     adapters.faces = std::move(models.faces);
-    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
     adapters.frames = Platform::frameAnalyzer();
     adapters.audio = Platform::audioAnalyzer();
     adapters.dictation = Platform::voiceDictation();

@@ -477,10 +477,10 @@ void LibraryPage::fillDay(ProjectID project, DayStripView& strip, QLabel* note) 
     studio.call(
         *this,
         [project](Studio& studio) -> std::optional<std::vector<DayStripView::Part>> {
-            const std::vector<Chapter> chapters = projectChapters(studio, project);
+            const std::vector<Chapter> found = chapters(studio, project);
             const std::vector<Clip> clips = clipsIn(studio, project);
             const std::optional<std::vector<DayPlan::Part>> plan =
-                DayPlan::plan(chapters, clips, 4, UserCalendar::current());
+                DayPlan::plan(found, clips, 4, UserCalendar::current());
             if (!plan) return std::nullopt;
             std::unordered_map<ClipID, const Clip*> byID;
             for (const Clip& clip : clips) byID.emplace(clip.id, &clip);

@@ -80,7 +80,7 @@ std::vector<Moment> addBrief(Studio& studio, ProjectID project, std::string_view
         const std::vector<BriefLine> lines = Brief::parse(text, context);
         std::vector<Moment> answer;
         if (lines.empty()) return answer;
-        editMomentRows(studio, "Add Brief", project, before, [&] {
+        finishMomentEdit(studio, "Add Brief", project, before, [&] {
             answer.clear();
             MomentLookup lookup(project, before, context.moments);
             std::int64_t position = nextMomentPosition(store, project);

@@ -44,7 +44,7 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
     useGroupOptions(studio, options.grouping());
     rejectSuggestions(studio, {project});
     loadSyncs(studio, project);
-    const std::vector<Moment> moments = coverageMoments(studio, project);
+    const std::vector<Moment> listed = moments(studio, project);
 
     SheetInputs inputs;
     inputs.options = options;
@@ -57,7 +57,7 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
     for (const Person& person : people(*studio.store)) inputs.peopleNames.try_emplace(person.key(), person.name);
 
     std::unordered_map<std::string, const Moment*> byKey;
-    for (const Moment& moment : moments) byKey.try_emplace(moment.key, &moment);
+    for (const Moment& moment : listed) byKey.try_emplace(moment.key, &moment);
     std::unordered_set<std::string> foundKeys;
     std::unordered_map<std::string, MomentCoverage> foundRows;
     for (const FoundMoment& found : loadFoundGroups(studio, project)) {
@@ -74,12 +74,12 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
     };
     // Searched together, so that the index's rows are read once for all.
     std::vector<Moment> searched;
-    for (const Moment& moment : moments)
+    for (const Moment& moment : listed)
         if (searchedFor(moment)) searched.push_back(moment);
     std::vector<MomentCoverage> searchedRows = coverageSearches(studio, searched, project, inputs);
     auto nextSearched = searchedRows.begin();
     std::vector<MomentCoverage> rows;
-    for (const Moment& moment : moments) {
+    for (const Moment& moment : listed) {
         if (const auto row = foundRows.find(moment.key); row != foundRows.end()) {
             rows.push_back(row->second);
         } else if (searchedFor(moment)) {
@@ -108,7 +108,7 @@ Coverage buildCoverage(Studio& studio, ProjectID project, const CoverageOptions&
         chapters != searchIndex(studio).chapters().end())
         sheet.chapters = chapters->second;
     sheet.rows = std::move(rows);
-    if (options == CoverageOptions{}) studio.coverage.lastSheet.insert_or_assign(project, LastSheet{sheet, moments});
+    if (options == CoverageOptions{}) studio.coverage.lastSheet.insert_or_assign(project, LastSheet{sheet, listed});
     return sheet;
 }
 

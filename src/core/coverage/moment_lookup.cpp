@@ -33,7 +33,7 @@ std::optional<MomentRow> MomentLookup::editable(const std::string& key) const {
 }
 
 MomentLookup lookUpMoments(Studio& studio, ProjectID project, const std::vector<MomentRow>& rows) {
-    return MomentLookup(project, rows, coverageMoments(studio, project));
+    return MomentLookup(project, rows, moments(studio, project));
 }
 
 bool isOwnKey(std::string_view key) { return key.starts_with("own/"); }
@@ -75,8 +75,8 @@ void deleteOwnMoment(StudioStore& store, MomentLookup& lookup, const std::string
     lookup.rows.erase(row);
 }
 
-void editMomentRows(Studio& studio, const std::string& actionName, ProjectID project,
-                    const std::vector<MomentRow>& before, const std::function<void()>& writes) {
+void finishMomentEdit(Studio& studio, const std::string& actionName, ProjectID project,
+                      const std::vector<MomentRow>& before, const std::function<void()>& writes) {
     const std::shared_ptr<StudioStore> store = studio.store;
     std::vector<MomentRow> after;
     store->transaction([&] {

@@ -61,8 +61,8 @@ void deleteOwnMoment(StudioStore& store, MomentLookup& lookup, const std::string
 // failure leaves the project's rows as they were; then registers the one
 // undo step named actionName between the rows before and after, and tells
 // the windows that moments changed.
-void editMomentRows(Studio& studio, const std::string& actionName, ProjectID project,
-                    const std::vector<MomentRow>& before, const std::function<void()>& writes);
+void finishMomentEdit(Studio& studio, const std::string& actionName, ProjectID project,
+                      const std::vector<MomentRow>& before, const std::function<void()>& writes);
 
 // Rewrites the table from the current rows to the target ones, in one
 // transaction: deleting what the target lacks, inserting what it adds

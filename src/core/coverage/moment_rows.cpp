@@ -141,7 +141,7 @@ void removeMoment(Studio& studio, ProjectID project, const std::string& key) {
                                           {},
                                           {}});
         } else {
-            const std::vector<Moment> listed = coverageMoments(studio, project);
+            const std::vector<Moment> listed = moments(studio, project);
             const auto moment =
                 std::find_if(listed.begin(), listed.end(), [&](const Moment& listed) { return listed.key == key; });
             if (moment == listed.end()) throw StudioError(StudioError::Case::unknownMoment);

@@ -18,7 +18,7 @@
 
 namespace tarnix {
 
-std::vector<Chapter> projectChapters(Studio& studio, ProjectID project) {
+std::vector<Chapter> chapters(Studio& studio, ProjectID project) {
     return runCommand(studio, "chapters", std::nullopt, [&] {
         ensureIndexLoaded(studio, project);
         const auto found = searchIndex(studio).chapters().find(project);
@@ -26,7 +26,7 @@ std::vector<Chapter> projectChapters(Studio& studio, ProjectID project) {
     });
 }
 
-std::vector<Moment> coverageMoments(Studio& studio, ProjectID project) {
+std::vector<Moment> moments(Studio& studio, ProjectID project) {
     std::vector<Moment> candidates = MomentPack::resolve(activeLabels(*studio.store, project).packs).second;
     std::map<std::string, MomentRow> rowsByKey;
     std::vector<MomentRow> ownRows;

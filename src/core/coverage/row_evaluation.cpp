@@ -96,7 +96,8 @@ MomentCoverage evaluateRow(const RowContext& context, const Moment& moment, Proj
             cameras.insert(cameraName(member->clip));
             row.seconds += member->shot.range.end - member->shot.range.start;
         }
-        row.angles = std::max(row.angles, static_cast<std::int64_t>(context.sameMoments.of(hit.shot.id).size()) + 1);
+        row.angles = std::max(row.angles,
+                              static_cast<std::int64_t>(context.sameMoments.sameMomentShots(hit.shot.id).size()) + 1);
     }
     for (const ShotResult& hit : hits)
         for (const ShotResult* member : groupOf(hit))
@@ -116,7 +117,7 @@ MomentCoverage evaluateRow(const RowContext& context, const Moment& moment, Proj
             if (full() || seen.contains(shot->shot.id.raw)) continue;
             // Another camera's view of a picked moment is never picked again
             // as a hit of its own.
-            const std::vector<Angle> others = context.sameMoments.of(shot->shot.id);
+            const std::vector<Angle> others = context.sameMoments.sameMomentShots(shot->shot.id);
             seen.insert(shot->shot.id.raw);
             for (const Angle& other : others) seen.insert(other.shot.id.raw);
 
@@ -140,7 +141,7 @@ MomentCoverage evaluateRow(const RowContext& context, const Moment& moment, Proj
 
             if (policy.angles != MomentPolicy::Pick::all) continue;
             const std::vector<Angle> angles =
-                context.options.edges ? context.sameMoments.of(shot->shot.id, range) : others;
+                context.options.edges ? context.sameMoments.sameMomentShots(shot->shot.id, range) : others;
             for (const Angle& angle : angles) {
                 if (full()) break;
                 row.picks.push_back(

@@ -21,7 +21,7 @@ SameMoments::SameMoments(const SearchIndex& index, const std::unordered_map<Clip
     }
 }
 
-std::vector<Angle> SameMoments::of(ShotID shot, std::optional<TimeRange> range) const {
+std::vector<Angle> SameMoments::sameMomentShots(ShotID shot, std::optional<TimeRange> range) const {
     const auto source = sources_.find(shot);
     if (source == sources_.end()) return {};
     const auto clock = clocks_.find(source->second.row.referenceID);

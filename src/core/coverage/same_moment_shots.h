@@ -29,7 +29,7 @@ public:
     // that clip (clamped to it, not cut to the shot). The range is the one on
     // the shot's clip, the shot's own when none is given. Empty for a shot
     // outside the index or without a sync row.
-    std::vector<Angle> of(ShotID shot, std::optional<TimeRange> range = std::nullopt) const;
+    std::vector<Angle> sameMomentShots(ShotID shot, std::optional<TimeRange> range = std::nullopt) const;
 
 private:
     struct Source {

@@ -47,7 +47,7 @@ void setMoments(Studio& studio, ProjectID project, const std::vector<Moment>& mo
         const std::vector<MomentRow> before = tarnix::moments(*studio.store, project);
         MomentLookup lookup = lookUpMoments(studio, project, before);
         for (const Moment& moment : moments) requireKnown(lookup, moment.key);
-        editMomentRows(studio, "Edit Moments", project, before, [&] {
+        finishMomentEdit(studio, "Edit Moments", project, before, [&] {
             for (const Moment& moment : moments) rewriteMoment(*studio.store, lookup, moment);
         });
     });
@@ -59,7 +59,7 @@ void removeMoments(Studio& studio, ProjectID project, const std::vector<std::str
         const std::vector<MomentRow> before = moments(*studio.store, project);
         MomentLookup lookup = lookUpMoments(studio, project, before);
         for (const std::string& key : keys) requireKnown(lookup, key);
-        editMomentRows(studio, keys.size() == 1 ? "Remove Moment" : "Remove Moments", project, before, [&] {
+        finishMomentEdit(studio, keys.size() == 1 ? "Remove Moment" : "Remove Moments", project, before, [&] {
             for (const std::string& key : keys) {
                 if (isOwnKey(key))
                     deleteOwnMoment(*studio.store, lookup, key);

@@ -74,9 +74,9 @@ void applyPlan(StudioStore& store, MomentLookup& lookup, const ShotList::Plan& p
 } // namespace
 
 Coverage currentSheet(Studio& studio, ProjectID project) {
-    const std::vector<Moment> moments = coverageMoments(studio, project);
+    const std::vector<Moment> listed = moments(studio, project);
     if (const auto last = studio.coverage.lastSheet.find(project);
-        last != studio.coverage.lastSheet.end() && last->second.moments == moments)
+        last != studio.coverage.lastSheet.end() && last->second.moments == listed)
         return last->second.sheet;
     return coverage(studio, project);
 }
@@ -99,7 +99,7 @@ ShotList::Plan setShotList(Studio& studio, ProjectID project, std::string_view t
         if (plan.isEmpty()) return plan;
         const std::vector<MomentRow> before = moments(*studio.store, project);
         MomentLookup lookup = lookUpMoments(studio, project, before);
-        editMomentRows(studio, "Edit Shot List", project, before, [&] { applyPlan(*studio.store, lookup, plan); });
+        finishMomentEdit(studio, "Edit Shot List", project, before, [&] { applyPlan(*studio.store, lookup, plan); });
         return plan;
     });
 }

@@ -129,7 +129,7 @@ std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& fi
             if (gathered) gathered->writing = file.url;
             const std::string path = file.url.string();
             if (std::optional<Clip> added =
-                    insertClip(store, target, path, file.bookmark, studio.adapters.media->kind(file.url), file.bytes)) {
+                    addClip(store, target, path, file.bookmark, studio.adapters.media->kind(file.url), file.bytes)) {
                 answer.added.push_back(std::move(*added));
                 continue;
             }

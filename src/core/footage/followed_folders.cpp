@@ -41,7 +41,7 @@ void scanFolder(Studio& studio, const ProjectFolder& row, bool force, Date now,
         dropFailure("look up a clip", [&] { held = clipID(*studio.store, row.project, file.string()).has_value(); });
         if (!held) fresh.push_back(file);
     }
-    dropFailure("mark a folder scanned", [&] { setFolderScanned(*studio.store, row.project, row.path, now); });
+    dropFailure("mark a folder scanned", [&] { markScanned(*studio.store, row.project, row.path, now); });
     if (!fresh.empty()) {
         try {
             addMedia(studio, fresh, row.project, std::nullopt);

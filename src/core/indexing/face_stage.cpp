@@ -8,12 +8,12 @@
 
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/progress.h"
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/stopping.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/faces.h"
@@ -24,9 +24,12 @@ namespace tarnix {
 
 namespace {
 
-constexpr std::int64_t pictureSize = 1280;
+// Longest side of the pictures faces are looked for in, and how many a
+// shot gives: its keyframe and the points splitting it evenly.
+constexpr std::int64_t faceStillSide = 1280;
+constexpr int faceSamples = 3;
 constexpr double pictureTolerance = 0.5;
-// A third of a shot this close to its keyframe shows the same faces.
+// A point of a shot this close to its keyframe shows the same faces.
 constexpr double nearKeyframe = 0.2;
 
 void countClip(Indexer& indexer) {
@@ -72,7 +75,7 @@ void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant s
     const std::vector<double> times = faceTimes(shots(*indexer.store, clip.id), clip.kind);
     std::vector<NewFace> found;
     if (!times.empty())
-        indexer.media->frames(file, times, pictureSize, pictureTolerance, [&](const SampledFrame& frame) {
+        indexer.media->frames(file, times, faceStillSide, pictureTolerance, [&](const SampledFrame& frame) {
             std::vector<DetectedFace> faces;
             try {
                 faces = indexer.faces->faces(frame.image);
@@ -139,8 +142,10 @@ std::vector<double> faceTimes(const std::vector<Shot>& shots, MediaKind kind) {
             continue;
         }
         times.push_back(shot.keyframe);
-        for (const double third : {shot.range.start + length / 3, shot.range.start + 2 * length / 3})
-            if (std::abs(third - shot.keyframe) > nearKeyframe) times.push_back(third);
+        for (int part = 1; part < faceSamples; ++part) {
+            const double time = shot.range.start + length * part / faceSamples;
+            if (std::abs(time - shot.keyframe) > nearKeyframe) times.push_back(time);
+        }
     }
     std::sort(times.begin(), times.end());
     times.erase(std::unique(times.begin(), times.end()), times.end());

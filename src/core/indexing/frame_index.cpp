@@ -58,7 +58,7 @@ void collect(Indexer& indexer, PendingFrame& pending, FrameBuffers& buffers, Cli
 
     if (spanNumber(pending.mark) > std::max(spanNumber(buffers.flushedThrough), 0.0) && !buffers.frameRows.empty()) {
         writeCheckpoint(indexer, buffers, id, std::max(time, pending.mark));
-        if (refreshPaused(indexer)) throw IndexingPaused();
+        if (refreshPaused(indexer)) throw Indexer::Paused();
     }
     if (buffers.centres.size() % 10 == 0) {
         const LaneTuner::Instant now = indexer.clock.now();

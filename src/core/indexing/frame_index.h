@@ -4,7 +4,6 @@
 
 #include "core/indexing/frame_crops.h"
 #include "core/indexing/indexer.h"
-#include "core/indexing/stage_errors.h"
 #include "store/frame.h"
 #include "store/shots.h"
 
@@ -28,7 +27,7 @@ double resumePoint(Indexer& indexer, ClipID id, const Clip& stored, double durat
 
 // Waits for the frame's vectors, adds them to the buffers and writes a
 // checkpoint when the frame's mark enters a new 30-second span. Throws the
-// embedding's or the checkpoint's error, or IndexingPaused after a
+// embedding's or the checkpoint's error, or Indexer::Paused after a
 // checkpoint.
 void collect(Indexer& indexer, PendingFrame& pending, FrameBuffers& buffers, ClipID id, double duration);
 

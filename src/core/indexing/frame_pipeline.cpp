@@ -5,8 +5,8 @@
 #include <deque>
 #include <exception>
 
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/studio_holds.h"
+#include "domain/base/stopping.h"
 #include "media/sample_grid.h"
 
 namespace tarnix {
@@ -83,9 +83,9 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
                     next.crops.push_back(std::move(*crop));
             if (std::any_of(next.crops.begin(), next.crops.end(), [](const CropVector& c) { return c.crop == 1; }))
                 ++centreCount;
-            // Every fourth centre frame, counted across a resume, gets a
-            // rerank vector.
-            if (indexer.rerankInference && centreCount % 4 == 1)
+            // Counted across a resume, so the spacing holds over it.
+            constexpr auto rerankEvery = static_cast<std::int64_t>(rerankInterval / frameInterval);
+            if (indexer.rerankInference && centreCount % rerankEvery == 1)
                 if (std::optional<Picture> centre = squareCrop(frame.image, 1))
                     next.rerank = indexer.rerankInference->embed(std::move(*centre));
             if (proxies) spanPictures.push_back(frame.image);

@@ -14,6 +14,8 @@ namespace tarnix {
 // Every picture is sampled, embedded and kept as a proxy at this size.
 inline constexpr std::int64_t sampleSide = 720;
 inline constexpr double frameInterval = 0.5;
+// Seconds between the centre frames that also get a rerank vector.
+inline constexpr double rerankInterval = 2.0;
 
 // Decodes the clip's sampled frames after the resume point, hands their
 // crops to the inference queues without waiting, and collects the oldest

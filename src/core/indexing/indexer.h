@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -140,6 +141,12 @@ struct IndexerRun {
 // reads the state after one reads it afresh.
 class Indexer {
 public:
+    // Thrown right after a checkpoint when indexing was paused meanwhile:
+    // the clip stops at a point that is written, and resumes there.
+    struct Paused : std::exception {
+        const char* what() const noexcept override { return "Indexing is paused."; }
+    };
+
     struct State {
         // Clips waiting for each stage, first taken first.
         std::deque<ClipID> queue;

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/indexing/frame_pipeline.h"
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/stopping.h"
 #include "store/shot_text.h"
 
 namespace tarnix {

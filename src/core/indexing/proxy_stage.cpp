@@ -7,10 +7,10 @@
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/studio_holds.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/stopping.h"
 #include "media/sample_grid.h"
 #include "store/clips.h"
 

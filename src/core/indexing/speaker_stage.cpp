@@ -10,12 +10,12 @@
 
 #include "core/indexing/diarizer.h"
 #include "core/indexing/heartbeat.h"
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/random_uuid.h"
+#include "domain/base/stopping.h"
 #include "media/pcm_audio.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -33,7 +33,7 @@ void storeTurns(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& analy
     std::vector<NewTurn> rows;
     rows.reserve(turns.size());
     for (const DiarizedTurn& turn : turns) rows.push_back({{turn.start, turn.end}, turn.speaker, turn.embedding});
-    replaceTurns(*indexer.store, clip.id, analyzer.name(), rows);
+    replaceSpeakerTurns(*indexer.store, clip.id, analyzer.name(), rows);
 }
 
 // Decodes into a temporary file of its own, removed on every way out.

@@ -8,11 +8,18 @@
 
 namespace tarnix {
 
+namespace {
+
+// Footage seconds a photo counts for in the run's totals.
+constexpr double photoCost = 1.0;
+
+} // namespace
+
 void finishLane(Indexer& indexer, const Clip& clip) {
     const LaneTuner::Instant now = indexer.clock.now();
     indexer.withState([&](Indexer::State& state) {
         state.run.clipsDone += 1;
-        state.run.secondsDone += clip.kind == MediaKind::photo ? 1 : clip.duration;
+        state.run.secondsDone += clip.kind == MediaKind::photo ? photoCost : clip.duration;
         state.run.inFlight.erase(clip.id);
         emitTo(state, IndexEvent{IndexEvent::Progress{progressAt(state, now)}});
     });

@@ -11,7 +11,6 @@
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/indexing/visual_stage.h"

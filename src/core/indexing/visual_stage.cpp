@@ -14,11 +14,12 @@
 #include "core/indexing/progress.h"
 #include "core/indexing/shot_labelling.h"
 #include "core/indexing/shot_segmentation.h"
-#include "core/indexing/stage_errors.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/studio_holds.h"
 #include "core/indexing/visual_bookkeeping.h"
 #include "core/studio/user_message.h"
+#include "domain/base/dropped_failure.h"
+#include "domain/base/stopping.h"
 #include "domain/footage/vector_model.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -167,7 +168,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
     if (heldBack(indexer, &Indexer::State::queue, id, error, stop)) return false;
     try {
         std::rethrow_exception(error);
-    } catch (const IndexingPaused&) {
+    } catch (const Indexer::Paused&) {
         releaseClaim(indexer, id);
         indexer.withState([&](Indexer::State& state) {
             state.run.inFlight.erase(id);

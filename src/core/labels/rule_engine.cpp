@@ -12,23 +12,23 @@ namespace {
 
 bool inForce(const Rule& rule) { return rule.enabled && rule.isComplete(); }
 
-std::vector<std::string> sortedTagTexts(const RuleVerdict& verdict) {
+std::vector<std::string> sortedTagTexts(const RuleEngine::Verdict& verdict) {
     std::vector<std::string> texts;
-    for (const RuleVerdict::Tag& tag : verdict.tags) texts.push_back(tag.tag);
+    for (const RuleEngine::Verdict::Tag& tag : verdict.tags) texts.push_back(tag.tag);
     std::sort(texts.begin(), texts.end());
     return texts;
 }
 
-std::vector<std::string> sortedLabelTexts(const RuleVerdict& verdict) {
+std::vector<std::string> sortedLabelTexts(const RuleEngine::Verdict& verdict) {
     std::vector<std::string> texts;
-    for (const RuleVerdict::Label& label : verdict.labels) texts.push_back(label.attribute + ":" + label.value);
+    for (const RuleEngine::Verdict::Label& label : verdict.labels) texts.push_back(label.attribute + ":" + label.value);
     std::sort(texts.begin(), texts.end());
     return texts;
 }
 
 } // namespace
 
-bool RuleVerdict::operator==(const RuleVerdict& other) const {
+bool RuleEngine::Verdict::operator==(const Verdict& other) const {
     return camera == other.camera && excluded == other.excluded && weight == other.weight &&
            sortedTagTexts(*this) == sortedTagTexts(other) && sortedLabelTexts(*this) == sortedLabelTexts(other);
 }
@@ -41,9 +41,10 @@ bool ruleMatches(const Rule& rule, const std::vector<AttributeValues>& subjects)
     });
 }
 
-RuleVerdict evaluate(const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
-                     const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel) {
-    RuleVerdict verdict;
+RuleEngine::Verdict RuleEngine::evaluate(
+    const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
+    const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel) {
+    RuleEngine::Verdict verdict;
     if (subjects.empty()) return verdict;
     for (const Rule& rule : rules) {
         if (rule.action != Rule::Action::camera || !ruleMatches(rule, subjects)) continue;

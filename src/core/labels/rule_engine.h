@@ -15,8 +15,11 @@
 
 namespace tarnix {
 
+// The rules' judgement of one clip: pure, reading and writing nothing.
+namespace RuleEngine {
+
 // What the rules say about one clip as a whole.
-struct RuleVerdict {
+struct Verdict {
     struct Tag {
         RuleID rule;
         std::string tag; // trimmed and lower-cased; one per matching rule
@@ -38,19 +41,21 @@ struct RuleVerdict {
 
     // Equal in what they write: the rules behind the values and the order of
     // tags and labels do not count.
-    bool operator==(const RuleVerdict& other) const;
+    bool operator==(const Verdict& other) const;
 };
-
-// Whether the rule is in force (enabled and complete) and one of the
-// subjects meets all its conditions.
-bool ruleMatches(const Rule& rule, const std::vector<AttributeValues>& subjects);
 
 // The verdict of the rules, in their order, on a clip. Camera rules see the
 // camera name the clip has; every other rule sees the one the camera rules
 // give it, through `relabel`, called at most once and only when the name
 // changes.
-RuleVerdict evaluate(const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
-                     const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel);
+Verdict evaluate(const std::vector<Rule>& rules, const Clip& clip, const std::vector<AttributeValues>& subjects,
+                 const std::function<std::vector<AttributeValues>(const std::optional<std::string>&)>& relabel);
+
+} // namespace RuleEngine
+
+// Whether the rule is in force (enabled and complete) and one of the
+// subjects meets all its conditions.
+bool ruleMatches(const Rule& rule, const std::vector<AttributeValues>& subjects);
 
 // The subjects as they would be with another camera name (none: the camera
 // model stands in).

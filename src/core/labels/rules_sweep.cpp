@@ -57,26 +57,27 @@ struct SnapshotByClip {
     }
 };
 
-std::int64_t writeTags(StudioStore& store, ClipID clip, const RuleVerdict& verdict,
+std::int64_t writeTags(StudioStore& store, ClipID clip, const RuleEngine::Verdict& verdict,
                        const std::vector<const ClipTag*>& ruleTags) {
     std::int64_t changed = 0;
     std::unordered_set<std::string> wanted;
-    for (const RuleVerdict::Tag& tag : verdict.tags) wanted.insert(tag.tag);
+    for (const RuleEngine::Verdict::Tag& tag : verdict.tags) wanted.insert(tag.tag);
     std::unordered_set<std::string> held;
     for (const ClipTag* row : ruleTags) {
         held.insert(row->tag);
         if (!wanted.contains(row->tag) && removeTag(store, row->tag, clip)) ++changed;
     }
-    for (const RuleVerdict::Tag& tag : verdict.tags)
+    for (const RuleEngine::Verdict::Tag& tag : verdict.tags)
         if (!held.contains(tag.tag) && addTag(store, tag.tag, clip, tag.rule)) ++changed;
     return changed;
 }
 
-std::int64_t writeLabels(StudioStore& store, ClipID clip, const RuleVerdict& verdict,
+std::int64_t writeLabels(StudioStore& store, ClipID clip, const RuleEngine::Verdict& verdict,
                          const std::vector<const ClipLabelRow*>& labels) {
     std::int64_t changed = 0;
     std::unordered_set<std::string> wanted;
-    for (const RuleVerdict::Label& label : verdict.labels) wanted.insert(labelKey(label.attribute, label.value));
+    for (const RuleEngine::Verdict::Label& label : verdict.labels)
+        wanted.insert(labelKey(label.attribute, label.value));
     std::unordered_set<std::string> held;
     for (const ClipLabelRow* row : labels) {
         if (!row->rule) continue;
@@ -86,14 +87,14 @@ std::int64_t writeLabels(StudioStore& store, ClipID clip, const RuleVerdict& ver
         removeClipLabel(store, clip, row->label.attribute, row->label.value);
         ++changed;
     }
-    for (const RuleVerdict::Label& label : verdict.labels)
+    for (const RuleEngine::Verdict::Label& label : verdict.labels)
         if (!held.contains(labelKey(label.attribute, label.value)) &&
             addClipLabel(store, clip, label.attribute, label.value, label.rule))
             ++changed;
     return changed;
 }
 
-std::int64_t writeVerdict(StudioStore& store, const Clip& clip, const RuleVerdict& verdict,
+std::int64_t writeVerdict(StudioStore& store, const Clip& clip, const RuleEngine::Verdict& verdict,
                           const SnapshotByClip& before) {
     std::int64_t changed = 0;
     const auto state = before.values.find(clip.id);
@@ -182,8 +183,8 @@ RuleSweep sweepRules(Studio& studio, const std::optional<std::vector<ClipID>>& c
             for (const auto& pair : ruleSubjects(studio, batch)) {
                 const Clip& clip = pair.first;
                 const std::vector<AttributeValues>& subjects = pair.second;
-                const RuleVerdict verdict =
-                    evaluate(kept, clip, subjects, [&](const std::optional<std::string>& camera) {
+                const RuleEngine::Verdict verdict =
+                    RuleEngine::evaluate(kept, clip, subjects, [&](const std::optional<std::string>& camera) {
                         return subjectsWithCamera(camera, subjects, clip);
                     });
                 changed += writeVerdict(store, clip, verdict, before);

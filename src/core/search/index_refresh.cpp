@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "core/indexing/indexer.h"
-#include "core/indexing/stage_errors.h"
 #include "core/search/default_filters.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_caches.h"
@@ -22,6 +21,7 @@
 #include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/stopping.h"
 #include "domain/coverage/moment_pack.h"
 #include "media/embed/embedder.h"
 #include "media/embed/text_embedder.h"

@@ -195,7 +195,7 @@ std::vector<Alternate> alternatesIn(const AlternatesSource& source, const Shot& 
         const double takeIn = std::min(std::max(start, start + lead), end - takeLength);
         add(i, Alternate::Kind::take, {takeIn, takeIn + takeLength});
     }
-    for (const Angle& angle : source.moments->of(shot.id, TimeRange{in, out})) {
+    for (const Angle& angle : source.moments->sameMomentShots(shot.id, TimeRange{in, out})) {
         const auto position = source.positions.find(angle.shot.id);
         if (position != source.positions.end()) add(position->second, Alternate::Kind::angle, angle.range);
     }

@@ -121,13 +121,13 @@ public:
             previousMoment = key;
             if (options_.multicam) {
                 item.multicam = multicamAngles(studio_, select.clip.id, context_.clips);
-                for (const Angle& angle : context_.sameMoments->of(select.shot.id, item.range))
+                for (const Angle& angle : context_.sameMoments->sameMomentShots(select.shot.id, item.range))
                     item.angles.push_back({angle.clip, angle.range, angleName(angle.clip)});
             }
             if (options_.alternates)
                 item.alternates = alternateSources(
                     alternatesIn(*context_.alternates, select.shot, select.clip, item.range, {}, RankingOptions{}),
-                    context_.alternates->moments->of(select.shot.id, item.range));
+                    context_.alternates->moments->sameMomentShots(select.shot.id, item.range));
             if (const auto notes = notesByShot_.find(select.shot.id); notes != notesByShot_.end())
                 item.notes = exportNotes(notes->second, item.range.start, item.range.end);
             if (const auto chapter = context_.chapterByShot.find(select.shot.id);

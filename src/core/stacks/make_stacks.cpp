@@ -131,7 +131,7 @@ Stack targetStack(StudioStore& store, ProjectID project, const PlannedStack& pla
 // run filled, in plan order.
 std::vector<Stack> writePlan(StudioStore& store, ProjectID project, const std::vector<CheckedStack>& plan,
                              MakeStacksRecord& record) {
-    for (const Range& range : record.replaced) removeRange(store, range.id);
+    for (const Range& range : record.replaced) deleteRange(store, range.id);
     std::vector<Stack> working = stacks(store, project);
     std::vector<Stack> filled;
     for (const CheckedStack& checked : plan) {
@@ -218,7 +218,7 @@ MakeStacksReport writeStacks(Studio& studio, const Coverage& sheet,
 void undoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
     StudioStore& store = *studio.store;
     store.transaction([&] {
-        for (auto made = record.made.rbegin(); made != record.made.rend(); ++made) removeRange(store, made->id);
+        for (auto made = record.made.rbegin(); made != record.made.rend(); ++made) deleteRange(store, made->id);
         for (const Stack& stack : record.created) deleteStack(store, stack.id);
         for (const StackID stack : record.adopted) setStackChapter(store, stack, std::nullopt);
         for (const auto& [stack, name] : record.oldNames) renameStack(store, stack, name);
@@ -230,7 +230,7 @@ void undoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
 void redoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
     StudioStore& store = *studio.store;
     store.transaction([&] {
-        for (const Range& range : byPosition(record.replaced, true)) removeRange(store, range.id);
+        for (const Range& range : byPosition(record.replaced, true)) deleteRange(store, range.id);
         for (const Stack& stack : record.created) restoreStack(store, stack, {});
         for (const StackID stack : record.adopted) {
             for (const auto& [id, chapter] : record.newChapters)

@@ -121,7 +121,7 @@ PrepSummary prepSummary(Studio& studio, ProjectID id) {
             else if (isStillIndexing(clip, studio.indexer.hearsAudio))
                 ++summary.indexing;
         }
-        const std::vector<ProjectID> awaiting = projectsPendingSync(store);
+        const std::vector<ProjectID> awaiting = projectsAwaitingSync(store);
         summary.syncing = std::find(awaiting.begin(), awaiting.end(), id) != awaiting.end();
         std::unordered_map<ClipID, std::int64_t> groupSizes;
         for (const ClipSync& sync : syncsIn(store, id)) ++groupSizes[sync.referenceID];

@@ -161,7 +161,7 @@ void removeRanges(Studio& studio, const std::vector<RangeID>& ranges) {
         const std::vector<ShotID> shots = shotsOf(removed);
         const auto removeAll = [store, removed] {
             store->transaction([&] {
-                for (const Range& select : removed) removeRange(*store, select.id);
+                for (const Range& select : removed) deleteRange(*store, select.id);
             });
         };
         removeAll();

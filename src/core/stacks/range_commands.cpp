@@ -89,7 +89,7 @@ Range addRange(Studio& studio, StackID stack, ShotID shot, double in, double out
 }
 
 void takeBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback) {
-    removeRange(*studio.store, added.id);
+    deleteRange(*studio.store, added.id);
     if (feedback) {
         try {
             deleteFeedback(*studio.store, *feedback, added.shotID);

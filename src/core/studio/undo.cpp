@@ -25,7 +25,7 @@ UndoStep inverse(const UndoStep& step) {
 UndoStep withOutcomes(UndoStep step, std::vector<OutcomeRow> rows, std::shared_ptr<StudioStore> store) {
     step.undo = [undo = std::move(step.undo), rows, store] {
         undo();
-        removeOutcomes(*store, rows);
+        deleteOutcomes(*store, rows);
     };
     step.redo = [redo = std::move(step.redo), rows = std::move(rows), store = std::move(store)] {
         redo();

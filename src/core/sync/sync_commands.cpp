@@ -250,7 +250,7 @@ void markSyncPending(Studio& studio, const Clip& clip) {
 void syncPendingProjects(Studio& studio) {
     std::vector<ProjectID> projects;
     try {
-        projects = projectsPendingSync(*studio.store);
+        projects = projectsAwaitingSync(*studio.store);
     } catch (...) {
         return;
     }

@@ -61,10 +61,9 @@ nlohmann::json coverageTool(const nlohmann::json& arguments, Studio& studio) {
 }
 
 nlohmann::json chaptersTool(const nlohmann::json& arguments, Studio& studio) {
-    nlohmann::json chapters = nlohmann::json::array();
-    for (const Chapter& chapter : projectChapters(studio, project(arguments, studio)))
-        chapters.push_back(chapterJSON(chapter));
-    return {{"chapters", chapters}};
+    nlohmann::json listed = nlohmann::json::array();
+    for (const Chapter& chapter : chapters(studio, project(arguments, studio))) listed.push_back(chapterJSON(chapter));
+    return {{"chapters", listed}};
 }
 
 nlohmann::json addMomentTool(const nlohmann::json& arguments, Studio& studio) {
@@ -79,7 +78,7 @@ nlohmann::json addMomentTool(const nlohmann::json& arguments, Studio& studio) {
 nlohmann::json setMomentTool(const nlohmann::json& arguments, Studio& studio) {
     const ProjectID id = project(arguments, studio);
     const std::string key = requiredString(arguments, "moment");
-    const std::vector<Moment> listed = coverageMoments(studio, id);
+    const std::vector<Moment> listed = moments(studio, id);
     const auto found = std::find_if(listed.begin(), listed.end(), [&](const Moment& row) { return row.key == key; });
     if (found == listed.end())
         throw JSONRPC::Failure(JSONRPC::invalidParams, "no moment " + excerpt(key) + " in this project");
@@ -117,7 +116,7 @@ nlohmann::json setMomentsTool(const nlohmann::json& arguments, Studio& studio) {
     const std::vector<std::string> given = requiredStrings(arguments, "moments");
     const std::set<std::string> keys(given.begin(), given.end());
     std::vector<Moment> selected;
-    for (const Moment& moment : coverageMoments(studio, id))
+    for (const Moment& moment : moments(studio, id))
         if (keys.contains(moment.key)) selected.push_back(moment);
     if (selected.size() != keys.size())
         throw JSONRPC::Failure(JSONRPC::invalidParams, "not every moment is in this project");

@@ -81,7 +81,7 @@ struct StoryArea {
             [&] { return addMoment(*service.studio, project, name, std::nullopt, std::nullopt, MomentPolicy{}); });
     }
     std::vector<Moment> moments() {
-        return service.thread.run([&] { return coverageMoments(*service.studio, project); });
+        return service.thread.run([&] { return tarnix::moments(*service.studio, project); });
     }
     std::optional<Moment> named(const std::string& name) {
         for (const Moment& moment : moments())
@@ -92,7 +92,7 @@ struct StoryArea {
         return service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 4, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
             std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;
@@ -103,7 +103,7 @@ struct StoryArea {
         service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 100, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
             std::vector<NewShot> shots;
             for (std::size_t at = 0; at < vectors.size(); ++at)

@@ -81,7 +81,7 @@ struct DrawerStudio {
     ShotID shot(const std::string& name, double duration, double fps = 25, MediaKind kind = MediaKind::video) {
         return service.thread.run([&] {
             StudioStore& store = *service.store;
-            const ClipID clip = insertClip(store, project, "/footage/" + name, std::nullopt, kind, std::nullopt)->id;
+            const ClipID clip = addClip(store, project, "/footage/" + name, std::nullopt, kind, std::nullopt)->id;
             updateClipProbe(store, clip, duration, fps, 1920, 1080, kind, false, std::nullopt, std::nullopt);
             std::vector<NewShot> shots{{{0, duration}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;

@@ -97,7 +97,7 @@ struct ExportDesk : DrawerStudio {
         const ShotID on = service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+                addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 60, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
             std::vector<NewShot> shots{{{0, 60}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;

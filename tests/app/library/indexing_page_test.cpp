@@ -326,7 +326,7 @@ struct IndexingStudioTest : IndexingPageTest {
         std::ofstream(file) << "clip";
         service.thread.run([&] {
             const ProjectID shoot = createProject(*service.store, "Shoot", {}, true).id;
-            insertClip(*service.store, shoot, file.string(), std::nullopt, MediaKind::video, std::nullopt);
+            addClip(*service.store, shoot, file.string(), std::nullopt, MediaKind::video, std::nullopt);
         });
     }
     std::filesystem::path file;
@@ -345,8 +345,8 @@ TEST_F(IndexingStudioTest, StartReadsTheStudioAndStopDropsAReadInFlight) {
 
     // A second clip arrives; a stop right after a refresh began drops it.
     service.thread.run([&] {
-        insertClip(*service.store, page->report()->clips.front().project, (service.dir / "A002.mov").string(),
-                   std::nullopt, MediaKind::video, std::nullopt);
+        addClip(*service.store, page->report()->clips.front().project, (service.dir / "A002.mov").string(),
+                std::nullopt, MediaKind::video, std::nullopt);
     });
     page->stop();
     page->refresh();

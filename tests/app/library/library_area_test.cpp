@@ -227,7 +227,7 @@ struct PosterTest : AreaTest {
     PosterTest() : AreaTest(withMedia()) {}
     static StudioAdapters withMedia() {
         StudioAdapters adapters = testing::plainAdapters();
-        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
         return adapters;
     }
 };
@@ -246,7 +246,7 @@ TEST_F(PosterTest, FourClipsFromNineToHalfPastGiveTheTwentyPastClipsPicture) {
                                   .c_str()),
                   0);
         service.thread.run([&] {
-            const Clip clip = *insertClip(*service.store, project, file.string(), std::nullopt, MediaKind::video, 1000);
+            const Clip clip = *addClip(*service.store, project, file.string(), std::nullopt, MediaKind::video, 1000);
             const QDateTime recorded(QDate(2024, 5, 4), QTime(9, take.minute));
             updateClipProbe(*service.store, clip.id, 1, 10, 64, 36, MediaKind::video, false, std::nullopt,
                             Date{double(recorded.toSecsSinceEpoch())});

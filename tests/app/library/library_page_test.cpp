@@ -72,8 +72,7 @@ TEST_F(PageTest, TheOverviewShowsTheStudioItsSizesAndCounts) {
         StudioStore& store = *service.store;
         setFacesEnabled(store, false);
         const ProjectID project = createProject(store, "Harbour", {}, true).id;
-        const ClipID clip =
-            insertClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         const std::vector<Shot> shots =
             replaceShots(store, clip, {{{0, 2.5}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)}});
         insertStack(store, project, "Selects", std::nullopt);

@@ -72,7 +72,7 @@ struct PagesTest : testing::LibraryPageTest {
             const ProjectID project = createProject(store, "Harbour", {}, true).id;
             for (int i = 0; i < 10; ++i) {
                 const ClipID clip =
-                    insertClip(store, project, "/footage/" + clipName(i), std::nullopt, MediaKind::video, 1000)->id;
+                    addClip(store, project, "/footage/" + clipName(i), std::nullopt, MediaKind::video, 1000)->id;
                 if (i < indexed)
                     setIndexState(store, clip, IndexState::indexed, std::nullopt);
                 else if (i < indexed + failed)
@@ -113,7 +113,7 @@ TEST_F(PagesTest, TheStoryCountsStacksSelectsAndTheirLength) {
     const auto [one, two] = service.thread.run([&] {
         StudioStore& store = *service.store;
         const ProjectID one = createProject(store, "One", {}, true).id;
-        const ClipID clip = insertClip(store, one, "/footage/a.mov", std::nullopt, MediaKind::video, 1000)->id;
+        const ClipID clip = addClip(store, one, "/footage/a.mov", std::nullopt, MediaKind::video, 1000)->id;
         const std::vector<Shot> shots =
             replaceShots(store, clip, {{{0, 20}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)}});
         const Stack stack = insertStack(store, one, "Selects", std::nullopt);
@@ -166,7 +166,7 @@ TEST_F(PagesTest, TheStartupDiskCannotBeShelvedOrEjected) {
     const VolumeID volume = service.thread.run([&] {
         StudioStore& store = *service.store;
         const ProjectID project = createProject(store, "Harbour", {}, true).id;
-        const ClipID clip = insertClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, 1000)->id;
+        const ClipID clip = addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, 1000)->id;
         const VolumeID id = noteVolume(store, {"mount:/", "Startup Disk", "/", std::nullopt, true}, Date{1.7e9}).id;
         setClipVolumes(store, {{clip, id}});
         return id;
@@ -192,7 +192,7 @@ TEST_F(PagesTest, AConnectedDriveNamesWhatStillNeedsItAndOffersEject) {
                 .id;
         for (int i = 0; i < 3; ++i) {
             const ClipID clip =
-                insertClip(store, project, (card / clipName(i)).string(), std::nullopt, MediaKind::video, 1000)->id;
+                addClip(store, project, (card / clipName(i)).string(), std::nullopt, MediaKind::video, 1000)->id;
             setClipVolumes(store, {{clip, id}});
         }
         return id;
@@ -207,7 +207,7 @@ TEST_F(PagesTest, AnAwayDriveSaysWhenItWasLastSeenAndOffersRelinkOnly) {
         StudioStore& store = *service.store;
         createProject(store, "Other", {}, true);
         const ProjectID project = createProject(store, "Harbour", {}, true).id;
-        const ClipID clip = insertClip(store, project, "/gone/Shuttle/a.mov", std::nullopt, MediaKind::video, 1000)->id;
+        const ClipID clip = addClip(store, project, "/gone/Shuttle/a.mov", std::nullopt, MediaKind::video, 1000)->id;
         const VolumeID id =
             noteVolume(store, {"mount:/gone/Shuttle", "Shuttle", "/gone/Shuttle", std::nullopt, true}, Date{1.7e9}).id;
         setClipVolumes(store, {{clip, id}});

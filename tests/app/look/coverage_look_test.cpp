@@ -145,7 +145,7 @@ TEST(Look, TypedMomentsFindWhatTheirWordsFind) {
             const std::filesystem::path file = service.dir / name;
             std::ofstream(file) << "footage";
             const ClipID clip =
-                insertClip(store, wedding.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+                addClip(store, wedding.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 4, 25, 1920, 1080, MediaKind::video, false, std::string("A"), std::nullopt);
             std::vector<float> look(StudioStore::vectorValues, 0.0f);
             look[at] = 1;

@@ -50,7 +50,7 @@ struct FootageLook {
 
     static StudioAdapters adapters() {
         StudioAdapters made = testing::plainAdapters();
-        made.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        made.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
         return made;
     }
 

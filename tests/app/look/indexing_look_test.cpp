@@ -88,7 +88,7 @@ TEST(Look, IndexingInTheCullAreaAndOnItsPage) {
     ASSERT_TRUE(testing::writeTestClip(clip));
     service.thread.run([&] {
         const ProjectID project = createProject(*service.store, "Harbour", {}, true).id;
-        insertClip(*service.store, project, clip.string(), std::nullopt, MediaKind::video, std::nullopt);
+        addClip(*service.store, project, clip.string(), std::nullopt, MediaKind::video, std::nullopt);
     });
     DockProgress dock;
     testing::LookMainWindow shown(*service.link);

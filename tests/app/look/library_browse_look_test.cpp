@@ -59,7 +59,7 @@ std::filesystem::path makeClip(const std::filesystem::path& folder, const MadeCl
 
 TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
     StudioAdapters adapters = testing::plainAdapters();
-    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
     testing::StudioOnThread service(std::move(adapters));
     userDefaults()->clear();
 
@@ -93,7 +93,7 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
             int index = 0;
             for (const MadeClip& footage : clips) {
                 const std::filesystem::path file = makeClip(service.dir.path(), footage);
-                const Clip clip = *insertClip(store, project, file.string(), std::nullopt, MediaKind::video, 90'000);
+                const Clip clip = *addClip(store, project, file.string(), std::nullopt, MediaKind::video, 90'000);
                 updateClipProbe(store, clip.id, 3, 25, 320, 180, MediaKind::video, false, std::nullopt,
                                 Date{double(footage.recorded.toSecsSinceEpoch())});
                 replaceShots(store, clip.id, {{{0, 3}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}});

@@ -40,7 +40,7 @@ using testing::saveScreen;
 TEST(Look, TheLibraryWithTheStudioOverview) {
     // The computer's own media reading, so that real footage is added.
     StudioAdapters adapters = testing::plainAdapters();
-    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+    adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
     testing::StudioOnThread service(std::move(adapters));
     // A real clip in a project, so the overview has footage to measure.
     const std::filesystem::path clip = service.dir / "Harbour.mp4";

@@ -50,8 +50,8 @@ struct DayWindow {
             const StackID selects = insertStack(store, day, "Selects", std::nullopt).id;
             for (int index = 0; index < 6; ++index) {
                 const ClipID clip =
-                    insertClip(store, day, (service.dir / ("A00" + std::to_string(index % 4) + ".mov")).string(),
-                               std::nullopt, MediaKind::video, std::nullopt)
+                    addClip(store, day, (service.dir / ("A00" + std::to_string(index % 4) + ".mov")).string(),
+                            std::nullopt, MediaKind::video, std::nullopt)
                         ->id;
                 const ShotID shot =
                     replaceShots(store, clip, {{{0, 4}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}})

@@ -52,7 +52,7 @@ TEST(Look, SearchActionsGridMenuAndProjectMenu) {
         const ProjectID other = createProject(*window.service.store, "Pickups", {}, true).id;
         for (const char* name : {"/footage/P1.mov", "/footage/P2.mov"}) {
             const ClipID clip =
-                insertClip(*window.service.store, other, name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                addClip(*window.service.store, other, name, std::nullopt, MediaKind::video, std::nullopt)->id;
             setIndexState(*window.service.store, clip, IndexState::failed, "Unsupported file: " + std::string(name));
         }
     });

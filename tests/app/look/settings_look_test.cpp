@@ -55,7 +55,7 @@ struct ReportingStudio {
     static StudioAdapters adapters() {
         StudioAdapters adapters = testing::plainAdapters();
         adapters.poster = Platform::reportPoster();
-        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSources());
+        adapters.media = std::make_shared<CompositeMediaSource>(Platform::mediaSource());
         return adapters;
     }
 

@@ -40,7 +40,7 @@ void addFootage(testing::StudioOnThread& service, ProjectID project, const std::
     std::ofstream(file) << "footage";
     service.thread.run([&] {
         StudioStore& store = *service.store;
-        const ClipID clip = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         updateClipProbe(store, clip, count, 25, 1920, 1080, MediaKind::video, false, std::string("A"), std::nullopt);
         std::vector<NewShot> shots;
         for (int k = 0; k < count; ++k) {

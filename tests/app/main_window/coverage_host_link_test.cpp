@@ -76,7 +76,7 @@ struct StoryArea {
         return service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
-                insertClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)
+                addClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)
                     ->id;
             std::vector<NewShot> shots{{{0, 4}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
             return replaceShots(store, clip, shots).front().id;

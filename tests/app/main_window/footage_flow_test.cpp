@@ -100,8 +100,7 @@ MediaImport importInto(Studio& studio, const std::string& name, int clips, const
     result.project = createProject(studio, name, {}, true);
     for (int clip = 0; clip < clips; ++clip) {
         const std::string path = (folder / ("C" + std::to_string(clip) + ".mov")).string();
-        result.added.push_back(
-            *insertClip(*studio.store, result.project->id, path, std::nullopt, MediaKind::video, 10));
+        result.added.push_back(*addClip(*studio.store, result.project->id, path, std::nullopt, MediaKind::video, 10));
     }
     return result;
 }

@@ -133,8 +133,7 @@ TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
     const std::vector<FaceID> faces = service.thread.run([&] {
         StudioStore& store = *service.store;
         const ProjectID project = createProject(store, "Shoot", {}, true).id;
-        const ClipID clip =
-            insertClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, "/footage/A.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         replaceShots(store, clip, {{{0, 1}, 0.5, std::vector<float>(StudioStore::vectorValues)}});
         setIndexState(store, clip, IndexState::indexed, std::nullopt);
         updateFaceState(store, clip, IndexState::indexed);

@@ -240,13 +240,13 @@ struct IndexingWindow {
         ids = service.thread.run([&] {
             StudioStore& store = *service.store;
             const ProjectID other = createProject(store, "Other", {}, true).id;
-            const ClipID elsewhere = insertClip(store, other, (service.dir / "B001.mov").string(), std::nullopt,
-                                                MediaKind::video, std::nullopt)
-                                         ->id;
+            const ClipID elsewhere =
+                addClip(store, other, (service.dir / "B001.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+                    ->id;
             const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
-            const ClipID own = insertClip(store, shoot, (service.dir / "A001.mov").string(), std::nullopt,
-                                          MediaKind::video, std::nullopt)
-                                   ->id;
+            const ClipID own =
+                addClip(store, shoot, (service.dir / "A001.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+                    ->id;
             return std::pair{own, elsewhere};
         });
         controller.emplace(*service.link, std::nullopt);

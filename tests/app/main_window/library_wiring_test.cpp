@@ -55,7 +55,7 @@ TEST(LibraryWiring, AProjectsRowTellsWhatIsLeftToIndex) {
         StudioStore& store = *shown.service.store;
         const ProjectID made = createProject(store, "Harbour", {}, true).id;
         for (const char* path : {"/footage/A.mov", "/footage/B.mov"})
-            insertClip(store, made, path, std::nullopt, MediaKind::video, 10);
+            addClip(store, made, path, std::nullopt, MediaKind::video, 10);
         return made;
     });
     shown.areas.main.openProject(project);

@@ -163,7 +163,7 @@ struct CommandsArea {
     // A clip in the project at the path; the file itself is the test's.
     ClipID addClipAt(ProjectID project, const std::filesystem::path& path) {
         return service.thread.run([&] {
-            return insertClip(*service.store, project, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            return addClip(*service.store, project, path.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         });
     }
 };
@@ -336,7 +336,7 @@ TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {
     const ProjectID day = area.project("Day 1")->id;
     area.service.thread.run([&] {
         StudioStore& store = *area.service.store;
-        const ClipID clip = insertClip(store, day, "/m/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, day, "/m/A001.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         replaceShots(store, clip,
                      {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)},
                       {{1, 2}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}});
@@ -592,7 +592,7 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         area.service.thread.run([&] {
             StudioStore& store = *area.service.store;
             const ProjectID day = projects(store).front().id;
-            const ClipID clip = insertClip(store, day, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            const ClipID clip = addClip(store, day, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             const ShotID shot =
                 replaceShots(store, clip, {{{0, 2}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}})
                     .front()

@@ -93,7 +93,7 @@ ShotID addShot(testing::StudioOnThread& service, ProjectID project, const std::s
     return service.thread.run([&] {
         StudioStore& store = *service.store;
         const ClipID clip =
-            insertClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            addClip(store, project, (service.dir / name).string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
         vector[0] = 1;
         return replaceShots(store, clip, {{{0, 1}, 0.5, vector}}).front().id;

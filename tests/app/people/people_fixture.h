@@ -74,8 +74,7 @@ struct PeopleWindow {
     ClipID addClip(const std::string& name, int shots = 2, IndexState faces = IndexState::indexed) {
         return run([&](Studio&, StudioStore& store) {
             const ClipID clip =
-                tarnix::insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)
-                    ->id;
+                tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
             std::vector<NewShot> made;
             for (int k = 0; k < shots; ++k)
                 made.push_back({{double(k), k + 1.0}, k + 0.5, std::vector<float>(StudioStore::vectorValues)});

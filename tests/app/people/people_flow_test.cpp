@@ -105,7 +105,7 @@ TEST(PeopleFlow, WithNothingWaitingTheNamedTheGroupsAndTheVoicesAreListed) {
     const std::vector<FaceID> faces = window.addFaces(clip, {axis(0), near(1, 2), near(1, 3), near(1, 4)});
     window.run([&](Studio& studio, StudioStore& store) {
         namePerson(studio, {faces[0]}, "Ann");
-        replaceTurns(store, clip, "voices-v1", {{{0, 5}, 0, axis(5)}});
+        replaceSpeakerTurns(store, clip, "voices-v1", {{{0, 5}, 0, axis(5)}});
         return 0;
     });
     PeopleController& page = openPage(window);

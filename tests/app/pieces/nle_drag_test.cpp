@@ -36,7 +36,7 @@ struct DragStudio {
         // The documents name the clip's file, which has to be there.
         const std::filesystem::path file = service.dir / "a.mov";
         std::ofstream(file) << "clip";
-        const ClipID clip = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         updateClipProbe(store, clip, 10, 25, 16, 16, MediaKind::video, false, std::nullopt, std::nullopt);
         std::vector<NewShot> made;
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);

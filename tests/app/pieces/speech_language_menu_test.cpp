@@ -76,8 +76,8 @@ struct Languages final : SpeechLanguageHost {
     void transcribedClips(int count) {
         service.thread.run([&] {
             for (int index = 0; index < count; ++index) {
-                const Clip clip = *insertClip(*service.store, project, "/footage/" + std::to_string(index) + ".mov",
-                                              std::nullopt, MediaKind::video, 1000);
+                const Clip clip = *addClip(*service.store, project, "/footage/" + std::to_string(index) + ".mov",
+                                           std::nullopt, MediaKind::video, 1000);
                 setHasAudio(*service.store, clip.id, true);
                 setAudioState(*service.store, clip.id, IndexState::indexed, std::nullopt);
             }

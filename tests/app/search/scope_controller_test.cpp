@@ -213,8 +213,7 @@ TEST(ScopeController, FailedClipsAreOfferedOnceFetchedAndGoWhenTheProjectNoLonge
     const ProjectID shoot = service.thread.run([&] { return createProject(*service.store, "Shoot", {}, true).id; });
     service.thread.run([&] {
         for (const char* name : {"/footage/a.mov", "/footage/b.mov", "/footage/c.mov"}) {
-            const ClipID clip =
-                insertClip(*service.store, shoot, name, std::nullopt, MediaKind::video, std::nullopt)->id;
+            const ClipID clip = addClip(*service.store, shoot, name, std::nullopt, MediaKind::video, std::nullopt)->id;
             if (std::string(name) != "/footage/c.mov")
                 setIndexState(*service.store, clip, IndexState::failed, "Unsupported file: " + std::string(name));
         }

@@ -184,7 +184,7 @@ struct SearchStudio {
         std::ofstream(file) << "footage";
         return service.thread.run([&] {
             StudioStore& store = *service.store;
-            const ClipID clip = tarnix::insertClip(store, project, file.string(), std::nullopt, kind, std::nullopt)->id;
+            const ClipID clip = tarnix::addClip(store, project, file.string(), std::nullopt, kind, std::nullopt)->id;
             updateClipProbe(store, clip, count, 25, 1920, 1080, kind, false, camera, std::nullopt);
             std::vector<NewShot> shots;
             // Alike in "beach", apart otherwise, so that no two fold as takes.

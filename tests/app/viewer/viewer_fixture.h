@@ -87,8 +87,7 @@ struct LumaStudio {
         service.thread.run([this] {
             StudioStore& store = *service.store;
             const ProjectID project = createProject(store, "Shoot", {}, true).id;
-            const ClipID id =
-                insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+            const ClipID id = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, id, 4, 25, 160, 90, MediaKind::video, true, std::string("FX6"), std::nullopt);
             std::vector<float> vector(StudioStore::vectorValues, 0.0f);
             vector[0] = 1;
@@ -109,7 +108,7 @@ struct LumaStudio {
         service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID id =
-                insertClip(store, clip.projectID, copy.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+                addClip(store, clip.projectID, copy.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, id, 20, 25, 64, 36, MediaKind::video, false, std::string("FX3"), std::nullopt);
             // Pictures unlike each other's and the luma clip's.
             std::vector<float> first(StudioStore::vectorValues, 0.0f);

@@ -82,7 +82,7 @@ TEST_F(CoverageCommandTest, TheSheetHoldsARowAMomentAndKeepsTheDefaultBuild) {
     EXPECT_NE(std::find(keys.begin(), keys.end(), beach.key), keys.end());
     ASSERT_TRUE(studio.coverage.lastSheet.contains(search.project));
     EXPECT_EQ(studio.coverage.lastSheet.at(search.project).sheet, sheet);
-    EXPECT_EQ(studio.coverage.lastSheet.at(search.project).moments, coverageMoments(studio, search.project));
+    EXPECT_EQ(studio.coverage.lastSheet.at(search.project).moments, moments(studio, search.project));
     search.service.queue.drain();
     EXPECT_EQ(recentTimings(search.store, "coverage", 10).size(), 1u);
 

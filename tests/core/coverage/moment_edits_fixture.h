@@ -29,7 +29,7 @@ struct MomentEditsTest : ::testing::Test {
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
     std::optional<Moment> listed(const std::string& key) {
-        const std::vector<Moment> all = coverageMoments(studio, project);
+        const std::vector<Moment> all = moments(studio, project);
         const auto found =
             std::find_if(all.begin(), all.end(), [&](const Moment& moment) { return moment.key == key; });
         return found == all.end() ? std::nullopt : std::optional(*found);

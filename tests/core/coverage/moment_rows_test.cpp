@@ -27,7 +27,7 @@ struct MomentRowsTest : ::testing::Test {
 
     // The project's moment under `key`, as the Coverage lists it now.
     std::optional<Moment> listed(const std::string& key) {
-        for (Moment& moment : coverageMoments(studio, project))
+        for (Moment& moment : moments(studio, project))
             if (moment.key == key) return std::move(moment);
         return std::nullopt;
     }
@@ -96,7 +96,7 @@ TEST_F(MomentRowsTest, RemovingAnOwnMomentIsUndoneUnderItsOldId) {
 }
 
 TEST_F(MomentRowsTest, ShippedMomentsAreHiddenAndEditedForTheProjectOnly) {
-    const std::vector<Moment> before = coverageMoments(studio, project);
+    const std::vector<Moment> before = moments(studio, project);
     ASSERT_FALSE(before.empty());
     const Moment shipped = before.front();
     removeMoment(studio, project, shipped.key);
@@ -116,7 +116,7 @@ TEST_F(MomentRowsTest, ShippedMomentsAreHiddenAndEditedForTheProjectOnly) {
 
     studio.undoManager.undo();
     studio.undoManager.undo();
-    EXPECT_EQ(coverageMoments(studio, project), before);
+    EXPECT_EQ(moments(studio, project), before);
     EXPECT_TRUE(moments(store, project).empty());
 }
 

@@ -56,13 +56,13 @@ TEST(CoverageMomentsTest, ShippedMomentsThenFoundGroupsThenOwnRows) {
     const MomentRow own = s.row(std::nullopt, "Toast");
     std::vector<std::string> expected = keysOf(s.shipped);
     ASSERT_FALSE(expected.empty());
-    const std::vector<Moment> moments = coverageMoments(s.studio, s.project);
-    ASSERT_EQ(moments.size(), s.shipped.size() + 2);
-    EXPECT_EQ(moments[s.shipped.size()].name, "Dress");
-    expected.push_back(moments[s.shipped.size()].key);
+    const std::vector<Moment> listed = moments(s.studio, s.project);
+    ASSERT_EQ(listed.size(), s.shipped.size() + 2);
+    EXPECT_EQ(listed[s.shipped.size()].name, "Dress");
+    expected.push_back(listed[s.shipped.size()].key);
     expected.push_back(MomentPack::ownID(own.id));
-    EXPECT_EQ(keysOf(moments), expected);
-    EXPECT_EQ(moments.back(), (Moment{MomentPack::ownID(own.id), "Toast", "Toast", std::nullopt, {}, std::nullopt}));
+    EXPECT_EQ(keysOf(listed), expected);
+    EXPECT_EQ(listed.back(), (Moment{MomentPack::ownID(own.id), "Toast", "Toast", std::nullopt, {}, std::nullopt}));
 }
 
 TEST(CoverageMomentsTest, EditsRenameAndHideShippedAndFoundMoments) {
@@ -76,7 +76,7 @@ TEST(CoverageMomentsTest, EditsRenameAndHideShippedAndFoundMoments) {
     const std::string hidden = s.shipped.front().key == withChapter->key ? s.shipped.back().key : s.shipped.front().key;
     s.row(hidden, "Gone", 0, true);
 
-    std::vector<Moment> listed = coverageMoments(s.studio, s.project);
+    std::vector<Moment> listed = moments(s.studio, s.project);
     const auto edited = std::find_if(listed.begin(), listed.end(),
                                      [&](const Moment& moment) { return moment.key == withChapter->key; });
     ASSERT_NE(edited, listed.end());
@@ -91,7 +91,7 @@ TEST(CoverageMomentsTest, EditsRenameAndHideShippedAndFoundMoments) {
     const std::string found = listed.back().key;
     ASSERT_TRUE(found.starts_with("found/"));
     s.row(found, "Dress", 0, true);
-    listed = coverageMoments(s.studio, s.project);
+    listed = moments(s.studio, s.project);
     EXPECT_FALSE(holds(listed, found));
 }
 
@@ -113,7 +113,7 @@ TEST(CoverageMomentsTest, StoredPositionsOrderTheListOnlyOnceAnEditCarriesOne) {
         const std::string edited = s.shipped.at(1).key;
         const MomentRow own = s.row(std::nullopt, "Toast", c.ownPosition);
         if (c.editKey) s.row(*c.editKey == "-" ? "sports/gone" : edited, "Edited", c.editPosition);
-        const std::vector<std::string> keys = keysOf(coverageMoments(s.studio, s.project));
+        const std::vector<std::string> keys = keysOf(moments(s.studio, s.project));
         std::vector<std::string> leading;
         for (const std::string& which : c.leading)
             leading.push_back(which == "own" ? MomentPack::ownID(own.id) : which == "edit" ? edited : s.shipped[0].key);
@@ -129,7 +129,7 @@ TEST(CoverageMomentsTest, StoredPositionsOrderTheListOnlyOnceAnEditCarriesOne) {
 
 TEST(CoverageMomentsTest, ChaptersOfAProjectWithoutAnyAreEmpty) {
     MomentsStudio s;
-    EXPECT_TRUE(projectChapters(s.studio, s.project).empty());
+    EXPECT_TRUE(chapters(s.studio, s.project).empty());
 }
 
 } // namespace

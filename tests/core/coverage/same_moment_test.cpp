@@ -46,7 +46,7 @@ TEST(SameMomentShotsTest, OtherPictureClipsOfTheClockComeInClipOrderWithTheRange
                               rowsOf({ClipSync::reference(ClipID{1}), onClock(12, 1, 5, 0.5), onClock(7, 1, 5),
                                       onClock(9, 1, 0), ClipSync::reference(ClipID{4})}));
 
-    const std::vector<Angle> found = moments.of(ShotID{10});
+    const std::vector<Angle> found = moments.sameMomentShots(ShotID{10});
     EXPECT_EQ(clipsOf(found), (std::vector<std::int64_t>{7, 12}));
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].shot.id, ShotID{70});
@@ -56,10 +56,10 @@ TEST(SameMomentShotsTest, OtherPictureClipsOfTheClockComeInClipOrderWithTheRange
 
     // A given range replaces the shot's own; one reaching past a clip's ends
     // is clamped to it, and one wholly past them leaves the clip out.
-    const std::vector<Angle> early = moments.of(ShotID{10}, TimeRange{0, 10});
+    const std::vector<Angle> early = moments.sameMomentShots(ShotID{10}, TimeRange{0, 10});
     ASSERT_EQ(clipsOf(early), (std::vector<std::int64_t>{7, 12}));
     EXPECT_EQ(early[0].range, (TimeRange{0, 5}));
-    const std::vector<Angle> late = moments.of(ShotID{10}, TimeRange{98, 110});
+    const std::vector<Angle> late = moments.sameMomentShots(ShotID{10}, TimeRange{98, 110});
     ASSERT_EQ(clipsOf(late), (std::vector<std::int64_t>{7}));
     EXPECT_EQ(late[0].range, (TimeRange{93, 100}));
     EXPECT_EQ(late[0].shot.id, ShotID{71});
@@ -69,9 +69,9 @@ TEST(SameMomentShotsTest, NothingForShotsOffTheIndexOrOffAnyClockOrWithOnlySound
     std::vector<IndexEntry> entries{shotEntry(1, 10, {0, 10}), shotEntry(2, 20, {0, 10}), shotEntry(3, 30, {0, 10})};
     entries[1].clip.kind = MediaKind::audio;
     const SameMoments moments(indexOf(entries), rowsOf({ClipSync::reference(ClipID{1}), onClock(2, 1, 0)}));
-    EXPECT_TRUE(moments.of(ShotID{99}).empty());
-    EXPECT_TRUE(moments.of(ShotID{30}).empty());
-    EXPECT_TRUE(moments.of(ShotID{10}).empty());
+    EXPECT_TRUE(moments.sameMomentShots(ShotID{99}).empty());
+    EXPECT_TRUE(moments.sameMomentShots(ShotID{30}).empty());
+    EXPECT_TRUE(moments.sameMomentShots(ShotID{10}).empty());
 }
 
 TEST(SameMomentShotsTest, TheShotHoldingTheMidpointElseTheMostOverlapIsPicked) {
@@ -92,7 +92,7 @@ TEST(SameMomentShotsTest, TheShotHoldingTheMidpointElseTheMostOverlapIsPicked) {
              {{13.5, 17.5}, 22}, // in the gap, more over the later
              {{21, 23}, std::nullopt}, // in a gap touching no shot
          }) {
-        const std::vector<Angle> found = moments.of(ShotID{10}, c.range);
+        const std::vector<Angle> found = moments.sameMomentShots(ShotID{10}, c.range);
         if (!c.shot) {
             EXPECT_TRUE(found.empty()) << c.range.start;
             continue;

@@ -52,7 +52,7 @@ protected:
 TEST_F(DiagnosticsTest, GathersARedactedSnapshot) {
     const Project project = createProject(*studio.store, "Anna Berg wedding", {}, true);
     for (const char* path : {"/footage/a.mov", "/footage/b.mov"}) {
-        const auto clip = insertClip(*studio.store, project.id, path, std::nullopt, MediaKind::video, 10);
+        const auto clip = addClip(*studio.store, project.id, path, std::nullopt, MediaKind::video, 10);
         setAudioState(*studio.store, clip->id, IndexState::failed, std::string("read /footage/x.mov: -12345 ENOENT"));
     }
     std::vector<DiagnosticsLogEntry> log;

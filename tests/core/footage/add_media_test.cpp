@@ -163,7 +163,7 @@ TEST_F(AddMediaTest, WithoutAProjectTheHolderOrTheMatchingShootIsChosen) {
     std::vector<std::filesystem::path> files;
     for (int i = 0; i < 5; ++i) files.push_back(makeMovie(dir / "Card" / format("C%d.mov", i)));
     for (int i = 0; i < 5; ++i)
-        insertClip(footage.store(), i < 3 ? three : two, files[i].string(), std::nullopt, MediaKind::video, 1);
+        addClip(footage.store(), i < 3 ? three : two, files[i].string(), std::nullopt, MediaKind::video, 1);
     const MediaImport held = addMedia(footage.studio(), {dir / "Card"}, std::nullopt);
     EXPECT_EQ(held.project->id, three);
     EXPECT_FALSE(held.createdProject);
@@ -171,7 +171,7 @@ TEST_F(AddMediaTest, WithoutAProjectTheHolderOrTheMatchingShootIsChosen) {
 
     // The dates of new files fall into a project's footage: that project.
     const ProjectID trip = createProject(footage.store(), "Trip", {}, false).id;
-    const ClipID known = insertClip(footage.store(), trip, "/elsewhere/x.mov", std::nullopt, MediaKind::video, 1)->id;
+    const ClipID known = addClip(footage.store(), trip, "/elsewhere/x.mov", std::nullopt, MediaKind::video, 1)->id;
     updateClipProbe(footage.store(), known, 1, 25, 16, 16, MediaKind::video, false, std::nullopt, Date{1'000'000});
     const std::filesystem::path fresh = makeMovie(dir / "Later" / "D.mov");
     footage.media->recorded[fresh] = Date{1'000'000 + 3600};
@@ -221,11 +221,11 @@ TEST_F(AddMediaTest, OfflineClipsArePointedAtCopiesOfTheSameNameAndSize) {
     const std::filesystem::path copy = makeMovie(dir / "Backup" / "A001.mov");
     const std::int64_t size = static_cast<std::int64_t>(std::filesystem::file_size(copy));
     const ClipID gone =
-        insertClip(footage.store(), project, "/media/u/Gone/A001.mov", Bytes{7}, MediaKind::video, size)->id;
+        addClip(footage.store(), project, "/media/u/Gone/A001.mov", Bytes{7}, MediaKind::video, size)->id;
     const ClipID alsoGone =
-        insertClip(footage.store(), project, "/media/u/Gone2/A001.mov", std::nullopt, MediaKind::video, size)->id;
+        addClip(footage.store(), project, "/media/u/Gone2/A001.mov", std::nullopt, MediaKind::video, size)->id;
     const ClipID otherSize =
-        insertClip(footage.store(), project, "/media/u/Gone/B.mov", std::nullopt, MediaKind::video, size + 1)->id;
+        addClip(footage.store(), project, "/media/u/Gone/B.mov", std::nullopt, MediaKind::video, size + 1)->id;
     const VolumeID old = noteVolume(footage.store(), {"G", "Gone", "/media/u/Gone", std::nullopt, true}, Date{1}).id;
     setClipVolumes(footage.store(), {{gone, old}});
     footage.studio().footage.reachable[gone] = false;
@@ -249,7 +249,7 @@ TEST_F(AddMediaTest, OfflineClipsArePointedAtCopiesOfTheSameNameAndSize) {
     EXPECT_EQ(bookmark(footage.store(), gone), Bytes{7});
 
     // A clip already where the copy lies blocks the relink.
-    insertClip(footage.store(), project, copy.string(), std::nullopt, MediaKind::video, size);
+    addClip(footage.store(), project, copy.string(), std::nullopt, MediaKind::video, size);
     EXPECT_EQ(relinkOfflineMatches(footage.studio(), mediaFiles({dir / "Backup"}, {"mov"}).files), 0);
 }
 
@@ -258,7 +258,7 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
     const ProjectID b = createProject(footage.store(), "B", {}, false).id;
     for (const char* path :
          {"/media/u/Card_01/A.mov", "/media/u/Card_010/A.mov", "/media/u/CardX01/A.mov", "/media/u/card_01/A.mov"})
-        insertClip(footage.store(), a, path, std::nullopt, MediaKind::video, 1);
+        addClip(footage.store(), a, path, std::nullopt, MediaKind::video, 1);
     const Relinked card = relink(footage.studio(), "/media/u/Card_01");
     EXPECT_EQ(card.found, 1);
     EXPECT_EQ(card.scoped, 0);
@@ -266,8 +266,8 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
 
     // Files that read now count per row; the cache goes and the index is stale.
     const std::string here = writeFile(dir / "Card" / "A.mov").string();
-    const ClipID inA = insertClip(footage.store(), a, here, std::nullopt, MediaKind::video, 1)->id;
-    insertClip(footage.store(), b, here, std::nullopt, MediaKind::video, 1);
+    const ClipID inA = addClip(footage.store(), a, here, std::nullopt, MediaKind::video, 1)->id;
+    addClip(footage.store(), b, here, std::nullopt, MediaKind::video, 1);
     EXPECT_EQ(offlineClips(footage.studio(), {*clip(footage.store(), inA)}), std::unordered_set<ClipID>{});
     std::filesystem::remove(here);
     // Remembered: the deleted file still counts as readable.
@@ -285,10 +285,10 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
 TEST_F(AddMediaTest, UnreadableClipsAreCountedPerFolder) {
     const ProjectID a = createProject(footage.store(), "A", {}, false).id;
     const ProjectID b = createProject(footage.store(), "B", {}, false).id;
-    insertClip(footage.store(), a, "/gone/one/x.mov", std::nullopt, MediaKind::video, 1);
-    insertClip(footage.store(), b, "/gone/one/y.mov", std::nullopt, MediaKind::video, 1);
-    insertClip(footage.store(), b, "/gone/two/z.mov", std::nullopt, MediaKind::video, 1);
-    insertClip(footage.store(), b, writeFile(dir / "here.mov").string(), std::nullopt, MediaKind::video, 1);
+    addClip(footage.store(), a, "/gone/one/x.mov", std::nullopt, MediaKind::video, 1);
+    addClip(footage.store(), b, "/gone/one/y.mov", std::nullopt, MediaKind::video, 1);
+    addClip(footage.store(), b, "/gone/two/z.mov", std::nullopt, MediaKind::video, 1);
+    addClip(footage.store(), b, writeFile(dir / "here.mov").string(), std::nullopt, MediaKind::video, 1);
     EXPECT_EQ(unreadableFolders(footage.studio()), (std::vector<UnreadableFolder>{{"/gone/one", 2}, {"/gone/two", 1}}));
 }
 

@@ -36,7 +36,7 @@ struct ArchiveTest : ::testing::Test {
     }
 
     void held(ProjectID project, const std::string& name) {
-        insertClip(store, project, "/elsewhere/" + name, std::nullopt, MediaKind::video, 1);
+        addClip(store, project, "/elsewhere/" + name, std::nullopt, MediaKind::video, 1);
     }
 };
 
@@ -154,7 +154,7 @@ TEST_F(ArchiveTest, AddsEachShootWithFilesAsAProjectOutOfSearch) {
     const std::filesystem::path one = footageAt(drive / "one.mov", 0);
     const std::filesystem::path two = footageAt(drive / "two.mov", 0);
     const ProjectID current = createProject(store, "Current", {}, true).id;
-    const Clip waiting = *insertClip(store, current, "/elsewhere/w.mov", std::nullopt, MediaKind::video, 1);
+    const Clip waiting = *addClip(store, current, "/elsewhere/w.mov", std::nullopt, MediaKind::video, 1);
     enqueue(studio.indexer, {waiting.id}, false);
 
     const std::vector<Project> made = addProjects(studio, {{"Same", {one}}, {"Nothing", {}}, {"Same", {two}}});

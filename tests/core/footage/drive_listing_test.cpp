@@ -23,7 +23,7 @@ struct DriveListingTest : ::testing::Test {
     }
 
     Clip clipOn(VolumeID on, const std::string& name, MediaKind kind = MediaKind::video, std::int64_t bytes = 10) {
-        Clip made = *insertClip(store, project, "/footage/" + name, std::nullopt, kind, bytes);
+        Clip made = *addClip(store, project, "/footage/" + name, std::nullopt, kind, bytes);
         setClipVolumes(store, {{made.id, on}});
         return made;
     }

@@ -75,7 +75,7 @@ TEST_F(FollowedFoldersTest, FoldersAwayFromThisComputerAreListedEveryFifteenMinu
     follow();
     footage.volumes->table.push_back(
         MountedVolume{VolumeIdentity{"share", "Share", drive.path().string(), std::nullopt, false}, false});
-    setFolderScanned(store, project, folder.string(), Date{start.secondsSince1970 - 899});
+    markScanned(store, project, folder.string(), Date{start.secondsSince1970 - 899});
     landed("a.mov", 600);
 
     scanFollowedFolders(studio, false, start);

@@ -33,7 +33,7 @@ struct ProjectsArrangementTest : ::testing::Test {
     int stackChanges = 0;
 
     ClipID addAt(ProjectID project, const std::string& path) {
-        return insertClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+        return addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
     }
     ProjectID projectOf(ClipID id) { return clip(store, id)->projectID; }
     std::size_t commandLines() { return testing::loggedIn("commands").size(); }

@@ -24,7 +24,7 @@ struct MovedDrivesTest : ::testing::Test {
     ProjectID project = createProject(footage.store(), "Trip", {}, false).id;
 
     ClipID clipAt(const std::string& path) {
-        return insertClip(footage.store(), project, path, std::nullopt, MediaKind::video, 10)->id;
+        return addClip(footage.store(), project, path, std::nullopt, MediaKind::video, 10)->id;
     }
     std::string pathOf(ClipID id) { return clip(footage.store(), id)->path; }
 };

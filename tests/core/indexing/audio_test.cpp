@@ -279,7 +279,7 @@ struct AudioBench {
     ClipID addFile(const std::string& name, MediaKind kind = MediaKind::video, double duration = 2) {
         const std::filesystem::path file = dir / name;
         std::ofstream(file) << "footage";
-        const ClipID id = insertClip(*store, project.id, file.string(), std::nullopt, kind, std::nullopt)->id;
+        const ClipID id = addClip(*store, project.id, file.string(), std::nullopt, kind, std::nullopt)->id;
         updateClipProbe(*store, id, duration, 25, 64, 36, kind, true, std::nullopt, std::nullopt);
         return id;
     }
@@ -861,8 +861,8 @@ struct LanguageBench {
     }
 
     ClipID addTranscribed(const Project& project, const std::string& name) {
-        const ClipID id = insertClip(*service.store, project.id, (service.dir / name).string(), std::nullopt,
-                                     MediaKind::video, std::nullopt)
+        const ClipID id = addClip(*service.store, project.id, (service.dir / name).string(), std::nullopt,
+                                  MediaKind::video, std::nullopt)
                               ->id;
         updateClipProbe(*service.store, id, 2, 25, 64, 36, MediaKind::video, true, std::nullopt, std::nullopt);
         setAudioState(*service.store, id, IndexState::indexed, std::nullopt);

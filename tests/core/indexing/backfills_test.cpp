@@ -66,7 +66,7 @@ struct BackfillTest : ::testing::Test {
     ClipID indexedClip(const std::string& name, bool present = true, const std::string& bytes = "x") {
         const std::filesystem::path file = files / name;
         if (present) testing::writeFile(file, bytes);
-        const ClipID id = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID id = addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
         store.connection()->run("UPDATE clip SET index_state = 'indexed', has_audio = 0 WHERE id = ?", {id});
         return id;
     }

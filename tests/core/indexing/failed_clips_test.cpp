@@ -80,7 +80,7 @@ struct FailedClipsTest : ::testing::Test {
                     MediaKind kind = MediaKind::video) {
         const std::filesystem::path file = files / name;
         if (present) testing::writeFile(file);
-        const ClipID id = insertClip(store, project, file.string(), std::nullopt, kind, std::nullopt)->id;
+        const ClipID id = addClip(store, project, file.string(), std::nullopt, kind, std::nullopt)->id;
         store.connection()->run("UPDATE clip SET index_state = ?, audio_state = ?, face_state = ?, failed_attempts = ?,"
                                 " index_error = 'decode' WHERE id = ?",
                                 {visual, audio, faces, attempts, id});
@@ -107,7 +107,7 @@ TEST_F(FailedClipsTest, ListsFailedClipsOfAProjectWithTheirSentences) {
     const ClipID first = clipWith("a.mov", "failed", "pending", "pending");
     clipWith("b.mov", "indexed", "indexed", "indexed");
     const ProjectID other = createProject(store, "Other", {}, true).id;
-    const ClipID elsewhere = insertClip(store, other, "/x/c.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID elsewhere = addClip(store, other, "/x/c.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     store.connection()->run("UPDATE clip SET face_state = 'failed' WHERE id = ?", {elsewhere});
 
     const std::vector<ClipFailure> mine = failedClips(studio, project);

@@ -87,8 +87,7 @@ struct IndexerBench {
     // A clip whose file does not exist: its volume is "/".
     ClipID addMissingClip() {
         const Project project = createProject(*store, "Shoot", {}, true);
-        return insertClip(*store, project.id, (dir / "missing.mov").string(), std::nullopt, MediaKind::video,
-                          std::nullopt)
+        return addClip(*store, project.id, (dir / "missing.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
             ->id;
     }
 

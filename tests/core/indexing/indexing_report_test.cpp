@@ -31,7 +31,7 @@ struct IndexingReportTest : ::testing::Test {
     // A clip whose file exists, so that it is not offline.
     ClipID addReadable(ProjectID project, const std::string& name) {
         const auto file = testing::writeFile(footage.service.dir / "card" / name);
-        return insertClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        return addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 
     void holdElsewhere(ClipID id, double secondsAgo) {
@@ -83,7 +83,7 @@ TEST_F(IndexingReportTest, AProjectKeepsTheStudiosPositionsAndCountsOnlyItsRows)
 
 TEST_F(IndexingReportTest, OfflineFailedAndPausedComeFromTheStore) {
     const ClipID missing =
-        insertClip(store, shoot.id, "/nowhere/gone.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        addClip(store, shoot.id, "/nowhere/gone.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const ClipID broken = addReadable(shoot.id, "broken.mov");
     setIndexState(store, broken, IndexState::failed, "Unsupported codec");
     setFacesEnabled(store, false);
@@ -126,7 +126,7 @@ TEST_F(IndexingReportTest, ClipsOnKnownDrivesAreOfflineExactlyWhenTheirDriveIsAw
         // The files are never made: clips on a known drive are judged by
         // the drive alone.
         const ClipID id =
-            insertClip(store, shoot.id, mount + "/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+            addClip(store, shoot.id, mount + "/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         setClipVolumes(store, {{id, volume}});
         return id;
     };

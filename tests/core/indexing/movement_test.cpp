@@ -69,8 +69,8 @@ struct MovementBench {
     // span on disk when asked.
     ClipID indexedClip(const std::string& name, double duration, const std::vector<TimeRange>& cuts,
                        bool proxied = true) {
-        const ClipID id = insertClip(*studio.store, project.id, (service.dir / name).string(), std::nullopt,
-                                     MediaKind::video, std::nullopt)
+        const ClipID id = addClip(*studio.store, project.id, (service.dir / name).string(), std::nullopt,
+                                  MediaKind::video, std::nullopt)
                               ->id;
         updateClipProbe(*studio.store, id, duration, 25, 160, 90, MediaKind::video, false, std::nullopt, std::nullopt);
         std::vector<NewShot> shots;

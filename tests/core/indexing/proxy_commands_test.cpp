@@ -19,7 +19,7 @@ struct ProxyCommandsTest : ::testing::Test {
     ProjectID project = createProject(store, "Shoot", {}, false).id;
 
     Clip clipOf(const std::string& name, MediaKind kind, bool hasAudio) {
-        const Clip made = *insertClip(store, project, "/footage/" + name, std::nullopt, kind, 1);
+        const Clip made = *addClip(store, project, "/footage/" + name, std::nullopt, kind, 1);
         setHasAudio(store, made.id, hasAudio);
         return *clip(store, made.id);
     }

@@ -202,7 +202,7 @@ struct VisualBench {
     ClipID addFile(const std::string& name) {
         const std::filesystem::path file = dir / name;
         std::ofstream(file) << "footage";
-        return insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
+        return addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 
     // Queues the clips and gathers the events until the indexer is idle.
@@ -399,7 +399,7 @@ TEST(ShotLabelling, OnlyShotsLabelledUnderAnotherVocabularyAreLabelledAgain) {
     const Project other = createProject(*bench.store, "Other", {}, true);
     const ClipID first = bench.addFile("a.mov");
     const ClipID second =
-        insertClip(*bench.store, other.id, (bench.dir / "a.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+        addClip(*bench.store, other.id, (bench.dir / "a.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
             ->id;
     bench.indexUntilIdle({first, second});
     const auto stamps = [&] { return shotTexts(*bench.store, {"labels_version"})["labels_version"]; };
@@ -437,8 +437,7 @@ TEST(VisualPump, FinishedClipsGoOnToAudioAndToFacesWhenTheStudioWantsThem) {
         const std::filesystem::path still = bench.dir / "b.jpg";
         std::ofstream(still) << "picture";
         const ClipID photo =
-            insertClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)
-                ->id;
+            addClip(*bench.store, bench.project.id, still.string(), std::nullopt, MediaKind::photo, std::nullopt)->id;
         const std::vector<IndexEvent> events = bench.indexUntilIdle({video, photo});
         // A photo has no sound; faces are looked for only when the studio
         // wants them.
@@ -663,7 +662,7 @@ TEST(VisualPump, TwoProcessesIndexEveryClipOfOneStudioExactlyOnce) {
             const std::filesystem::path file = dir / ("clip" + std::to_string(i) + ".mov");
             std::ofstream(file) << "footage";
             clips.push_back(
-                insertClip(store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+                addClip(store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
         }
     }
     const pid_t first = indexingChild(studio, dir.path(), clips);

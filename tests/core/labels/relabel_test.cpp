@@ -13,8 +13,8 @@ namespace {
 
 // Two indexed shots in the project.
 void addIndexedShots(StudioStore& store, ProjectID project) {
-    const ClipID clip = insertClip(store, project, "/m/" + std::to_string(project.raw) + ".mov", std::nullopt,
-                                   MediaKind::video, std::nullopt)
+    const ClipID clip = addClip(store, project, "/m/" + std::to_string(project.raw) + ".mov", std::nullopt,
+                                MediaKind::video, std::nullopt)
                             ->id;
     replaceShots(store, clip,
                  {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)},

@@ -33,9 +33,9 @@ Clip cameraClip(std::optional<std::string> model, std::optional<std::string> nam
 
 std::vector<AttributeValues> subjectsOf(const Clip& clip) { return {ruleSubject(wholeClipEntry(clip, {}), {})}; }
 
-RuleVerdict verdictOf(const std::vector<Rule>& rules, const Clip& clip, int* relabels = nullptr) {
+RuleEngine::Verdict verdictOf(const std::vector<Rule>& rules, const Clip& clip, int* relabels = nullptr) {
     const std::vector<AttributeValues> subjects = subjectsOf(clip);
-    return evaluate(rules, clip, subjects, [&](const std::optional<std::string>& camera) {
+    return RuleEngine::evaluate(rules, clip, subjects, [&](const std::optional<std::string>& camera) {
         if (relabels) ++*relabels;
         return subjectsWithCamera(camera, subjects, clip);
     });
@@ -47,14 +47,14 @@ TEST(RuleEngine, CameraRulesSeeTheStoredNameAndTheOthersSeeTheNewOne) {
         makeRule(2, Rule::Action::tag, "main", {{"camera", "a cam"}}),
         makeRule(3, Rule::Action::camera, "B Cam", {{"camera", "a cam"}}),
     };
-    const RuleVerdict first = verdictOf(rules, cameraClip("a7s"));
+    const RuleEngine::Verdict first = verdictOf(rules, cameraClip("a7s"));
     EXPECT_EQ(first.camera, "A Cam");
     EXPECT_EQ(first.cameraRule, RuleID(1));
     ASSERT_EQ(first.tags.size(), 1u);
     EXPECT_EQ(first.tags[0].tag, "main");
 
     // Once "A Cam" is stored, the later camera rule matches and wins.
-    const RuleVerdict next = verdictOf(rules, cameraClip("a7s", "A Cam"));
+    const RuleEngine::Verdict next = verdictOf(rules, cameraClip("a7s", "A Cam"));
     EXPECT_EQ(next.camera, "B Cam");
     EXPECT_EQ(next.cameraRule, RuleID(3));
     EXPECT_TRUE(next.tags.empty());
@@ -70,7 +70,7 @@ TEST(RuleEngine, TagsRepeatPerRuleAndWeightsAddUp) {
         makeRule(5, Rule::Action::exclude, "", {onModel}),
         makeRule(6, Rule::Action::label, "Setting: Beach, Sunset", {onModel}),
     };
-    const RuleVerdict verdict = verdictOf(rules, cameraClip("a7s"));
+    const RuleEngine::Verdict verdict = verdictOf(rules, cameraClip("a7s"));
     ASSERT_EQ(verdict.tags.size(), 2u);
     EXPECT_EQ(verdict.tags[0].rule, RuleID(1));
     EXPECT_EQ(verdict.tags[0].tag, "interview");
@@ -98,33 +98,33 @@ TEST(RuleEngine, RulesThatCannotApplyNeverCount) {
         makeRule(6, Rule::Action::label, "nowhere: x", {onModel}),
         makeRule(7, Rule::Action::camera, " ", {onModel}),
     };
-    EXPECT_EQ(verdictOf(rules, cameraClip("a7s")), RuleVerdict{});
+    EXPECT_EQ(verdictOf(rules, cameraClip("a7s")), RuleEngine::Verdict{});
 }
 
 TEST(RuleEngine, AStoredNameNoRuleGivesIsDroppedAndTheModelStandsIn) {
     int relabels = 0;
     const std::vector<Rule> rules{makeRule(1, Rule::Action::tag, "x", {{"camera", "x100"}})};
-    const RuleVerdict verdict = verdictOf(rules, cameraClip("X100", "Old Name"), &relabels);
+    const RuleEngine::Verdict verdict = verdictOf(rules, cameraClip("X100", "Old Name"), &relabels);
     EXPECT_EQ(relabels, 1);
     EXPECT_EQ(verdict.camera, std::nullopt);
     ASSERT_EQ(verdict.tags.size(), 1u);
 
     const Clip clip = cameraClip("x100");
-    EXPECT_EQ(evaluate(rules, clip, {},
-                       [](const auto&) -> std::vector<AttributeValues> {
-                           ADD_FAILURE() << "a clip without subjects is not renamed";
-                           return {};
-                       }),
-              RuleVerdict{});
+    EXPECT_EQ(RuleEngine::evaluate(rules, clip, {},
+                                   [](const auto&) -> std::vector<AttributeValues> {
+                                       ADD_FAILURE() << "a clip without subjects is not renamed";
+                                       return {};
+                                   }),
+              RuleEngine::Verdict{});
 }
 
 TEST(RuleEngine, VerdictsCompareByWhatTheyWrite) {
-    RuleVerdict a;
+    RuleEngine::Verdict a;
     a.tags = {{RuleID(1), "b"}, {RuleID(2), "a"}};
     a.labels = {{RuleID(3), "subject", "dog"}, {RuleID(4), "setting", "beach"}};
     a.camera = "A";
     a.cameraRule = RuleID(5);
-    RuleVerdict b = a;
+    RuleEngine::Verdict b = a;
     std::swap(b.tags[0], b.tags[1]);
     std::swap(b.labels[0], b.labels[1]);
     b.tags[0].rule = RuleID(9);

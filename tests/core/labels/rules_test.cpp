@@ -200,7 +200,7 @@ TEST_F(RulesTest, ClipsWithShotsAndProjectTagsAreMatched) {
     const ClipID shot = clipsIn(store, search.project).back().id;
     const ProjectID tagged = createProject(store, "Wedding", {"Wedding"}, false).id;
     const ClipID other =
-        tarnix::insertClip(store, tagged, "/footage/w.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        tarnix::addClip(store, tagged, "/footage/w.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     Rule wedding = ruleOn(Rule::Action::exclude, "", "");
     wedding.when = {FilterPredicate("tag", "wedding")};
     createRule(studio, wedding, true);

@@ -79,7 +79,8 @@ TEST(UnnamedGroups, PromptsOfAnotherLengthNameNoNearestLabel) {
     testing::StudioService service;
     StudioStore& store = *service.store;
     const ProjectID project = createProject(store, "Shoot", {}, true).id;
-    const ClipID clip = insertClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID clip =
+        tarnix::addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     updateClipProbe(store, clip, 100, 25, 1920, 1080, MediaKind::video, true, std::nullopt, std::nullopt);
     std::vector<NewShot> shots;
     for (int k = 0; k < 8; ++k) shots.push_back({{k * 1.0, k + 1.0}, k * 1.0, testing::along(0)});

@@ -77,7 +77,7 @@ struct PackagesTest : ::testing::Test {
     ProjectID shoot = createProject(publishing.store(), "Shoot", {}, true).id;
 
     Clip footage(const std::string& path) {
-        return *insertClip(publishing.store(), shoot, path, std::nullopt, MediaKind::video, 10);
+        return *addClip(publishing.store(), shoot, path, std::nullopt, MediaKind::video, 10);
     }
 
     fs::path publish(bool replacingOthers = false) {
@@ -213,7 +213,7 @@ TEST_F(PackagesTest, AFreshStudioTakesOnlyAPackageOfItsEmbeddersModel) {
     const std::string running = copying.studio().adapters.embedder->name();
     FootageService matching;
     const ProjectID other = createProject(matching.store(), "Shoot", {}, true).id;
-    insertClip(matching.store(), other, (card / "A001.mov").string(), std::nullopt, MediaKind::video, 10);
+    addClip(matching.store(), other, (card / "A001.mov").string(), std::nullopt, MediaKind::video, 10);
     recordVectorModel(matching.store(), VectorFamily::frame, running, copying.studio().adapters.embedder->dimension());
     const fs::path same = publishProject(matching.studio(), other, drive.path(), false, false);
     EXPECT_EQ(copyPackage(copying.studio(), same, std::nullopt, false).clips.size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(PackagesTest, UpdatesListPackagesPublishedSinceTheirCopy) {
     for (const Case& c : cases) {
         const ProjectID id = createProject(store, c.name, {}, false).id;
         for (std::int64_t i = 0; i < c.held; ++i)
-            insertClip(store, id, "/f/" + std::to_string(i) + ".mov", std::nullopt, MediaKind::video, 1);
+            addClip(store, id, "/f/" + std::to_string(i) + ".mov", std::nullopt, MediaKind::video, 1);
         const fs::path package = drive / (std::string(c.name) + ".tarnixproject");
         writeManifest(package, {"Ada", "mac", Date{2000 + c.later}, c.announced, c.name});
         setPackage(store, PackageRecord{id, package.string(), c.role, "Old", "old", Date{2000}, c.held});

@@ -195,7 +195,7 @@ TEST(FaceImage, TheFaceWithAMarginAroundItFromItsFrame) {
     testing::StudioService service(adapters);
     StudioStore& store = *service.store;
     const ProjectID project = createProject(store, "Shoot", {}, true).id;
-    const ClipID clip = insertClip(store, project, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID clip = tarnix::addClip(store, project, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     replaceFaces(store, clip, "dlib-facecrop-v1",
                  {{2.5, 0.4, 0.4, 0.2, 0.2, 0.8, testing::axis(0)}, {3, 0.9, 0.9, 0.2, 0.2, 0.8, testing::axis(1)}});
     const std::vector<Face> faces = tarnix::faces(store, clip);

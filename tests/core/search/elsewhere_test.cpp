@@ -35,8 +35,8 @@ struct ElsewhereTest : ::testing::Test {
 
     // Indexed shots whose vectors lie along the query's axis by `values`.
     std::vector<Shot> shots(ProjectID project, const std::vector<float>& values) {
-        const ClipID clip = insertClip(store, project, "/m/" + std::to_string(++clips) + ".mov", std::nullopt,
-                                       MediaKind::video, std::nullopt)
+        const ClipID clip = addClip(store, project, "/m/" + std::to_string(++clips) + ".mov", std::nullopt,
+                                    MediaKind::video, std::nullopt)
                                 ->id;
         std::vector<NewShot> written;
         for (std::size_t i = 0; i < values.size(); ++i) {

@@ -48,7 +48,7 @@ struct FeedbackCommandsTest : ::testing::Test {
     // One shot of an indexed clip whose picture vector lies on axis 5.
     ShotID indexedShot() {
         const Project project = createProject(store, "Shoot", {}, true);
-        const ClipID clip = insertClip(store, project.id, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project.id, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         const std::vector<Shot> shots = replaceShots(store, clip, {{{0, 1}, 0, unit(5)}});
         setIndexState(store, clip, IndexState::indexed, std::nullopt);
         return shots[0].id;

@@ -200,7 +200,7 @@ struct IndexLoadingTest : ::testing::Test {
     }
 
     ClipID indexedClip(const std::string& path, int shots) {
-        const ClipID clip = insertClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
+        const ClipID clip = addClip(store, project, path, std::nullopt, MediaKind::video, std::nullopt)->id;
         reindex(clip, shots);
         return clip;
     }
@@ -287,7 +287,7 @@ TEST_F(IndexLoadingTest, FoldsWaitForACurrentIndex) {
     // A clip of a project that is not loaded folds nothing.
     loadIndex(studio);
     const ProjectID other = createProject(store, "Other", {}, true).id;
-    const ClipID elsewhere = insertClip(store, other, "/m/c.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID elsewhere = addClip(store, other, "/m/c.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     reindex(elsewhere, 2);
     clipFinished(studio, elsewhere);
     fold();

@@ -150,7 +150,7 @@ TEST(RejectCandidatesTest, TheCommandLoadsTheProjectAndKeepsOtherCutsToItself) {
     testing::StudioService service;
     StudioStore& store = *service.store;
     const ProjectID project = createProject(store, "Shoot", {}, true).id;
-    const ClipID clip = insertClip(store, project, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID clip = addClip(store, project, "/m/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     updateClipProbe(store, clip, 1.5, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
     replaceShots(store, clip, {{{0, 1.5}, 0.75, std::vector<float>(768, 0.01f)}});
     setIndexState(store, clip, IndexState::indexed, std::nullopt);

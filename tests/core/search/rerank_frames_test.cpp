@@ -86,8 +86,8 @@ TEST(RerankCommandTest, ClipsLackingTheModelsFramesGetThem) {
     const ProjectID project = createProject(store, "Shoot", {}, true).id;
     std::vector<ClipID> clips;
     for (const double duration : {7.0, 0.8}) {
-        const ClipID clip = insertClip(store, project, "/f/" + std::to_string(duration) + ".mov", std::nullopt,
-                                       MediaKind::video, std::nullopt)
+        const ClipID clip = tarnix::addClip(store, project, "/f/" + std::to_string(duration) + ".mov", std::nullopt,
+                                            MediaKind::video, std::nullopt)
                                 ->id;
         updateClipProbe(store, clip, duration, 25, 720, 405, MediaKind::video, false, std::nullopt, std::nullopt);
         setIndexState(store, clip, IndexState::indexed, std::nullopt);

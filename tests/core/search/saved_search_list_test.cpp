@@ -94,7 +94,7 @@ TEST(ProjectsInScope, ShotCountCountsTheShotsOfTheScopesProjectsOnly) {
     const auto projectWithShots = [&](const std::string& name, bool inSearch, std::size_t count) {
         const ProjectID project = createProject(store, name, {}, inSearch).id;
         const ClipID clip =
-            insertClip(store, project, "/footage/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)
+            addClip(store, project, "/footage/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)
                 .value()
                 .id;
         std::vector<NewShot> shots;

@@ -155,7 +155,7 @@ TEST_F(WarmUpTest, AStudioClosedDuringTheWarmUpStopsIt) {
 TEST_F(WarmUpTest, TheIndexOfTheSearchScopeIsLoadedAhead) {
     StudioStore& store = *service.store;
     const ProjectID project = createProject(store, "shoot", {}, true).id;
-    const ClipID clip = insertClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, 10)->id;
+    const ClipID clip = addClip(store, project, "/footage/a.mov", std::nullopt, MediaKind::video, 10)->id;
     std::vector<float> vector(StudioStore::vectorValues, 0.0f);
     vector[0] = 1;
     replaceShots(store, clip, {{{0, 5}, 2, vector}, {{5, 10}, 7, vector}});

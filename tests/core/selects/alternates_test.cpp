@@ -39,8 +39,7 @@ struct AlternatesTest : ::testing::Test {
                              std::optional<double> recorded = 0, std::optional<std::string> camera = std::nullopt,
                              double duration = 10, std::optional<ProjectID> in = std::nullopt) {
         const ClipID clip =
-            insertClip(store, in.value_or(project), "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)
-                ->id;
+            addClip(store, in.value_or(project), "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
         const std::optional<Date> date = recorded ? std::optional(Date{morning + *recorded}) : std::nullopt;
         updateClipProbe(store, clip, duration, 25, 16, 16, MediaKind::video, true, camera, date);
         std::vector<NewShot> made;

@@ -22,7 +22,7 @@ struct DayViewTest : ::testing::Test {
 
     ClipID clipOf(const std::string& name, MediaKind kind, const std::optional<std::string>& model,
                   std::optional<double> recorded, std::int64_t shots) {
-        const ClipID id = insertClip(store, project, "/footage/" + name, std::nullopt, kind, 1)->id;
+        const ClipID id = addClip(store, project, "/footage/" + name, std::nullopt, kind, 1)->id;
         updateClipProbe(store, id, 60, 25, 16, 16, kind, kind == MediaKind::audio, model,
                         recorded ? std::optional<Date>(Date{*recorded}) : std::nullopt);
         std::vector<NewShot> made;

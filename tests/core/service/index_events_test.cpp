@@ -43,7 +43,7 @@ struct IndexEventsTest : ::testing::Test {
     ProjectID project = createProject(store, "Shoot", {}, true).id;
 
     Clip clipOf(const std::string& name) {
-        return *insertClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt);
+        return *addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt);
     }
 
     template <class Condition>

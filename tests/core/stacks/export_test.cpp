@@ -38,7 +38,7 @@ struct StackExportTest : testing::ExportFixture, testing::StacksStudio {
     Shot onlineShot(const std::string& name, double duration = 10, std::optional<Date> recorded = std::nullopt) {
         const std::filesystem::path file = folder / name;
         std::ofstream(file).put('\0');
-        const ClipID clip = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, 1)->id;
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, MediaKind::video, 1)->id;
         updateClipProbe(store, clip, duration, 25, 1920, 1080, MediaKind::video, true, std::nullopt, recorded);
         std::vector<float> vector(StudioStore::vectorValues, 0.0f);
         vector[0] = 1;

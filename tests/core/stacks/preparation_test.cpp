@@ -30,7 +30,7 @@ struct PreparationTest : ::testing::Test, testing::StacksStudio {
     ProjectID readyProject(const std::string& name) {
         const ProjectID made = createProject(store, name, {}, true).id;
         const ClipID clip =
-            insertClip(store, made, "/footage/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+            addClip(store, made, "/footage/" + name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         setIndexState(store, clip, IndexState::indexed, std::nullopt);
         return made;
     }
@@ -177,7 +177,7 @@ TEST(PreparationWait, GoesOnAfterAnHourOfIndexingThatDoesNotSettle) {
     std::vector<PrepSummary> announced;
     studio.onPrepReady = [&](const PrepSummary& summary) { announced.push_back(summary); };
     const ProjectID project = createProject(*store, "Shoot", {}, true).id;
-    const ClipID clip = insertClip(*store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID clip = addClip(*store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     setIndexState(*store, clip, IndexState::indexed, std::nullopt);
     // Speaker work that never ends, and no pump to end it.
     studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = true; });

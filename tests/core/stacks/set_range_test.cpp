@@ -59,8 +59,7 @@ TEST_F(SetRangeTest, TheSelectsOwnShotIsAPlainTrim) {
 
 TEST_F(SetRangeTest, ARefusedSwapChangesNothing) {
     const ProjectID elsewhere = createProject(store, "Elsewhere", {}, true).id;
-    const ClipID far =
-        insertClip(store, elsewhere, "/footage/far.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID far = addClip(store, elsewhere, "/footage/far.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     const Shot farShot = replaceShots(store, far, {{{0, 2}, 0, std::vector<float>(StudioStore::vectorValues, 1)}})[0];
     struct Case {
         const char* name;

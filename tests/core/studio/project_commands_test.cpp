@@ -127,7 +127,7 @@ TEST_F(ProjectCommandsTest, RefreshingAttributesRelabelsAndInvalidatesOnlyWhenAS
     const Project second = createProject(studio, "Day 2", {}, true);
     for (const Project& made : {first, second}) {
         const ClipID clip =
-            insertClip(store, made.id, "/m/" + made.name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+            addClip(store, made.id, "/m/" + made.name + ".mov", std::nullopt, MediaKind::video, std::nullopt)->id;
         replaceShots(store, clip,
                      {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.5f)},
                       {{1, 2}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}});

@@ -62,7 +62,7 @@ struct ResumeTest : ::testing::Test {
                     bool present = true) {
         const std::filesystem::path file = dir / "media" / name;
         if (present) testing::writeFile(file);
-        const ClipID id = insertClip(*store, in.value_or(project), file.string(), std::nullopt, kind, std::nullopt)->id;
+        const ClipID id = addClip(*store, in.value_or(project), file.string(), std::nullopt, kind, std::nullopt)->id;
         store->connection()->run("UPDATE clip SET index_state = ?, audio_state = ?, face_state = 'indexed', "
                                  "tc_rate_num = 0, bytes = 1 WHERE id = ?",
                                  {visual, audio, id});

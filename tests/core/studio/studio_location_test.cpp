@@ -31,7 +31,7 @@ struct ClosedStudio {
         conn->run("INSERT INTO project (name, created_at) VALUES ('Day 1', 0)");
         const ProjectID project(conn->lastInsertRowId());
         for (const char* file : {"/footage/A001.mov", "/footage/A002.mov"})
-            insertClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
+            addClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
         fs::create_directories(package / "Proxy" / "1");
         std::ofstream(package / "Proxy" / "1" / "0.jpgs") << "frames";
         std::ofstream(package / "Studio.pre-v35.sqlite") << "old";

@@ -92,8 +92,7 @@ TEST(Studio, ClosingTakesMomentsWhileAnotherProcessHoldsTheWriteLock) {
     std::vector<ClipID> clips;
     for (const char* name : {"a.mov", "b.mov", "c.mov", "d.mov"}) {
         const std::filesystem::path file = testing::writeFile(dir / name);
-        clips.push_back(
-            insertClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
+        clips.push_back(addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id);
     }
     // A lane would wait on the lock far longer than closing may take on a
     // loaded machine.

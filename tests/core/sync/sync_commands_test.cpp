@@ -30,7 +30,7 @@ struct SyncCommandsTest : ::testing::Test {
 
     ClipID addCamera(const std::string& name, double duration, MediaKind kind = MediaKind::video,
                      ProjectID in = ProjectID()) {
-        const ClipID id = insertClip(store, in.raw ? in : project, "/shoot/" + name, std::nullopt, kind, 1)->id;
+        const ClipID id = addClip(store, in.raw ? in : project, "/shoot/" + name, std::nullopt, kind, 1)->id;
         updateClipProbe(store, id, duration, 25, 1920, 1080, kind, true, std::nullopt, std::nullopt);
         return id;
     }

@@ -139,7 +139,7 @@ struct SyncProject : testing::StudioService {
 
     ClipID addCamera(const std::string& name, std::optional<std::vector<float>> sound, double duration,
                      MediaKind kind = MediaKind::video) {
-        const ClipID id = insertClip(store, project, "/shoot/" + name, std::nullopt, kind, 1)->id;
+        const ClipID id = addClip(store, project, "/shoot/" + name, std::nullopt, kind, 1)->id;
         updateClipProbe(store, id, duration, 25, 1920, 1080, kind, sound.has_value(), std::nullopt, std::nullopt);
         setIndexState(store, id, IndexState::indexed, std::nullopt);
         if (sound) {

@@ -36,7 +36,7 @@ void writeTransaction(StudioStore& store, ProjectID project, std::int64_t n) {
         shots.push_back({{double(i), double(i + 1)}, double(n), std::vector<float>(StudioStore::vectorValues, mark)});
     store.transaction([&] {
         replaceShotsAndFrames(store, rewritten, frames, shots);
-        insertClip(store, project, "/crash/" + std::to_string(n), std::nullopt, MediaKind::video, std::nullopt);
+        tarnix::addClip(store, project, "/crash/" + std::to_string(n), std::nullopt, MediaKind::video, std::nullopt);
     });
 }
 
