@@ -73,7 +73,10 @@ void handleIndexEvent(Studio& studio, const IndexEvent& event) {
         applyRulesTo(studio, finished->clip.id);
         scheduleFold(studio, finished->clip.id);
     } else if (const auto* audio = std::get_if<IndexEvent::AudioFinished>(&event.value)) {
-        // Its words and sounds are searchable from the fold on.
+        // Its words and sounds are searchable from the fold on, and its
+        // project's sync, coverage and stacks are prepared again: a new
+        // speech language or a retried audio stage changes what they read.
+        studio.selects.indexedThisRun.insert(audio->clip.projectID);
         markSyncPending(studio, audio->clip);
         applyRulesTo(studio, audio->clip.id);
         scheduleFold(studio, audio->clip.id);

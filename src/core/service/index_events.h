@@ -17,8 +17,8 @@ bool followsIndexEvent(const IndexEvent& event);
 // its camera movement, and the movement backfill runs whenever the proxy
 // pump falls idle. When the indexer falls idle, rerank frames are brought
 // up to date and what is waiting is folded in; once it is, an index gone
-// stale is reloaded and the projects of the clips indexed since the last
-// idle go to preparation. Never throws.
+// stale is reloaded and the projects of the clips whose pictures or sound
+// were indexed since the last idle go to preparation. Never throws.
 void handleIndexEvent(Studio& studio, const IndexEvent& event);
 
 } // namespace tarnix
