@@ -17,6 +17,7 @@
 #include "domain/base/dropped_failure.h"
 #include "media/embed/embedder.h"
 #include "store/projects.h"
+#include "store/settings.h"
 
 namespace tarnix {
 
@@ -29,10 +30,15 @@ void applyRulesTo(Studio& studio, ClipID clip) {
 }
 
 void idlePass(Studio& studio) {
-    dropFailure("refresh voices", [&] {
-        // Speakers heard since the last sweep join their voices.
-        refreshVoices(studio);
-    });
+    bool facesOn = false;
+    dropFailure("read whether faces are on", [&] { facesOn = facesEnabled(*studio.store); });
+    // With faces off the people stay as the user left them: no voice is
+    // matched and no face assigned until faces are on again.
+    if (facesOn)
+        dropFailure("refresh voices", [&] {
+            // Speakers heard since the last sweep join their voices.
+            refreshVoices(studio);
+        });
     if (studio.adapters.reranker) {
         std::vector<Project> all;
         dropFailure("list the projects", [&] { all = projects(*studio.store); });

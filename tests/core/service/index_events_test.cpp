@@ -7,6 +7,8 @@
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speech_language_setting.h"
+#include "core/people/face_work.h"
+#include "core/people/people_commands.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
@@ -16,12 +18,14 @@
 #include "media/embed/embedder.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/faces.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
 #include "support/fake_audio_analyzer.h"
 #include "support/fake_media_source.h"
 #include "support/footage_fixture.h"
+#include "support/people_fixture.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {
@@ -168,6 +172,31 @@ TEST_F(HearingEventsTest, AClipHeardAgainPreparesItsProjectAgain) {
     EXPECT_EQ(ready, std::vector<ProjectID>{project});
     EXPECT_EQ(tarnix::clip(store, clip)->audioState, IndexState::indexed);
     EXPECT_TRUE(studio.selects.indexedThisRun.empty());
+}
+
+// With faces off the idle indexer leaves people as the user left them; once
+// faces are on again, it matches them.
+struct IdlePeopleTest : testing::PeopleStudio {};
+
+TEST_F(IdlePeopleTest, FacesAreMatchedOnlyWhileFacesAreOn) {
+    setFacesEnabled(studio, true, false);
+    const ClipID named = addClip("/m/a.mov");
+    namePerson(studio, addFaces(named, {{0.1, testing::axis(0)}}), "Ann");
+    const ClipID later = addClip("/m/b.mov");
+    const FaceID unnamed = addFaces(later, {{0.1, testing::near(0, 1)}}).front();
+    loadIndex(studio, std::vector{project});
+
+    setFacesEnabled(studio, false, false);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_EQ(face(store, unnamed)->personID, std::nullopt);
+    EXPECT_EQ(attribute("person", shotsOf(later)[0]), "(none)");
+    EXPECT_EQ(attribute("person", shotsOf(named)[0]), "ann") << "what faces found before stays";
+    EXPECT_FALSE(indexLoader(studio).stale);
+
+    setFacesEnabled(studio, true, false);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_TRUE(face(store, unnamed)->personID);
+    EXPECT_EQ(attribute("person", shotsOf(later)[0]), "ann");
 }
 
 TEST_F(IndexEventsTest, OnlyFinishedWorkAndIdlenessAreFollowed) {
