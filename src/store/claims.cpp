@@ -196,9 +196,9 @@ std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<st
     StudioStore::Guard conn = store.connection();
     std::map<std::int64_t, std::int64_t> counts;
     if (paths.empty()) return std::nullopt;
-    Statement statement = conn->prepare(
-        "SELECT project_id, COUNT(*) FROM clip WHERE path IN (SELECT value FROM json_each(?)) GROUP BY project_id");
-    statement.bind({jsonList(paths)});
+    Statement statement = conn->prepare("SELECT project_id, COUNT(*) FROM clip WHERE path IN (" + jsonTextValues +
+                                        ") GROUP BY project_id");
+    statement.bind({jsonTextList(paths)});
     while (statement.step()) counts[statement.int64(0)] = statement.int64(1);
     // The map is ordered by id, so the first of equal counts is the smallest.
     std::optional<ProjectID> best;

@@ -189,8 +189,9 @@ std::unordered_map<ClipID, std::vector<double>> faceTimesOfPeople(StudioStore& s
     keys.reserve(names.size());
     for (const std::string& name : names) keys.push_back(Person::clean(name));
     Statement statement = conn->prepare("SELECT f.clip_id, f.time FROM face f JOIN person p ON p.id = f.person_id\n"
-                                        "WHERE p.key IN (SELECT value FROM json_each(?)) ORDER BY f.clip_id, f.time");
-    statement.bind({jsonList(keys)});
+                                        "WHERE p.key IN (" +
+                                        jsonTextValues + ") ORDER BY f.clip_id, f.time");
+    statement.bind({jsonTextList(keys)});
     while (statement.step()) times[ClipID(statement.int64(0))].push_back(statement.real(1));
     return times;
 }

@@ -13,7 +13,6 @@ namespace tarnix {
 // "IN (SELECT value FROM json_each(?))", so that a statement's parameter
 // count never grows with the list it is given.
 Value jsonList(const std::vector<std::int64_t>& values);
-Value jsonList(const std::vector<std::string>& values);
 
 template <class Tag>
 Value jsonList(const std::vector<Id<Tag>>& ids) {
@@ -22,5 +21,11 @@ Value jsonList(const std::vector<Id<Tag>>& ids) {
     for (const Id<Tag>& id : ids) raws.push_back(id.raw);
     return jsonList(raws);
 }
+
+// Texts go as the hex of their bytes, since a JSON string holds UTF-8 alone:
+// a file name from an old drive's legacy code page must match its clip row
+// byte for byte. They are read back with "IN (" jsonTextValues ")".
+Value jsonTextList(const std::vector<std::string>& values);
+inline const std::string jsonTextValues = "SELECT CAST(unhex(value) AS TEXT) FROM json_each(?)";
 
 } // namespace tarnix

@@ -111,8 +111,8 @@ std::map<std::string, std::unordered_map<ShotID, std::string>> shotTexts(StudioS
     std::map<std::string, std::unordered_map<ShotID, std::string>> texts;
     if (keys.empty()) return texts;
     Statement statement =
-        conn->prepare("SELECT key, shot_id, text FROM shot_attr WHERE key IN (SELECT value FROM json_each(?))");
-    statement.bind({jsonList(keys)});
+        conn->prepare("SELECT key, shot_id, text FROM shot_attr WHERE key IN (" + jsonTextValues + ")");
+    statement.bind({jsonTextList(keys)});
     while (statement.step()) texts[statement.text(0)][ShotID(statement.int64(1))] = statement.text(2);
     return texts;
 }

@@ -28,11 +28,13 @@ std::vector<UsageEvent> usageEvents(StudioStore& store, const std::vector<std::s
         "SELECT action, at, ms, CASE WHEN action = 'index_clip' THEN detail END,\n"
         "       action = 'search' AND detail = LAG(detail) OVER searches AND at - LAG(at) OVER searches <= ?\n"
         "FROM timing\n"
-        "WHERE action IN (SELECT value FROM json_each(?)) AND at >= ?\n"
-        "  AND NOT (action = 'search' AND TRIM(COALESCE(detail, '')) = '')\n"
-        "WINDOW searches AS (PARTITION BY action = 'search' ORDER BY at)\n"
-        "ORDER BY at",
-        {searchRepeatWindow, jsonList(actions), since.value_or(Date{0})}, [](const Statement& row) {
+        "WHERE action IN (" +
+            jsonTextValues +
+            ") AND at >= ?\n"
+            "  AND NOT (action = 'search' AND TRIM(COALESCE(detail, '')) = '')\n"
+            "WINDOW searches AS (PARTITION BY action = 'search' ORDER BY at)\n"
+            "ORDER BY at",
+        {searchRepeatWindow, jsonTextList(actions), since.value_or(Date{0})}, [](const Statement& row) {
             UsageEvent event;
             event.action = row.text(0);
             event.at = Date{row.real(1)};
@@ -60,9 +62,11 @@ std::vector<std::pair<std::int64_t, TimedAction>> timingsAfter(StudioStore& stor
                                                                const std::vector<std::string>& actions) {
     StudioStore::Guard conn = store.connection();
     return conn->rows("SELECT id, action, ms, at FROM timing\n"
-                      "WHERE id > ? AND action IN (SELECT value FROM json_each(?))\n"
-                      "ORDER BY id",
-                      {after, jsonList(actions)}, [](const Statement& row) {
+                      "WHERE id > ? AND action IN (" +
+                          jsonTextValues +
+                          ")\n"
+                          "ORDER BY id",
+                      {after, jsonTextList(actions)}, [](const Statement& row) {
                           return std::pair{row.int64(0), TimedAction{row.text(1), row.real(2), Date{row.real(3)}}};
                       });
 }

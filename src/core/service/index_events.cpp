@@ -17,6 +17,7 @@
 #include "domain/base/dropped_failure.h"
 #include "media/embed/embedder.h"
 #include "store/projects.h"
+#include "store/settings.h"
 
 namespace tarnix {
 
@@ -29,10 +30,15 @@ void applyRulesTo(Studio& studio, ClipID clip) {
 }
 
 void idlePass(Studio& studio) {
-    dropFailure("refresh voices", [&] {
-        // Speakers heard since the last sweep join their voices.
-        refreshVoices(studio);
-    });
+    bool facesOn = false;
+    dropFailure("read whether faces are on", [&] { facesOn = facesEnabled(*studio.store); });
+    // With faces off the people stay as the user left them: no voice is
+    // matched and no face assigned until faces are on again.
+    if (facesOn)
+        dropFailure("refresh voices", [&] {
+            // Speakers heard since the last sweep join their voices.
+            refreshVoices(studio);
+        });
     if (studio.adapters.reranker) {
         std::vector<Project> all;
         dropFailure("list the projects", [&] { all = projects(*studio.store); });
@@ -73,7 +79,10 @@ void handleIndexEvent(Studio& studio, const IndexEvent& event) {
         applyRulesTo(studio, finished->clip.id);
         scheduleFold(studio, finished->clip.id);
     } else if (const auto* audio = std::get_if<IndexEvent::AudioFinished>(&event.value)) {
-        // Its words and sounds are searchable from the fold on.
+        // Its words and sounds are searchable from the fold on, and its
+        // project's sync, coverage and stacks are prepared again: a new
+        // speech language or a retried audio stage changes what they read.
+        studio.selects.indexedThisRun.insert(audio->clip.projectID);
         markSyncPending(studio, audio->clip);
         applyRulesTo(studio, audio->clip.id);
         scheduleFold(studio, audio->clip.id);

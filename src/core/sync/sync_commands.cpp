@@ -205,13 +205,16 @@ void applySyncChange(Studio& studio, const SyncChange& change) {
 
     const std::shared_ptr<StudioStore> store = studio.store;
     restoreSyncs(*store, touched, after, change.states);
+    // The search index holds no syncs: taking them back or setting them
+    // again leaves it as loaded, where a reload would cost seconds.
+    const auto indexUnchanged = [] {};
     registerUndo(studio,
                  UndoStep{
                      change.actionName,
                      [store, touched, before, beforeStates] { restoreSyncs(*store, touched, before, beforeStates); },
                      [store, touched, after, states = change.states] { restoreSyncs(*store, touched, after, states); },
-                     {},
-                     {},
+                     indexUnchanged,
+                     indexUnchanged,
                  });
 }
 

@@ -182,6 +182,24 @@ TEST_F(AddMediaTest, WithoutAProjectTheHolderOrTheMatchingShootIsChosen) {
     EXPECT_EQ(visualQueue(footage.studio()).front(), matched.added[0].id);
 }
 
+// A drive formatted under a legacy code page names its files in bytes that
+// are not UTF-8: adding its folder again finds the project that holds them.
+TEST_F(AddMediaTest, AFolderAddedAgainIsFoundByNamesThatAreNotUTF8) {
+    const std::filesystem::path card = dir / "Card";
+    const std::filesystem::path legacy = writeFile(card / "Caf\xE9.mov");
+    const MediaImport first = addMedia(footage.studio(), {card}, std::nullopt);
+    ASSERT_TRUE(first.createdProject);
+    ASSERT_EQ(first.added.size(), 1u);
+    EXPECT_EQ(first.added[0].path, legacy.string());
+
+    const MediaImport again = addMedia(footage.studio(), {card}, std::nullopt);
+    ASSERT_TRUE(again.project);
+    EXPECT_EQ(again.project->id, first.project->id);
+    EXPECT_FALSE(again.createdProject);
+    EXPECT_TRUE(again.added.empty());
+    EXPECT_EQ(projects(footage.store()).size(), 1u);
+}
+
 // Opening a FIFO waits for a writer and a device never ends: taking one
 // would hold indexing for good, so they are left out, and the answer says
 // so as it says of any file named like media that cannot be taken. A link

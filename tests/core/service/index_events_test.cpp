@@ -6,16 +6,26 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/speech_language_setting.h"
+#include "core/people/face_work.h"
+#include "core/people/people_commands.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
 #include "core/selects/selects_state.h"
 #include "core/service/index_events.h"
+#include "domain/reports/prep_summary.h"
 #include "media/embed/embedder.h"
+#include "store/claims.h"
 #include "store/clips.h"
+#include "store/faces.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
+#include "support/fake_audio_analyzer.h"
+#include "support/fake_media_source.h"
+#include "support/footage_fixture.h"
+#include "support/people_fixture.h"
 #include "support/studio_fixture.h"
 
 namespace tarnix {
@@ -23,14 +33,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-StudioAdapters withReranker(bool reranker) {
-    StudioAdapters adapters = testing::plainAdapters();
-    if (reranker) adapters.reranker = std::make_shared<testing::TwoAxisEmbedder>();
-    return adapters;
-}
-
 struct IndexEventsTest : ::testing::Test {
-    explicit IndexEventsTest(bool reranker = false) : service(withReranker(reranker)) {
+    explicit IndexEventsTest(StudioAdapters adapters = testing::plainAdapters()) : service(std::move(adapters)) {
         testing::quietLogs();
         // The movement queue is read, not worked.
         std::lock_guard lock(studio.indexing.movement.mutex);
@@ -116,7 +120,13 @@ TEST_F(IndexEventsTest, PreparationAfterIdleWaitsForTheFoldOfWhatFinished) {
 }
 
 struct RerankEventsTest : IndexEventsTest {
-    RerankEventsTest() : IndexEventsTest(true) {}
+    RerankEventsTest() : IndexEventsTest(withReranker()) {}
+
+    static StudioAdapters withReranker() {
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.reranker = std::make_shared<testing::TwoAxisEmbedder>();
+        return adapters;
+    }
 };
 
 TEST_F(RerankEventsTest, EveryIdleBringsEachProjectsRerankFramesUpToDate) {
@@ -124,6 +134,69 @@ TEST_F(RerankEventsTest, EveryIdleBringsEachProjectsRerankFramesUpToDate) {
     createProject(store, "Third", {}, true);
     handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
     EXPECT_EQ(timed("refresh_rerank"), 3);
+}
+
+// Footage without a sound track and an analyzer that hears nothing: a
+// clip's audio stage runs through at once.
+struct HearingEventsTest : IndexEventsTest {
+    HearingEventsTest() : IndexEventsTest(hearing()) {
+        studio.onPrepReady = [this](const PrepSummary& summary) { ready.push_back(summary.project); };
+    }
+
+    static StudioAdapters hearing() {
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.media = std::make_shared<testing::FakeMediaSource>();
+        adapters.audio = std::make_shared<testing::QuietAudio>();
+        return adapters;
+    }
+
+    std::vector<ProjectID> ready;
+
+    // A clip whose pictures and sound are indexed.
+    ClipID indexedClip(const std::string& name) {
+        const std::filesystem::path file = testing::writeFile(service.dir / name);
+        const ClipID id = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, 1)->id;
+        updateClipProbe(store, id, 2, 25, 64, 36, MediaKind::video, true, std::nullopt, std::nullopt);
+        setIndexState(store, id, IndexState::indexed, std::nullopt);
+        setAudioState(store, id, IndexState::indexed, std::nullopt);
+        return id;
+    }
+};
+
+TEST_F(HearingEventsTest, AClipHeardAgainPreparesItsProjectAgain) {
+    const ClipID clip = indexedClip("a.mov");
+    // A new speech language sends the project's clips back to the audio
+    // stage, and nothing else.
+    EXPECT_EQ(setSpeechLanguage(studio, project, std::string("auto"), true), (Reindexed{1, 0}));
+    runUntil([&] { return !ready.empty(); });
+    EXPECT_EQ(ready, std::vector<ProjectID>{project});
+    EXPECT_EQ(tarnix::clip(store, clip)->audioState, IndexState::indexed);
+    EXPECT_TRUE(studio.selects.indexedThisRun.empty());
+}
+
+// With faces off the idle indexer leaves people as the user left them; once
+// faces are on again, it matches them.
+struct IdlePeopleTest : testing::PeopleStudio {};
+
+TEST_F(IdlePeopleTest, FacesAreMatchedOnlyWhileFacesAreOn) {
+    setFacesEnabled(studio, true, false);
+    const ClipID named = addClip("/m/a.mov");
+    namePerson(studio, addFaces(named, {{0.1, testing::axis(0)}}), "Ann");
+    const ClipID later = addClip("/m/b.mov");
+    const FaceID unnamed = addFaces(later, {{0.1, testing::near(0, 1)}}).front();
+    loadIndex(studio, std::vector{project});
+
+    setFacesEnabled(studio, false, false);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_EQ(face(store, unnamed)->personID, std::nullopt);
+    EXPECT_EQ(attribute("person", shotsOf(later)[0]), "(none)");
+    EXPECT_EQ(attribute("person", shotsOf(named)[0]), "ann") << "what faces found before stays";
+    EXPECT_FALSE(indexLoader(studio).stale);
+
+    setFacesEnabled(studio, true, false);
+    handleIndexEvent(studio, IndexEvent{IndexEvent::Idle{}});
+    EXPECT_TRUE(face(store, unnamed)->personID);
+    EXPECT_EQ(attribute("person", shotsOf(later)[0]), "ann");
 }
 
 TEST_F(IndexEventsTest, OnlyFinishedWorkAndIdlenessAreFollowed) {

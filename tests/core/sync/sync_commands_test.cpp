@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/search/index_loader.h"
+#include "core/studio/index_invalidation.h"
+#include "core/studio/undo.h"
 #include "core/sync/sync_commands.h"
 #include "core/sync/syncing_state.h"
 #include "store/clips.h"
@@ -128,6 +131,22 @@ TEST_F(SyncCommandsTest, RemoveSyncKeepsTheRestOfTheGroupTogether) {
     EXPECT_EQ(studio.undoManager.undoActionName(), "Remove Syncs");
     removeSync(studio, {});
     EXPECT_EQ(studio.undoManager.undoActionName(), "Remove Syncs");
+}
+
+TEST_F(SyncCommandsTest, UndoAndRedoLeaveTheLoadedSearchIndexAsItIs) {
+    const ClipID a = addCamera("A.mov", 10);
+    const ClipID b = addCamera("B.mov", 10);
+    loadIndex(studio, std::vector{project});
+    setSync(studio, b, a, 2, 1);
+    removeSync(studio, {a});
+    ASSERT_FALSE(indexLoader(studio).stale);
+    const std::int64_t generation = indexGeneration(studio);
+    for (const auto step : {undoStep, undoStep, redoStep, redoStep}) {
+        ASSERT_TRUE(step(studio));
+        EXPECT_FALSE(indexLoader(studio).stale) << "no reload for what the index does not hold";
+    }
+    EXPECT_EQ(syncsIn(store, project).size(), 0u);
+    EXPECT_EQ(indexGeneration(studio), generation + 4) << "the windows are told all the same";
 }
 
 TEST_F(SyncCommandsTest, AnglesFindTheSameMomentOnTheOtherCameras) {
