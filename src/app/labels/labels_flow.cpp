@@ -131,7 +131,7 @@ void LabelsFlow::runLabelChange(const QString& text, std::function<void(Studio&)
         [this, text] {
             reloadLabels();
             host_.searchAgain();
-            status(text);
+            host_.holdStatus(text);
         },
         [this](const QString& sentence) {
             reloadLabels();

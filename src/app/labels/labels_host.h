@@ -21,6 +21,9 @@ public:
     virtual SearchScope searchScope() const = 0;
     // The work area's one status line.
     virtual void showStatus(const QString& text) = 0;
+    // The same, held through the answers of the search just started, which
+    // otherwise clear it.
+    virtual void holdStatus(const QString& text) = 0;
     // The window shows the library on its labels destination.
     virtual void showLabelsInLibrary() = 0;
     // The labels changed: the results are searched for again.

@@ -29,6 +29,7 @@ public:
         return SearchScope::focused(scope_.focus, current ? std::optional<ProjectID>(current->id) : std::nullopt);
     }
     void showStatus(const QString& text) override { surface_.showStatus(text); }
+    void holdStatus(const QString& text) override { surface_.holdStatus(text, commandStatusHold); }
     void showLabelsInLibrary() override {
         if (onWantsLibrary_) onWantsLibrary_(LibraryDestination::labels());
     }

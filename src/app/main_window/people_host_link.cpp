@@ -16,9 +16,6 @@ namespace tarnix {
 
 namespace {
 
-// Long enough for the search a people command runs again to answer.
-constexpr double commandStatusHold = 8;
-
 class PeopleHostLink final : public PeopleHost {
 public:
     PeopleHostLink(ViewerController* const& viewer, QueryField* const& queryField,

@@ -13,6 +13,10 @@ namespace tarnix {
 
 class KeyView;
 
+// How long a command's status is held: long enough for the search the
+// command runs again to answer.
+inline constexpr double commandStatusHold = 8;
+
 // What the work area does itself for the topics, flows and host links it is
 // made of: its root view, its one status line, which panel has the keys, the
 // search run and the completions. They are handed this and the pieces they

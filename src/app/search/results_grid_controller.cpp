@@ -211,7 +211,7 @@ int GridView::contentHeight() const {
     if (rows == 0) return 0;
     const int lines = (rows + columns - 1) / columns;
     const int high = ResultsGridController::itemSize(grid_.laidOutWidth_).height();
-    return inset + lines * high + (lines - 1) * gap + footInset + grid_.bottomInset();
+    return inset + lines * high + (lines - 1) * gap + footInset;
 }
 
 std::pair<int, int> GridView::visibleRows() const {
@@ -279,7 +279,7 @@ QRegion GridView::visualRegionForSelection(const QItemSelection& selection) cons
 void GridView::updateGeometries() {
     QScrollBar* bar = verticalScrollBar();
     const int visible = viewport()->height();
-    bar->setRange(0, std::max(0, contentHeight() - visible));
+    bar->setRange(0, std::max(0, contentHeight() + grid_.bottomInset() - visible));
     bar->setPageStep(visible);
     bar->setSingleStep(48);
     scroller->setGeometry(width() - 8, 0, 8, std::max(0, height() - grid_.bottomInset()));

@@ -41,6 +41,8 @@ public:
 
     // Where a row lies in the scrolled content.
     QRect itemRect(int row) const;
+    // The rows' height with their insets; the room kept for the drawer
+    // lies beyond it, so that the last row scrolls clear of the drawer.
     int contentHeight() const;
     // The rows that show now, first to last; empty when none does.
     std::pair<int, int> visibleRows() const;

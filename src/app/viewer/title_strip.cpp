@@ -26,12 +26,18 @@ QSize TitleStrip::sizeHint() const { return {fontMetrics().horizontalAdvance(tex
 
 QSize TitleStrip::minimumSizeHint() const { return {0, fontMetrics().height()}; }
 
+QString TitleStrip::shownText() const {
+    const QString whole = text();
+    if (fontMetrics().horizontalAdvance(whole) <= width()) return whole;
+    return fontMetrics().elidedText(whole, Qt::ElideMiddle, width());
+}
+
 void TitleStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QFontMetrics metrics(font());
-    const QString whole = text();
+    const QString shown = shownText();
     const QRect box = rect();
-    if (metrics.horizontalAdvance(whole) <= width()) {
+    if (shown == text()) {
         // The name bright, the facts dimmer.
         painter.setPen(Theme::text().resolve());
         painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, name_);
@@ -43,7 +49,7 @@ void TitleStrip::paintEvent(QPaintEvent*) {
         return;
     }
     painter.setPen(Theme::text().resolve());
-    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(whole, Qt::ElideMiddle, width()));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 } // namespace tarnix

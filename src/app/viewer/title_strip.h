@@ -14,6 +14,9 @@ public:
     void setTitle(const QString& name, const QString& facts);
     // As a person reads it: the name, then " · " and the facts.
     QString text() const;
+    // What it shows at its width: the whole text, or the text cut in its
+    // middle.
+    QString shownText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -26,6 +26,7 @@
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/player_view.h"
 #include "app/viewer/range_bar.h"
+#include "app/viewer/strip_row_layout.h"
 #include "app/viewer/title_strip.h"
 #include "app/viewer/transcript_view.h"
 #include "app/viewer/viewer_controls.h"
@@ -103,9 +104,6 @@ void ViewerController::loadView() {
 
 void ViewerController::loadStripRow() {
     views.stripRow = new QWidget(views.stage);
-    auto* row = new QHBoxLayout(views.stripRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
     views.strip = new TitleStrip(views.stripRow);
     views.tagChips = new QWidget(views.stripRow);
     auto* tagRow = new QHBoxLayout(views.tagChips);
@@ -127,15 +125,8 @@ void ViewerController::loadStripRow() {
     views.sourceChip->setToolTip(tip);
     views.sourceChip->hide();
     views.sourceChip->onTap = [this] { goToSourceShot(); };
-    // When room runs out the label chips go first, then the tag chips; the
-    // strip then cuts its middle, and the readout gives way last.
-    views.strip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    row->addWidget(views.strip, 420);
-    row->addWidget(views.tagChips);
-    row->addWidget(views.labelChips);
-    row->addStretch(1);
-    row->addWidget(views.readout);
-    row->addWidget(views.sourceChip);
+    new StripRowLayout(*views.stripRow,
+                       {views.strip, views.tagChips, views.labelChips, views.readout, views.sourceChip}, 8);
 }
 
 void ViewerController::loadTagEditor() {

@@ -24,6 +24,7 @@ struct RecordingLabelsHost final : LabelsHost {
                                     project ? std::optional<ProjectID>(project->id) : std::nullopt);
     }
     void showStatus(const QString& text) override { said.push_back(text); }
+    void holdStatus(const QString& text) override { said.push_back(text); }
     void showLabelsInLibrary() override { ++libraryShows; }
     void searchAgain() override { ++searches; }
     void showShotsLike(ShotID shot) override { shotsLike.push_back(shot); }

@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QSplitter>
 #include <QTest>
 #include <QToolTip>
 
 #include "../viewer/notes_fixture.h"
 #include "app/areas_view_controller.h"
 #include "app/kit/chip.h"
+#include "app/kit/hairline_split_view.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
 #include "app/search/results_grid_controller.h"
@@ -51,6 +53,10 @@ TEST(Look, TheViewersNotesTagsAndLabels) {
         addAnnotation(*area.service.studio, area.shots[1].id, {1, 3}, "lovely light on the wall");
         addAnnotation(*area.service.studio, area.shots[1].id, {1.6, 2.2}, "boom in frame");
     });
+    // Room for the title, the tags and the labels side by side: a narrower
+    // viewer drops the chips before it cuts the title.
+    QSplitter& split = *testing::probe(area.main).split();
+    split.setSizes({420, split.width() - 420 - split.handleWidth()});
     ShotResult result = area.result(1, 1.2);
     result.labels = {"wide", "day", "walking"};
     ASSERT_TRUE(testing::showAndSettle(area.viewer, result));

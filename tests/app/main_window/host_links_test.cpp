@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QTest>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/kit/status_line.h"
 #include "app/labels/banner.h"
 #include "app/labels/labels_controller.h"
+#include "app/labels/labels_fixture.h"
 #include "app/labels/labels_flow.h"
 #include "app/labels/labels_host.h"
 #include "app/main_window/main_view_controller.h"
@@ -30,6 +32,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
+#include "support/patience.h"
 #include "support/people_fixture.h"
 #include "support/unit_vectors.h"
 #include "support/work_area_probe.h"
@@ -126,6 +129,21 @@ struct AnswerCount final : SearchFollower {
     void answerShown() override { ++shown; }
 };
 
+// A main window's work area that counts its search's answers.
+struct CountingWindow {
+    AnswerCount search;
+    QMainWindow window;
+    MainViewController& main;
+
+    explicit CountingWindow(StudioLink& studio) : main(*new MainViewController(studio)) {
+        window.setCentralWidget(&main);
+        window.resize(1200, 800);
+        window.show();
+        testing::probe(main).search()->follow(search);
+    }
+    QString status() { return testing::probe(main).drawer()->views.trailingLabel->status(); }
+};
+
 // A people command runs the search again and says what it did: the saying
 // outlasts that search's answer, which clears an unheld status line.
 TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
@@ -151,20 +169,14 @@ TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
         for (const Face& face : tarnix::faces(store, clip)) ids.push_back(face.id);
         return ids;
     });
-    AnswerCount search;
-    QMainWindow window;
-    auto* main = new MainViewController(*service.link);
-    window.setCentralWidget(main);
-    window.resize(1200, 800);
-    window.show();
+    CountingWindow window(*service.link);
     std::vector<int> answers;
-    testing::probe(*main).people()->alert = [&](const Alert&) {
+    testing::probe(window.main).people()->alert = [&](const Alert&) {
         const int given = answers.empty() ? -1 : answers.front();
         if (!answers.empty()) answers.erase(answers.begin());
         return given;
     };
-    PeopleController::Actions& page = testing::probe(*main).people()->showPeoplePage().actions;
-    testing::probe(*main).search()->follow(search);
+    PeopleController::Actions& page = testing::probe(window.main).people()->showPeoplePage().actions;
     const auto personNamed = [&](const std::string& name) {
         return service.thread.run([&] { return tarnix::personNamed(*service.store, name)->id; });
     };
@@ -190,12 +202,35 @@ TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
     for (const Case& each : cases) {
         SCOPED_TRACE(each.status.toStdString());
         service.drain();
-        const int before = search.shown;
+        const int before = window.search.shown;
         answers = each.answers;
         each.act();
-        ASSERT_TRUE(processEventsUntil([&] { return search.shown > before; })) << "the search never ran again";
-        EXPECT_EQ(testing::probe(*main).drawer()->views.trailingLabel->status(), each.status);
+        ASSERT_TRUE(processEventsUntil([&] { return window.search.shown > before; })) << "the search never ran again";
+        EXPECT_EQ(window.status(), each.status);
     }
+    service.thread.run([] {});
+}
+
+// A label switched off on the page relabels and runs the search again: what
+// it did stays on the status line once that search has answered.
+TEST(LabelsWiring, AChangesStatusOutlastsTheSearchItRunsAgain) {
+    testing::StudioOnThread service;
+    service.thread.run([&] { createProject(*service.store, "Shoot", {}, true); });
+    CountingWindow window(*service.link);
+    LabelsController& page = testing::probe(window.main).labels()->showLabelsPage();
+    page.view().resize(1000, 900);
+    page.view().show();
+    QApplication::setActiveWindow(&page.view());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.view(), testing::patienceMs));
+    ASSERT_TRUE(processEventsUntil([&] { return testing::labelIndex(page, "activity", "dancing").isValid(); }));
+    service.drain();
+
+    const int before = window.search.shown;
+    const QModelIndex dancing = testing::labelIndex(page, "activity", "dancing");
+    page.outline->scrollTo(dancing);
+    QTest::mouseClick(page.outline->viewport(), Qt::LeftButton, {}, testing::rowLayout(page, dancing).box.center());
+    ASSERT_TRUE(processEventsUntil([&] { return window.search.shown > before; })) << "the search never ran again";
+    EXPECT_EQ(window.status(), "dancing off");
     service.thread.run([] {});
 }
 

@@ -153,14 +153,25 @@ TEST(ResultsGrid, TheEndComesNearByKeysAndByScrolling) {
     EXPECT_FALSE(bench.grid->selectShot(ShotID{999}));
     EXPECT_EQ(bench.grid->selectedIndex(), 94);
 
-    bench.nearEnd = 0;
-    QScrollBar* bar = bench.grid->collectionView->verticalScrollBar();
-    const int visible = bench.grid->collectionView->viewport()->height();
-    const int document = bench.grid->collectionView->contentHeight();
-    bar->setValue(document - visible - visible / 2 - 20);
-    EXPECT_EQ(bench.nearEnd, 0);
-    bar->setValue(document - visible - visible / 2 + 1);
-    EXPECT_EQ(bench.nearEnd, 1);
+    // Scrolled by the scroller the editor drags, under no drawer, a shut
+    // one and an open one: the room kept for the drawer lies past the rows
+    // and brings the call no later.
+    GridView& view = *bench.grid->collectionView;
+    const int visible = view.viewport()->height();
+    const int rows = view.itemRect(99).bottom() + 1 + 12;
+    const int reached = rows - visible / 2;
+    for (const int drawer : {0, 40 + 24, 284 + 24}) {
+        SCOPED_TRACE(drawer);
+        bench.grid->setBottomInset(drawer);
+        view.scroller->setValue(0);
+        bench.nearEnd = 0;
+        view.scroller->setValue(reached - visible - 1);
+        EXPECT_EQ(bench.nearEnd, 0);
+        view.scroller->setValue(reached - visible);
+        EXPECT_EQ(bench.nearEnd, 1);
+        view.scroller->setValue(view.scroller->maximum());
+        EXPECT_EQ(view.scroller->maximum(), rows + drawer - visible) << "the last row scrolls clear of the drawer";
+    }
 }
 
 TEST(ResultsGrid, RowsDescribeTheirResultsAndShowTheirBadges) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <set>
 
 #include "app/kit/chip.h"
 #include "app/viewer/title_strip.h"
@@ -244,6 +245,91 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
     ASSERT_TRUE(window.show(result));
     QApplication::sendEvent(&chips, &enter);
     EXPECT_TRUE(processEventsUntil([&] { return asked() == 2u; }));
+}
+
+// A viewer made narrower gives the room of the row under the range bar away
+// in one order: the label chips go, then the tag chips, then the title cuts
+// its middle, the source chip narrows, and the readout narrows last; nothing
+// lies past the row's edge. Made wide again, it takes the chips back.
+TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
+    NotesBench window;
+    window.service.thread.run([&] {
+        addTags(*window.service.studio, {"beach", "sunset", "crowd", "golden hour", "drone", "interview"},
+                {window.clip.id});
+    });
+    const ViewerViews& views = window.viewer.views;
+    const auto narrow = [&](int width) {
+        window.window.resize(width, 760);
+        window.viewer.setGeometry(0, 0, width, 760);
+        return processEventsUntil([&] { return views.stripRow->width() == width; });
+    };
+    const auto whole = [](const QWidget& view) { return view.width() >= view.sizeHint().width(); };
+    const auto showsChips = [](const QWidget& row) { return row.isVisible() && !NotesBench::chipsIn(row).empty(); };
+    // How far the row has given way: 0 nothing, 1 the labels dropped, 2 the
+    // tags too, 3 the title cut, 4 the title gone, 5 the source chip cut or
+    // hidden, 6 the readout cut.
+    const auto givenWay = [&] {
+        if (showsChips(*views.labelChips)) return 0;
+        if (showsChips(*views.tagChips)) return 1;
+        if (views.strip->shownText() == views.strip->text()) return 2;
+        if (views.strip->width() > 0) return 3;
+        if (views.sourceChip->isVisible() && whole(*views.sourceChip)) return 4;
+        return whole(*views.readout) ? 5 : 6;
+    };
+    const auto sweep = [&] {
+        std::set<int> seen;
+        int before = 0;
+        for (int width = 1800; width >= 40; width -= 10) {
+            EXPECT_TRUE(narrow(width));
+            SCOPED_TRACE(width);
+            const int now = givenWay();
+            EXPECT_GE(now, before) << "gave way out of order";
+            before = now;
+            seen.insert(now);
+            EXPECT_TRUE(whole(*views.tagChips) || !views.tagChips->isVisible());
+            EXPECT_TRUE(whole(*views.labelChips) || !views.labelChips->isVisible());
+            // Left to right without overlap, all inside the row.
+            int reached = 0;
+            for (const QWidget* view : std::initializer_list<const QWidget*>{
+                     views.strip, views.tagChips, views.labelChips, views.readout, views.sourceChip}) {
+                if (!view->isVisible() || view->width() == 0) continue;
+                EXPECT_GE(view->x(), reached);
+                reached = view->geometry().right() + 1;
+            }
+            EXPECT_LE(reached, width) << "past the row's edge";
+            if (now == 3 && views.strip->shownText().size() >= 3) {
+                const QString text = views.strip->text();
+                const QString shown = views.strip->shownText();
+                EXPECT_TRUE(shown.contains(QChar(0x2026)) && shown.startsWith(text.left(1)) &&
+                            shown.endsWith(text.right(1)))
+                    << shown.toStdString();
+            }
+        }
+        EXPECT_TRUE(narrow(1800));
+        EXPECT_TRUE(processEventsUntil([&] { return givenWay() <= 1 && views.tagChips->isVisible(); }))
+            << "the chips come back";
+        return seen;
+    };
+
+    ShotResult result = window.result(1, 1.2);
+    result.labels = {"wide", "beach", "walking", "crowd"};
+    ASSERT_TRUE(narrow(1800));
+    ASSERT_TRUE(window.show(result));
+    ASSERT_TRUE(processEventsUntil([&] { return NotesBench::chipsIn(*views.tagChips).size() == 6; }));
+    ASSERT_EQ(NotesBench::chipsIn(*views.labelChips).size(), 4u);
+    ASSERT_TRUE(processEventsUntil([&] { return givenWay() == 0; }));
+    EXPECT_EQ(sweep(), (std::set<int>{0, 1, 2, 3, 5, 6}));
+    EXPECT_TRUE(showsChips(*views.labelChips));
+
+    // A stack item of the clip: its tags and the source chip, no labels.
+    Range select;
+    select.id = RangeID{7};
+    select.stackID = StackID{1};
+    select.shotID = window.shots[1].id;
+    select.range = {1, 3};
+    window.viewer.showStackItem(select, window.clip, window.shots[1]);
+    ASSERT_TRUE(processEventsUntil([&] { return views.sourceChip->isVisible() && givenWay() == 1; }));
+    EXPECT_EQ(sweep(), (std::set<int>{1, 2, 3, 4, 5, 6}));
 }
 
 } // namespace
