@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
@@ -32,6 +33,15 @@ private:
 
 } // namespace
 
+QRect openingFrame(QSize wanted, QSize minimum, const QRect& available) {
+    const QSize size = wanted.boundedTo(available.size()).expandedTo(minimum);
+    QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, available);
+    // On a screen smaller still than the minimum, the menu bar and the
+    // toolbar at the top left stay on it.
+    frame.moveTopLeft({std::max(frame.left(), available.left()), std::max(frame.top(), available.top())});
+    return frame;
+}
+
 MainWindowController::MainWindowController(StudioLink& studio, std::optional<Area> area)
     : studio(studio), window_(std::make_unique<QMainWindow>()) {
     QMainWindow& window = *window_;
@@ -43,10 +53,10 @@ MainWindowController::MainWindowController(StudioLink& studio, std::optional<Are
     // Dark whatever the desktop's own appearance.
     window.setPalette(Theme::darkPalette());
     window.setAutoFillBackground(true);
-    // Centred after the saved size is taken, so it always opens centred.
+    // Centred after the saved size is taken, so it always opens centred, and
+    // within a screen smaller than that size.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.setGeometry(
-            QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(), screen->availableGeometry()));
+        window.setGeometry(openingFrame(window.size(), window.minimumSize(), screen->availableGeometry()));
 
     auto* content = new AreasViewController(studio, &window);
     areasToolbar_ = std::make_unique<AreasToolbar>(*content);

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -12,6 +14,10 @@
 #include "app/link/studio_link.h"
 
 namespace tarnix {
+
+// Where a window of the wanted size opens on a screen's available area:
+// centred, and no larger than the area unless the minimum is.
+QRect openingFrame(QSize wanted, QSize minimum, const QRect& available);
 
 // One main window on the open studio: its areas, its toolbar and its
 // title. The application makes the first one at launch without an area.

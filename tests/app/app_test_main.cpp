@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "domain/base/cores.h"
 #include "support/logs.h"
@@ -13,10 +15,15 @@ int main(int argc, char** argv) {
     // other test programs, a worker that stepped down would wait behind all
     // of them.
     tarnix::setThreadPriorityLowering(false);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt reads the user defaults' folder once per process: the run gets one
     // of its own.
     const tarnix::testing::TempDir config;
+    // The windows open on a screen of a desktop's size, as on the X server
+    // of the look tests, where the platform's own screen would be smaller
+    // than a main window.
+    const std::filesystem::path screens = config.path() / "screens.json";
+    std::ofstream(screens) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1600, "height": 1000}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     tarnix::testing::quietLogs();
     QApplication application(argc, argv);

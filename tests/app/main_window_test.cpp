@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QRect>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -41,7 +42,8 @@ struct Window {
 TEST(MainWindow, OpensInTheCullAreaAtItsSize) {
     Window window;
     window.controller.window().show();
-    EXPECT_EQ(window.controller.window().size(), QSize(1440, 860));
+    // Centred on the test's screen of 1600 by 1000.
+    EXPECT_EQ(window.controller.window().geometry(), QRect(80, 70, 1440, 860));
     EXPECT_EQ(window.areas.area(), Area::cull);
     EXPECT_EQ(window.controller.window().windowTitle(), "Tarnix");
     EXPECT_TRUE(window.areas.main.isVisible());
@@ -50,6 +52,28 @@ TEST(MainWindow, OpensInTheCullAreaAtItsSize) {
     // The area and browse segments name the keymap's chords.
     EXPECT_EQ(window.toolbar.segments->segment(2).toolTip(), "Story (Ctrl+Alt+Shift+3)");
     EXPECT_EQ(window.toolbar.browseControl->segment(1).toolTip(), "Day (Alt+2)");
+}
+
+// A screen too small for the window's size gets a window of its whole
+// available area, never smaller than the minimum, with the top left, where
+// the menu bar and the toolbar are, on it.
+TEST(MainWindow, OpensCentredAndWithinASmallerScreen) {
+    struct Case {
+        const char* screen;
+        QSize wanted;
+        QRect available;
+        QRect frame;
+    };
+    const QSize minimum(960, 600);
+    const Case cases[] = {
+        {"large", {1440, 860}, {0, 0, 1920, 1080}, {240, 110, 1440, 860}},
+        {"1024 by 700", {1440, 860}, {0, 0, 1024, 700}, {0, 0, 1024, 700}},
+        {"a panel on top, beside another screen", {1440, 860}, {1920, 32, 1280, 688}, {1920, 32, 1280, 688}},
+        {"narrow but tall", {1440, 860}, {0, 0, 1024, 1200}, {0, 170, 1024, 860}},
+        {"below the minimum", {1440, 860}, {0, 0, 800, 480}, {0, 0, 960, 600}},
+        {"a saved size that fits", {1200, 700}, {0, 0, 1280, 800}, {40, 50, 1200, 700}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(openingFrame(c.wanted, minimum, c.available), c.frame) << c.screen;
 }
 
 TEST(MainWindow, ReopensAtTheSizeItWasClosedAt) {

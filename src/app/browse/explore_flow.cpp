@@ -445,6 +445,10 @@ std::vector<std::pair<Person, std::int64_t>> ExploreFlow::peopleRows(const Peopl
     return rows;
 }
 
+void ExploreFlow::peopleChanged() {
+    if (host_.browse() == Browse::people) reloadExplore(false);
+}
+
 void ExploreFlow::loadPeople(Load load) {
     struct Answer {
         PeopleFacts facts;

@@ -143,6 +143,9 @@ public:
     std::unique_ptr<QMimeData> dragOut(const LookAlikeGroup& group);
     // People, words, best.
     void pickPerson(const Person& person);
+    // People were named, renamed or forgotten, or a step was undone or
+    // redone: the people strip, when it shows, reads them again.
+    void peopleChanged();
     void turnOnFaces();
     void selectWords(const std::vector<SpokenLine>& lines);
     void showBestPicks();

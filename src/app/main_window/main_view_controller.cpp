@@ -164,7 +164,8 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     flows.labelsHost = makeLabelsHost(parts.queryField, flows.search, hooks.onWantsLibrary, hooks.onWantsArea, projects,
                                       searchScope, *this);
     flows.labels = std::make_unique<LabelsFlow>(*flows.labelsHost, studio);
-    flows.peopleHost = makePeopleHost(parts.viewer, parts.queryField, flows.search, hooks.onWantsArea, projects, *this);
+    flows.peopleHost =
+        makePeopleHost(parts.viewer, parts.queryField, flows.search, flows.explore, hooks.onWantsArea, projects, *this);
     flows.people = std::make_unique<PeopleFlow>(*flows.peopleHost, studio);
     flows.rules = std::make_unique<RulesFlow>(*flows.peopleHost, studio);
     installHandlers();
@@ -420,12 +421,13 @@ void MainViewController::listenToStudio() {
     fanout.saved.listen(*this, [this] { savedSearchesChanged(); });
     // The notes listener is the viewer's note flow's, which it adds itself.
     // The stacks and the index are told after an undo or redo as after any
-    // command; the organising pages, whose rules, labels and names no other
-    // change announces, read theirs again.
+    // command; the organising pages and the people strip, whose rules,
+    // labels and names no other change announces, read theirs again.
     fanout.replayed.listen(*this, [this] {
         if (flows.labels) flows.labels->reloadLabels();
         if (flows.people && flows.people->peopleController) flows.people->fillPeoplePage();
         if (flows.rules && flows.rules->rulesController) flows.rules->reloadRules();
+        if (flows.explore) flows.explore->peopleChanged();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/browse/explore_flow.h"
 #include "app/kit/area.h"
 #include "app/main_window/key_view.h"
 #include "app/main_window/main_view_projects.h"
@@ -19,10 +20,10 @@ namespace {
 class PeopleHostLink final : public PeopleHost {
 public:
     PeopleHostLink(ViewerController* const& viewer, QueryField* const& queryField,
-                   const std::unique_ptr<SearchFlow>& search, const std::function<void(Area)>& onWantsArea,
-                   const MainViewProjects& projects, WorkSurface& surface)
-        : viewer_(viewer), queryField_(queryField), search_(search), onWantsArea_(onWantsArea), projects_(projects),
-          surface_(surface) {}
+                   const std::unique_ptr<SearchFlow>& search, const std::unique_ptr<ExploreFlow>& explore,
+                   const std::function<void(Area)>& onWantsArea, const MainViewProjects& projects, WorkSurface& surface)
+        : viewer_(viewer), queryField_(queryField), search_(search), explore_(explore), onWantsArea_(onWantsArea),
+          projects_(projects), surface_(surface) {}
 
     const std::optional<Project>& currentProject() const override { return projects_.current; }
     QWidget* questionWindow() const override {
@@ -36,6 +37,8 @@ public:
     }
     void searchAgain() override {
         if (search_) search_->runSearch(true);
+        // The search fills the grid under the people strip, not the strip.
+        if (explore_) explore_->peopleChanged();
     }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
         if (onWantsArea_) onWantsArea_(Area::cull);
@@ -51,6 +54,7 @@ private:
     ViewerController* const& viewer_;
     QueryField* const& queryField_;
     const std::unique_ptr<SearchFlow>& search_;
+    const std::unique_ptr<ExploreFlow>& explore_;
     const std::function<void(Area)>& onWantsArea_;
     const MainViewProjects& projects_;
     WorkSurface& surface_;
@@ -60,9 +64,10 @@ private:
 
 std::unique_ptr<PeopleHost> makePeopleHost(ViewerController* const& viewer, QueryField* const& queryField,
                                            const std::unique_ptr<SearchFlow>& search,
+                                           const std::unique_ptr<ExploreFlow>& explore,
                                            const std::function<void(Area)>& onWantsArea,
                                            const MainViewProjects& projects, WorkSurface& surface) {
-    return std::make_unique<PeopleHostLink>(viewer, queryField, search, onWantsArea, projects, surface);
+    return std::make_unique<PeopleHostLink>(viewer, queryField, search, explore, onWantsArea, projects, surface);
 }
 
 } // namespace tarnix

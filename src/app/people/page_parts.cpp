@@ -112,6 +112,15 @@ void RowList::appendView(QWidget* view, bool stretched) {
 }
 
 void RowList::clear(QWidget* kept) {
+    // A made row hidden with the keyboard would hand it down the list, and
+    // the scroll area would follow it row by row to the list's end: the area
+    // holds the keyboard instead, and the list stays where the user was. The
+    // rows going say nothing as the keyboard leaves them.
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus)) {
+        for (const Place& place : places)
+            if (place.view != nullptr && place.view != kept) silence(*place.view);
+        scroll.setFocus(Qt::OtherFocusReason);
+    }
     for (Place& place : places) {
         if (place.view == nullptr) continue;
         if (place.view == kept)
@@ -122,12 +131,16 @@ void RowList::clear(QWidget* kept) {
     places.clear();
 }
 
+void RowList::silence(QWidget& view) {
+    view.blockSignals(true);
+    for (QObject* child : view.findChildren<QObject*>()) child->blockSignals(true);
+}
+
 void RowList::drop(QWidget* view) {
-    view->hide();
     // A field of a row going away says nothing more, even as it loses the
     // keyboard; the row may be the one whose callback is running.
-    view->blockSignals(true);
-    for (QObject* child : view->findChildren<QObject*>()) child->blockSignals(true);
+    silence(*view);
+    view->hide();
     view->deleteLater();
 }
 

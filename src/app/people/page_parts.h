@@ -95,6 +95,7 @@ private:
     bool filling = false;
 
     void make(std::size_t index);
+    static void silence(QWidget& view);
     void drop(QWidget* view);
     // Puts the places under one another and sizes the list to hold them.
     void layOut();

@@ -30,7 +30,8 @@ public:
     // Rules changed tags: the viewer reads the tags of the clip it shows
     // again, until it does so itself.
     virtual void tagsChanged() = 0;
-    // People, voices or rules changed: the results are searched for again.
+    // People, voices or rules changed: the results are searched for again,
+    // and the people strip reads the names again.
     virtual void searchAgain() = 0;
     // The cull area searches for what the query becomes: `rewrite` turns the
     // typed query into it, and the query field takes the keys.

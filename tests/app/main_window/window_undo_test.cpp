@@ -7,12 +7,15 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/browse/explore_flow.h"
+#include "app/browse/explore_strips.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/alert.h"
@@ -42,6 +45,7 @@
 #include "domain/base/error.h"
 #include "keep_fixture.h"
 #include "store/faces.h"
+#include "store/settings.h"
 #include "store/stacks.h"
 #include "support/patience.h"
 #include "support/people_fixture.h"
@@ -306,6 +310,69 @@ TEST(WindowUndo, EachCommandIsUndoneAndRedoneFromTheKeysWithWhatTheWindowShows) 
             << c.shown(window) << " after redo, after: " << after;
         EXPECT_TRUE(window.menuReads("Undo " + std::string(c.step), "greyed Redo"));
     }
+}
+
+// A name given on the people page, typed and Return, shows in the cull
+// area's people strip, and goes and comes back with its undo and redo, as
+// the page's own list does.
+TEST(WindowUndo, ThePeopleStripFollowsTheNamesGivenOnThePeoplePage) {
+    UndoWindow window;
+    // Three faces of one person in the first clip, the faces of every clip
+    // found.
+    window.service.thread.run([&] {
+        StudioStore& store = *window.service.store;
+        const ClipID clip = tarnix::shot(store, window.clips[0][0])->clipID;
+        std::vector<NewFace> made;
+        for (std::size_t own : {5, 6, 7})
+            made.push_back({0.2 + double(own) * 0.01, 0.4, 0.4, 0.2, 0.2, 0.8, testing::near(0, own)});
+        replaceFaces(store, clip, window.service.studio->indexer.faces->name(), made);
+        for (const std::vector<ShotID>& shots : window.clips)
+            updateFaceState(store, tarnix::shot(store, shots[0])->clipID, IndexState::indexed);
+        setFacesEnabled(store, true);
+    });
+    const auto choose = [&](const char* menu, const char* selector) {
+        Q_EMIT window.menus.menu(menu)->aboutToShow();
+        window.menus.item(selector)->trigger();
+        Q_EMIT window.menus.menu(menu)->aboutToHide();
+    };
+    PeopleStrip& strip = *probe(window.main).explore()->explore.people;
+    // What the strip shows: the names of its buttons, or its empty text.
+    const auto stripShows = [&] {
+        std::string shown;
+        for (const QToolButton* button : strip.buttons())
+            shown += button->text().section('\n', 0, 0).toStdString() + ";";
+        return shown.empty() ? strip.empty->text().toStdString() : shown;
+    };
+    const std::string nobody = "Nobody has a name yet. Name people in Library \u203A People.";
+    choose("View", "showPeopleView");
+    ASSERT_TRUE(processEventsUntil([&] { return stripShows() == nobody; }, 60s)) << stripShows();
+
+    choose("View", "openPeople");
+    ASSERT_EQ(window.controller.areas()->area(), Area::library);
+    PeopleFlow& people = *probe(window.main).people();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return people.peopleController && people.peopleController->clusters.size() == 1; }, 60s));
+    ClusterRow* group = nullptr;
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            for (QWidget* view : people.peopleController->arrangedViews())
+                if (auto* row = dynamic_cast<ClusterRow*>(view); row != nullptr && row->isVisible()) group = row;
+            return group != nullptr;
+        },
+        60s));
+    QTest::mouseClick(group->field, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "Marta");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return peoplePage(window) == "Marta;"; }, 60s)) << peoplePage(window);
+
+    choose("View", "showCull");
+    EXPECT_TRUE(processEventsUntil([&] { return stripShows() == "Marta;"; }, 60s)) << stripShows();
+
+    window.keysOnGrid();
+    window.undoKeys();
+    EXPECT_TRUE(processEventsUntil([&] { return stripShows() == nobody; }, 60s)) << stripShows() << " after undo";
+    window.redoKeys();
+    EXPECT_TRUE(processEventsUntil([&] { return stripShows() == "Marta;"; }, 60s)) << stripShows() << " after redo";
 }
 
 // The Edit menu's items, triggered as a person chooses them, take the

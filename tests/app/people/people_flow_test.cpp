@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -197,6 +199,62 @@ TEST(PeopleFlow, NamingGroupsAndSettingThemAsideRunTheCommandsAndSaySo) {
     const std::optional<Face> setAside = window.run([&](Studio&, StudioStore& store) { return face(store, faces[2]); });
     EXPECT_EQ(setAside->assignment, FaceAssignment::user);
     EXPECT_EQ(setAside->personID, std::nullopt);
+}
+
+// Naming a group in the middle of a long page, typed and Return as the
+// user does: the refilled page stays where the user was, among the groups,
+// rather than following the keyboard down to the list's end.
+TEST(PeopleFlow, NamingAGroupKeepsThePageWhereTheUserWas) {
+    PeopleWindow window;
+    window.setFacesOn(true);
+    const ClipID clip = window.addClip("A.mov");
+    constexpr std::size_t groups = 20;
+    constexpr std::size_t dimension = 64;
+    std::vector<std::vector<float>> embeddings;
+    for (std::size_t group = 0; group < groups; ++group)
+        for (std::size_t own : {40, 41, 42}) embeddings.push_back(near(group, own, dimension));
+    window.addFaces(clip, embeddings);
+    window.run([](Studio&, StudioStore& store) {
+        for (int k = 10; k < 22; ++k) insertPerson(store, "Person " + std::to_string(k));
+        return 0;
+    });
+    PeopleController& page = openPage(window);
+    ASSERT_TRUE(processEventsUntil([&] { return page.clusters.size() == groups; }));
+    QScrollBar& bar = *page.scroll->verticalScrollBar();
+    // The groups' title at the top of what shows, groups under it to the
+    // bottom and beyond.
+    const auto title = [&]() -> QWidget* {
+        for (QWidget* view : page.arrangedViews())
+            if (auto* label = qobject_cast<QLabel*>(view); label != nullptr && label->text() == "NOT NAMED YET")
+                return label;
+        return nullptr;
+    };
+    bar.setValue(bar.maximum() / 2);
+    QApplication::processEvents();
+    ASSERT_NE(title(), nullptr);
+    bar.setValue(title()->y());
+    QApplication::processEvents();
+    ASSERT_LT(bar.value(), bar.maximum() - page.scroll->viewport()->height());
+    const int shownFrom = bar.value();
+    const auto shownAt = [&](int y) -> QWidget* {
+        for (QWidget* view : page.arrangedViews())
+            if (view->isVisible() && view->geometry().contains(8, y)) return view;
+        return nullptr;
+    };
+    const int namedAt = shownFrom + page.scroll->viewport()->height() / 2;
+    auto* named = dynamic_cast<ClusterRow*>(shownAt(namedAt));
+    ASSERT_NE(named, nullptr);
+
+    ASSERT_TRUE(testing::activate(page));
+    QTest::mouseClick(named->field, Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "Zed");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return page.clusters.size() == groups - 1; }));
+    window.settle();
+    QApplication::processEvents();
+    EXPECT_EQ(window.statuses.back(), QString("named Zed"));
+    EXPECT_EQ(bar.value(), shownFrom) << "the list's end is at " << bar.maximum();
+    EXPECT_NE(dynamic_cast<ClusterRow*>(shownAt(namedAt)), nullptr) << "a group stands where the named one stood";
 }
 
 TEST(PeopleFlow, AFailingCommandShowsItsSentenceInTheStatusAndTheHint) {
