@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "app/studio_on_thread.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/shots.h"
+#include "store/volumes.h"
 #include "support/patience.h"
 #include "support/work_area_probe.h"
 
@@ -36,10 +39,13 @@ struct LibraryWindow {
         return true;
     }();
     testing::StudioOnThread service;
+    // What the studio holds before the window first reads it.
+    bool stocked;
     QMainWindow window;
     AreasViewController& areas = *new AreasViewController(*service.link);
 
-    LibraryWindow() {
+    explicit LibraryWindow(const std::function<void(StudioStore&)>& stock = {})
+        : stocked(stock && (service.thread.run([&] { stock(*service.store); }), true)) {
         window.setCentralWidget(&areas);
         window.resize(1440, 860);
         window.show();
@@ -70,6 +76,58 @@ TEST(LibraryWiring, AProjectsRowTellsWhatIsLeftToIndex) {
     };
     ASSERT_TRUE(testing::processEventsUntil([&] { return status() == "2 to index"; })) << status().toStdString();
     EXPECT_FALSE(list.facts(ProjectID{999})) << "a project the window does not know";
+}
+
+// A drive holding only clips that no longer need it shows the project as
+// ready to unplug; one clip still needing the drive keeps the row quiet.
+TEST(LibraryWiring, AProjectsRowSaysReadyToUnplugOnceNoClipNeedsItsDrive) {
+    struct Case {
+        const char* name;
+        bool withShot;
+        std::optional<ProjectStatus::Symbol> status;
+    };
+    const Case cases[] = {
+        {"indexed without shots", false, ProjectStatus::Symbol{"eject", {}, "Ready to unplug"}},
+        {"a shot without its proxies", true, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProjectID project;
+        // The drives are read with the first projects, so they are on the
+        // card before the window opens.
+        LibraryWindow shown([&](StudioStore& store) {
+            const ProjectID made = createProject(store, "Harbour", {}, true).id;
+            const VolumeID card =
+                noteVolume(store, {"mount:/media/editor/Card", "Card", "/media/editor/Card", std::nullopt, false},
+                           Date{1.7e9})
+                    .id;
+            for (const char* path : {"/media/editor/Card/A.mov", "/media/editor/Card/B.mov"}) {
+                const ClipID clip = insertClip(store, made, path, std::nullopt, MediaKind::video, 10)->id;
+                setClipVolumes(store, {{clip, card}});
+                setIndexState(store, clip, IndexState::indexed, std::nullopt);
+            }
+            if (test.withShot) {
+                const ClipID last = clipsIn(store, made).back().id;
+                replaceShots(store, last, {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}});
+            }
+            project = made;
+        });
+        shown.areas.main.openProject(project);
+        shown.areas.setArea(Area::library);
+        ProjectListController& list = shown.areas.library.list;
+        // The drive's name beside the project says its facts were read.
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            const std::optional<ProjectFacts> facts = list.facts ? list.facts(project) : std::nullopt;
+            return facts && facts->drive == "Card";
+        }));
+        const ProjectStatus status = list.facts(project)->status;
+        if (test.status) {
+            ASSERT_TRUE(std::holds_alternative<ProjectStatus::Symbol>(status.value));
+            EXPECT_EQ(std::get<ProjectStatus::Symbol>(status.value), *test.status);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<ProjectStatus::Quiet>(status.value));
+        }
+    }
 }
 
 // A folder dropped on the library's empty states is added as the work
