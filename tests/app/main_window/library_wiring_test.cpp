@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QListView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "app/areas_view_controller.h"
+#include "app/keys/keys_fixture.h"
 #include "app/kit/area.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
@@ -20,7 +24,9 @@
 #include "app/library/project_list_controller.h"
 #include "app/library_view_controller.h"
 #include "app/main_window/footage_flow.h"
+#include "app/main_window/project_commands.h"
 #include "app/pieces/empty_state_view.h"
+#include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -128,6 +134,71 @@ TEST(LibraryWiring, AProjectsRowSaysReadyToUnplugOnceNoClipNeedsItsDrive) {
             EXPECT_TRUE(std::holds_alternative<ProjectStatus::Quiet>(status.value));
         }
     }
+}
+
+// The menu bar's Project menu, in the library, acts on the project of the
+// row the user chose, not on the project the work area has open, which it
+// acts on in the cull area.
+TEST(LibraryWiring, TheProjectMenuActsOnTheChosenRowInTheLibrary) {
+    userDefaults()->remove("currentProject");
+    testing::ShownMainWindow shown;
+    const auto [first, second] = shown.service.thread.run([&] {
+        return std::pair(createProject(*shown.service.store, "Day 1", {}, true).id,
+                         createProject(*shown.service.store, "Day 2", {}, true).id);
+    });
+    AreasViewController& areas = *shown.controller.areas();
+    testing::Nobody nobody;
+    ResponderChain chain(nobody);
+    MainMenu menus(chain, {}, [&] { return &shown.controller; });
+    menus.install(shown.controller.window());
+    std::vector<QString> asked;
+    for (Responder* flow : testing::probe(areas.main).responders())
+        if (auto* commands = dynamic_cast<ProjectCommands*>(flow))
+            commands->alert = [&](const Alert& question) {
+                asked.push_back(question.message);
+                return 1; // Cancel
+            };
+    const auto currentIs = [&](ProjectID project) {
+        return testing::processEventsUntil([&] {
+            const std::optional<Project> current = areas.main.currentProject();
+            return current && current->id == project;
+        });
+    };
+    // Opened as a person would, once the work area has read the projects.
+    const auto choose = [&](const QString& title) {
+        QMenu& menu = *menus.menu(MainMenu::projectTitle);
+        QAction* found = nullptr;
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            Q_EMIT menu.aboutToShow();
+            for (QAction* item : menu.actions())
+                if (item->text() == title) found = item;
+            Q_EMIT menu.aboutToHide();
+            return found != nullptr;
+        })) << title.toStdString();
+        found->trigger();
+    };
+    areas.main.openProject(first);
+    ASSERT_TRUE(currentIs(first));
+
+    choose("Delete Project…");
+    EXPECT_EQ(asked, std::vector<QString>{"Delete “Day 1”?"}) << "the cull area: the open project";
+
+    areas.setArea(Area::library);
+    ProjectListController& list = areas.library.list;
+    QListView& table = *list.tableView;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return list.all.size() == 2 && table.isVisible(); }));
+    int row = 0;
+    while (row < table.model()->rowCount() && list.projectAt(row) != second) ++row;
+    ASSERT_LT(row, table.model()->rowCount());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(row, 0)).center());
+    ASSERT_EQ(list.selectedProject(), second);
+
+    choose("Delete Project…");
+    EXPECT_EQ(asked.back(), "Delete “Day 2”?") << "the chosen row";
+    choose("Make Current");
+    EXPECT_TRUE(currentIs(second));
+    EXPECT_EQ(asked.size(), 2U);
+    userDefaults()->remove("currentProject");
 }
 
 // A folder dropped on the library's empty states is added as the work
