@@ -12,11 +12,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/areas_view_controller.h"
 #include "app/keys/keys_fixture.h"
 #include "app/kit/area.h"
+#include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
 #include "app/library/library_page.h"
@@ -199,6 +201,73 @@ TEST(LibraryWiring, TheProjectMenuActsOnTheChosenRowInTheLibrary) {
     EXPECT_TRUE(currentIs(second));
     EXPECT_EQ(asked.size(), 2U);
     userDefaults()->remove("currentProject");
+}
+
+// How far the selected row of the view is, on average, from the accent
+// colour, as painted.
+double distanceFromAccent(QAbstractItemView& view) {
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    if (selected.size() != 1) return -1;
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect row = view.visualRect(selected.front()).intersected(view.viewport()->rect());
+    const QColor accent = Theme::accent().resolve();
+    double sum = 0;
+    int count = 0;
+    for (int y = row.top(); y <= row.bottom(); y += 2)
+        for (int x = row.left(); x <= row.right(); x += 2) {
+            const QColor pixel = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
+            sum += std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                   std::abs(pixel.blue() - accent.blue());
+            ++count;
+        }
+    return count > 0 ? sum / count : -1;
+}
+
+// Tab reaches the sidebar and the list of projects, and each shows that it
+// holds the keys as the work area's views do: its selected row takes the
+// accent while it has them, and gives it back when Tab moves on.
+TEST(LibraryWiring, TabReachesTheSidebarAndTheProjectsAndEachShowsItHoldsTheKeys) {
+    LibraryWindow shown;
+    const ProjectID project = shown.service.thread.run([&] {
+        createProject(*shown.service.store, "Day 1", {}, true);
+        return createProject(*shown.service.store, "Day 2", {}, true).id;
+    });
+    shown.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window, testing::patienceMs));
+    shown.areas.main.openProject(project);
+    shown.areas.setArea(Area::library);
+    LibraryViewController& library = shown.areas.library;
+    QAbstractItemView& sidebar = *library.sidebar.outline;
+    QAbstractItemView& projects = *library.list.tableView;
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return library.list.all.size() == 2 && projects.isVisible() && library.list.selectedProject(); }));
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QApplication::processEvents();
+    const double sidebarAway = distanceFromAccent(sidebar);
+    const double projectsAway = distanceFromAccent(projects);
+    ASSERT_GE(sidebarAway, 0);
+    ASSERT_GE(projectsAway, 0);
+
+    bool sidebarReached = false;
+    bool projectsReached = false;
+    for (int press = 0; press < 30 && !(sidebarReached && projectsReached); ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &shown.window, Qt::Key_Tab);
+        QApplication::processEvents();
+        for (auto [view, away, reached] : {std::tuple(&sidebar, sidebarAway, &sidebarReached),
+                                           std::tuple(&projects, projectsAway, &projectsReached)}) {
+            const double now = distanceFromAccent(*view);
+            if (view->hasFocus()) {
+                *reached = true;
+                EXPECT_LT(now, away - 20)
+                    << view->accessibleName().toStdString() << " shows nothing at press " << press;
+            } else {
+                EXPECT_NEAR(now, away, 1) << view->accessibleName().toStdString() << " at press " << press;
+            }
+        }
+    }
+    EXPECT_TRUE(sidebarReached);
+    EXPECT_TRUE(projectsReached);
 }
 
 // A folder dropped on the library's empty states is added as the work
