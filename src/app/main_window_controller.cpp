@@ -97,7 +97,16 @@ void MainWindowController::updateTitle() {
 }
 
 std::optional<Project> MainWindowController::shownProject() const {
-    return areas_ ? areas_->main.currentProject() : std::nullopt;
+    if (!areas_) return std::nullopt;
+    // In the library the menus act on the row the user chose, which need not
+    // be the project the work area has open.
+    if (areas_->area() == Area::library) {
+        const ProjectListController& list = areas_->library.list;
+        if (const std::optional<ProjectID> selected = list.selectedProject())
+            for (const ProjectListController::Row& row : list.all)
+                if (row.project.id == *selected) return row.project;
+    }
+    return areas_->main.currentProject();
 }
 
 Responder* MainWindowController::content(std::string_view selector) const {

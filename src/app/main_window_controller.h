@@ -38,7 +38,8 @@ public:
     // The last title and subtitle the main view reported.
     const std::pair<QString, QString>& projectTitle() const { return projectTitle_; }
 
-    // The project the window shows: the work area's current project.
+    // The project the window shows: in the library the project of the
+    // selected row, else the work area's current project.
     std::optional<Project> shownProject() const;
 
     // "Library" in the library area, else the project's title and subtitle.

@@ -311,8 +311,7 @@ void StackBlocksView::paintEvent(QPaintEvent*) {
 void StackBlocksView::drawLanes(QPainter& painter) {
     const std::vector<QRectF> frames = laneFrames();
     const std::array<QRgb, 4> colours{Theme::accent().resolve().rgba(), Theme::hairline().resolve().rgba(),
-                                      Theme::secondary().resolve().rgba(),
-                                      (hasKeyboard_ ? Theme::accentWash().resolve() : white(0.06)).rgba()};
+                                      Theme::secondary().resolve().rgba(), Theme::selectionFill(hasKeyboard_).rgba()};
     const qreal ratio = painter.device()->devicePixelRatioF();
     std::vector<std::vector<MadeBlock>> made(lanes.size());
     for (std::size_t laneIndex = 0; laneIndex < lanes.size(); ++laneIndex) {

@@ -151,6 +151,8 @@ TARNIX_THEME_COLOR(chipHover, white(0.2))
 
 #undef TARNIX_THEME_COLOR
 
+QColor selectionFill(bool hasKeyboard) { return hasKeyboard ? accentWash().resolve() : white(1, 0.06); }
+
 #define TARNIX_THEME_FONT(member, ...)                                                                                 \
     const QFont& member() {                                                                                            \
         static const QFont font = __VA_ARGS__;                                                                         \

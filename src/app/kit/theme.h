@@ -75,6 +75,11 @@ const ThemeColor& grey();
 const ThemeColor& hoverStroke();
 const ThemeColor& chipHover();
 
+// The fill of a selected row or block: the accent's wash while its view
+// holds the keyboard, a faint grey while it does not, so that a person
+// working with the keys sees where they act.
+QColor selectionFill(bool hasKeyboard);
+
 const QFont& largeTitleFont();
 const QFont& titleFont();
 const QFont& largeBodyFont();

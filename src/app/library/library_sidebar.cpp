@@ -153,7 +153,7 @@ public:
         if (option.state & QStyle::State_Selected) {
             QPainterPath path;
             path.addRoundedRect(QRectF(area).adjusted(-4, 1, 4, -1), 5, 5);
-            painter->fillPath(path, Theme::accentWash().resolve());
+            painter->fillPath(path, Theme::selectionFill(option.widget != nullptr && option.widget->hasFocus()));
         }
         const bool dimmed = index.data(dimmedRole).toBool();
         const QColor tint = dimmed ? Theme::tertiary().resolve() : Theme::accent().resolve();

@@ -222,7 +222,7 @@ public:
         if (option.state & QStyle::State_Selected) {
             QPainterPath selection;
             selection.addRoundedRect(QRectF(option.rect).adjusted(4, 1, -4, -1), 6, 6);
-            painter->fillPath(selection, Theme::accentWash().resolve());
+            painter->fillPath(selection, Theme::selectionFill(option.widget != nullptr && option.widget->hasFocus()));
         }
 
         QStyleOptionButton box;

@@ -71,7 +71,7 @@ void readScopeFacts(Studio& service, const std::optional<std::vector<Drive>>& ca
     ScopeController::Facts& facts = read.facts;
     facts.spans = emptyOnFailure([&] { return shootSpans(service); });
     std::vector<Drive> drives =
-        cachedDrives ? *cachedDrives : emptyOnFailure([&] { return tarnix::drives(service, false); });
+        cachedDrives ? *cachedDrives : emptyOnFailure([&] { return tarnix::drives(service, true); });
     if (!cachedDrives) read.drivesRead = drives;
     for (const Drive& drive : drives)
         for (ProjectID project : drive.projects) facts.drives[project].push_back(drive);

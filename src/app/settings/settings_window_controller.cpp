@@ -96,6 +96,12 @@ void SettingsPanes::addPane(const QString& title, const char* symbol, QWidget& p
     item->setCheckable(true);
     item->setToolTip(title);
     item->setData(index);
+    // A toolbar's buttons are left out of Tab by Qt; without them the
+    // keyboard could never reach the other pane. They follow one another,
+    // and Space chooses the one with the focus.
+    QWidget* button = toolbar->widgetForAction(item);
+    button->setFocusPolicy(Qt::TabFocus);
+    if (!group_->actions().isEmpty()) QWidget::setTabOrder(toolbar->widgetForAction(group_->actions().back()), button);
     group_->addAction(item);
     if (index == stack->currentIndex()) item->setChecked(true);
     connect(item, &QAction::triggered, this, [this, index] { select(index); });

@@ -1,17 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QListView>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/areas_view_controller.h"
+#include "app/keys/keys_fixture.h"
 #include "app/kit/area.h"
+#include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
 #include "app/library/library_page.h"
@@ -19,10 +26,14 @@
 #include "app/library/project_list_controller.h"
 #include "app/library_view_controller.h"
 #include "app/main_window/footage_flow.h"
+#include "app/main_window/project_commands.h"
 #include "app/pieces/empty_state_view.h"
+#include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/shots.h"
+#include "store/volumes.h"
 #include "support/patience.h"
 #include "support/work_area_probe.h"
 
@@ -36,10 +47,13 @@ struct LibraryWindow {
         return true;
     }();
     testing::StudioOnThread service;
+    // What the studio holds before the window first reads it.
+    bool stocked;
     QMainWindow window;
     AreasViewController& areas = *new AreasViewController(*service.link);
 
-    LibraryWindow() {
+    explicit LibraryWindow(const std::function<void(StudioStore&)>& stock = {})
+        : stocked(stock && (service.thread.run([&] { stock(*service.store); }), true)) {
         window.setCentralWidget(&areas);
         window.resize(1440, 860);
         window.show();
@@ -70,6 +84,190 @@ TEST(LibraryWiring, AProjectsRowTellsWhatIsLeftToIndex) {
     };
     ASSERT_TRUE(testing::processEventsUntil([&] { return status() == "2 to index"; })) << status().toStdString();
     EXPECT_FALSE(list.facts(ProjectID{999})) << "a project the window does not know";
+}
+
+// A drive holding only clips that no longer need it shows the project as
+// ready to unplug; one clip still needing the drive keeps the row quiet.
+TEST(LibraryWiring, AProjectsRowSaysReadyToUnplugOnceNoClipNeedsItsDrive) {
+    struct Case {
+        const char* name;
+        bool withShot;
+        std::optional<ProjectStatus::Symbol> status;
+    };
+    const Case cases[] = {
+        {"indexed without shots", false, ProjectStatus::Symbol{"eject", {}, "Ready to unplug"}},
+        {"a shot without its proxies", true, std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ProjectID project;
+        // The drives are read with the first projects, so they are on the
+        // card before the window opens.
+        LibraryWindow shown([&](StudioStore& store) {
+            const ProjectID made = createProject(store, "Harbour", {}, true).id;
+            const VolumeID card =
+                noteVolume(store, {"mount:/media/editor/Card", "Card", "/media/editor/Card", std::nullopt, false},
+                           Date{1.7e9})
+                    .id;
+            for (const char* path : {"/media/editor/Card/A.mov", "/media/editor/Card/B.mov"}) {
+                const ClipID clip = insertClip(store, made, path, std::nullopt, MediaKind::video, 10)->id;
+                setClipVolumes(store, {{clip, card}});
+                setIndexState(store, clip, IndexState::indexed, std::nullopt);
+            }
+            if (test.withShot) {
+                const ClipID last = clipsIn(store, made).back().id;
+                replaceShots(store, last, {{{0, 1}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}});
+            }
+            project = made;
+        });
+        shown.areas.main.openProject(project);
+        shown.areas.setArea(Area::library);
+        ProjectListController& list = shown.areas.library.list;
+        // The drive's name beside the project says its facts were read.
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            const std::optional<ProjectFacts> facts = list.facts ? list.facts(project) : std::nullopt;
+            return facts && facts->drive == "Card";
+        }));
+        const ProjectStatus status = list.facts(project)->status;
+        if (test.status) {
+            ASSERT_TRUE(std::holds_alternative<ProjectStatus::Symbol>(status.value));
+            EXPECT_EQ(std::get<ProjectStatus::Symbol>(status.value), *test.status);
+        } else {
+            EXPECT_TRUE(std::holds_alternative<ProjectStatus::Quiet>(status.value));
+        }
+    }
+}
+
+// The menu bar's Project menu, in the library, acts on the project of the
+// row the user chose, not on the project the work area has open, which it
+// acts on in the cull area.
+TEST(LibraryWiring, TheProjectMenuActsOnTheChosenRowInTheLibrary) {
+    userDefaults()->remove("currentProject");
+    testing::ShownMainWindow shown;
+    const auto [first, second] = shown.service.thread.run([&] {
+        return std::pair(createProject(*shown.service.store, "Day 1", {}, true).id,
+                         createProject(*shown.service.store, "Day 2", {}, true).id);
+    });
+    AreasViewController& areas = *shown.controller.areas();
+    testing::Nobody nobody;
+    ResponderChain chain(nobody);
+    MainMenu menus(chain, {}, [&] { return &shown.controller; });
+    menus.install(shown.controller.window());
+    std::vector<QString> asked;
+    for (Responder* flow : testing::probe(areas.main).responders())
+        if (auto* commands = dynamic_cast<ProjectCommands*>(flow))
+            commands->alert = [&](const Alert& question) {
+                asked.push_back(question.message);
+                return 1; // Cancel
+            };
+    const auto currentIs = [&](ProjectID project) {
+        return testing::processEventsUntil([&] {
+            const std::optional<Project> current = areas.main.currentProject();
+            return current && current->id == project;
+        });
+    };
+    // Opened as a person would, once the work area has read the projects.
+    const auto choose = [&](const QString& title) {
+        QMenu& menu = *menus.menu(MainMenu::projectTitle);
+        QAction* found = nullptr;
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            Q_EMIT menu.aboutToShow();
+            for (QAction* item : menu.actions())
+                if (item->text() == title) found = item;
+            Q_EMIT menu.aboutToHide();
+            return found != nullptr;
+        })) << title.toStdString();
+        found->trigger();
+    };
+    areas.main.openProject(first);
+    ASSERT_TRUE(currentIs(first));
+
+    choose("Delete Project…");
+    EXPECT_EQ(asked, std::vector<QString>{"Delete “Day 1”?"}) << "the cull area: the open project";
+
+    areas.setArea(Area::library);
+    ProjectListController& list = areas.library.list;
+    QListView& table = *list.tableView;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return list.all.size() == 2 && table.isVisible(); }));
+    int row = 0;
+    while (row < table.model()->rowCount() && list.projectAt(row) != second) ++row;
+    ASSERT_LT(row, table.model()->rowCount());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(row, 0)).center());
+    ASSERT_EQ(list.selectedProject(), second);
+
+    choose("Delete Project…");
+    EXPECT_EQ(asked.back(), "Delete “Day 2”?") << "the chosen row";
+    choose("Make Current");
+    EXPECT_TRUE(currentIs(second));
+    EXPECT_EQ(asked.size(), 2U);
+    userDefaults()->remove("currentProject");
+}
+
+// How far the selected row of the view is, on average, from the accent
+// colour, as painted.
+double distanceFromAccent(QAbstractItemView& view) {
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    if (selected.size() != 1) return -1;
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect row = view.visualRect(selected.front()).intersected(view.viewport()->rect());
+    const QColor accent = Theme::accent().resolve();
+    double sum = 0;
+    int count = 0;
+    for (int y = row.top(); y <= row.bottom(); y += 2)
+        for (int x = row.left(); x <= row.right(); x += 2) {
+            const QColor pixel = shot.pixelColor(QPoint(x, y) * shot.devicePixelRatio());
+            sum += std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                   std::abs(pixel.blue() - accent.blue());
+            ++count;
+        }
+    return count > 0 ? sum / count : -1;
+}
+
+// Tab reaches the sidebar and the list of projects, and each shows that it
+// holds the keys as the work area's views do: its selected row takes the
+// accent while it has them, and gives it back when Tab moves on.
+TEST(LibraryWiring, TabReachesTheSidebarAndTheProjectsAndEachShowsItHoldsTheKeys) {
+    LibraryWindow shown;
+    const ProjectID project = shown.service.thread.run([&] {
+        createProject(*shown.service.store, "Day 1", {}, true);
+        return createProject(*shown.service.store, "Day 2", {}, true).id;
+    });
+    shown.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window, testing::patienceMs));
+    shown.areas.main.openProject(project);
+    shown.areas.setArea(Area::library);
+    LibraryViewController& library = shown.areas.library;
+    QAbstractItemView& sidebar = *library.sidebar.outline;
+    QAbstractItemView& projects = *library.list.tableView;
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return library.list.all.size() == 2 && projects.isVisible() && library.list.selectedProject(); }));
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+    QApplication::processEvents();
+    const double sidebarAway = distanceFromAccent(sidebar);
+    const double projectsAway = distanceFromAccent(projects);
+    ASSERT_GE(sidebarAway, 0);
+    ASSERT_GE(projectsAway, 0);
+
+    bool sidebarReached = false;
+    bool projectsReached = false;
+    for (int press = 0; press < 30 && !(sidebarReached && projectsReached); ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &shown.window, Qt::Key_Tab);
+        QApplication::processEvents();
+        for (auto [view, away, reached] : {std::tuple(&sidebar, sidebarAway, &sidebarReached),
+                                           std::tuple(&projects, projectsAway, &projectsReached)}) {
+            const double now = distanceFromAccent(*view);
+            if (view->hasFocus()) {
+                *reached = true;
+                EXPECT_LT(now, away - 20)
+                    << view->accessibleName().toStdString() << " shows nothing at press " << press;
+            } else {
+                EXPECT_NEAR(now, away, 1) << view->accessibleName().toStdString() << " at press " << press;
+            }
+        }
+    }
+    EXPECT_TRUE(sidebarReached);
+    EXPECT_TRUE(projectsReached);
 }
 
 // A folder dropped on the library's empty states is added as the work

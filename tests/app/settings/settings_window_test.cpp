@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -164,6 +165,44 @@ TEST(SettingsWindow, ANarrowPaneGetsAWindow360Wide) {
     EXPECT_EQ(controller.window().width(), generalWidth);
     // Wide enough for the microphones' list it holds.
     EXPECT_GE(controller.voiceInput->width(), 240);
+    userDefaults()->remove("SettingsPane");
+}
+
+// The switch between the panes is reached with the keys: Tab comes to the
+// panes' buttons, which show they hold it, and Space chooses the pane.
+TEST(SettingsWindow, TabReachesThePaneSwitchAndSpaceChoosesAPane) {
+    testing::shippedKeymap();
+    testing::StudioOnThread service;
+    userDefaults()->remove("SettingsPane");
+    SettingsWindowController controller(*service.link);
+    QWidget& window = controller.window();
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
+    QToolBar& toolbar = *controller.panes->toolbar;
+    QWidget& general = *toolbar.widgetForAction(toolbar.actions()[0]);
+    QWidget& privacy = *toolbar.widgetForAction(toolbar.actions()[1]);
+    const QImage privacyAway = privacy.grab().toImage();
+    const auto tabTo = [](QWidget& wanted) {
+        for (int press = 0; press < 10 && QApplication::focusWidget() != &wanted; ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return QApplication::focusWidget() == &wanted;
+    };
+
+    controller.voiceInput->setFocus();
+    ASSERT_TRUE(tabTo(privacy));
+    EXPECT_NE(privacy.grab().toImage(), privacyAway) << "the button shows that it holds the keys";
+    QTest::keyClick(&privacy, Qt::Key_Space);
+    EXPECT_EQ(controller.panes->selected(), 1);
+    EXPECT_EQ(window.windowTitle(), "Privacy");
+    EXPECT_TRUE(controller.crashes->isVisible());
+
+    // From the Privacy pane's controls Tab comes round to General.
+    controller.usage->setFocus();
+    ASSERT_TRUE(tabTo(general));
+    QTest::keyClick(&general, Qt::Key_Space);
+    EXPECT_EQ(controller.panes->selected(), 0);
+    EXPECT_EQ(window.windowTitle(), "General");
     userDefaults()->remove("SettingsPane");
 }
 
