@@ -1,11 +1,13 @@
 #include "platform/tesseract_frame_analyzer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include <tesseract/baseapi.h>
@@ -111,6 +113,11 @@ constexpr int edgeStep = 40;
 constexpr int strokeEdges = 8;
 // Regions covering more than this share of the picture are read as one.
 constexpr double wholeShare = 0.6;
+// A region is a plain ground when this share of it lies within this many
+// steps of one tone: compression noise stays inside, a photograph's
+// shading spreads far wider.
+constexpr double plainShare = 0.4;
+constexpr int groundBand = 12;
 
 std::vector<TesseractFrameAnalyzer::TextLine> linesIn(tesseract::TessBaseAPI& engine) {
     std::vector<TesseractFrameAnalyzer::TextLine> lines;
@@ -126,17 +133,86 @@ std::vector<TesseractFrameAnalyzer::TextLine> linesIn(tesseract::TessBaseAPI& en
     return lines;
 }
 
+// The threshold that best splits a histogram in two (Otsu's): the values
+// above it are one class.
+int splittingLevel(const std::array<std::int64_t, 256>& histogram) {
+    std::int64_t count = 0, sum = 0;
+    for (int v = 0; v < 256; ++v) count += histogram[v], sum += v * histogram[v];
+    std::int64_t below = 0, belowSum = 0;
+    double best = -1;
+    int level = 0;
+    for (int v = 0; v < 255; ++v) {
+        below += histogram[v], belowSum += v * histogram[v];
+        const std::int64_t above = count - below;
+        if (below == 0 || above == 0) continue;
+        const double meanBelow = static_cast<double>(belowSum) / static_cast<double>(below);
+        const double meanAbove = static_cast<double>(sum - belowSum) / static_cast<double>(above);
+        const double spread =
+            static_cast<double>(below) * static_cast<double>(above) * (meanAbove - meanBelow) * (meanAbove - meanBelow);
+        if (spread > best) best = spread, level = v;
+    }
+    return level;
+}
+
+// A region with a plain ground, as black ink on white: what differs from
+// the ground is ink. Tesseract's own threshold splits a region's tones in
+// two, and light letters with a dark border on a mid-toned ground (or the
+// reverse) have three: the cut falls between border and ground, and the
+// letters come out hollow, which it cannot read. Nothing when no one tone
+// holds a large share of the region, as in a photograph, where tesseract's
+// threshold is left to judge.
+std::optional<GrayPicture> inkOnPlainGround(const GrayPicture& gray, const Region& region) {
+    std::array<std::int64_t, 256> tones{};
+    for (std::int64_t y = region.y; y < region.y + region.height; ++y) {
+        const std::uint8_t* row = gray.bytes.data() + y * gray.width;
+        for (std::int64_t x = region.x; x < region.x + region.width; ++x) ++tones[row[x]];
+    }
+    int ground = 0;
+    std::int64_t groundCount = -1;
+    for (int centre = 0; centre < 256; ++centre) {
+        std::int64_t near = 0;
+        for (int v = std::max(centre - groundBand, 0); v <= std::min(centre + groundBand, 255); ++v) near += tones[v];
+        if (near > groundCount) groundCount = near, ground = centre;
+    }
+    if (static_cast<double>(groundCount) < plainShare * static_cast<double>(region.width * region.height))
+        return std::nullopt;
+    std::array<std::int64_t, 256> distances{};
+    for (int v = 0; v < 256; ++v) distances[std::abs(v - ground)] += tones[v];
+    const int inkFrom = splittingLevel(distances);
+    GrayPicture ink{std::vector<std::uint8_t>(static_cast<std::size_t>(region.width * region.height)), region.width,
+                    region.height};
+    for (std::int64_t y = 0; y < region.height; ++y) {
+        const std::uint8_t* row = gray.bytes.data() + (region.y + y) * gray.width + region.x;
+        std::uint8_t* out = ink.bytes.data() + y * region.width;
+        for (std::int64_t x = 0; x < region.width; ++x) out[x] = std::abs(int(row[x]) - ground) > inkFrom ? 0 : 255;
+    }
+    return ink;
+}
+
 std::vector<TesseractFrameAnalyzer::TextLine> textLines(const Picture& picture, const std::vector<Region>& regions) {
     std::vector<TesseractFrameAnalyzer::TextLine> lines;
     if (picture.width() < 1 || picture.height() < 1 || regions.empty()) return lines;
     recogniseOnThisThreadAlone();
     EnginePool::Engine engine = engines().take();
-    engine->SetImage(picture.rgba().data(), static_cast<int>(picture.width()), static_cast<int>(picture.height()), 4,
-                     static_cast<int>(picture.width() * 4));
-    engine->SetSourceResolution(96);
+    const GrayPicture gray = picture.gray(picture.width());
+    // The engine copies the picture it is given, so the whole one is handed
+    // over again only after a region of ink took its place.
+    bool holdsPicture = false;
     for (const Region& region : regions) {
-        engine->SetRectangle(static_cast<int>(region.x), static_cast<int>(region.y), static_cast<int>(region.width),
-                             static_cast<int>(region.height));
+        const std::optional<GrayPicture> ink = inkOnPlainGround(gray, region);
+        if (ink) {
+            engine->SetImage(ink->bytes.data(), static_cast<int>(ink->width), static_cast<int>(ink->height), 1,
+                             static_cast<int>(ink->width));
+            holdsPicture = false;
+        } else {
+            if (!holdsPicture)
+                engine->SetImage(picture.rgba().data(), static_cast<int>(picture.width()),
+                                 static_cast<int>(picture.height()), 4, static_cast<int>(picture.width() * 4));
+            holdsPicture = true;
+            engine->SetRectangle(static_cast<int>(region.x), static_cast<int>(region.y), static_cast<int>(region.width),
+                                 static_cast<int>(region.height));
+        }
+        engine->SetSourceResolution(96);
         std::vector<TesseractFrameAnalyzer::TextLine> found = linesIn(*engine);
         lines.insert(lines.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }

@@ -14,7 +14,8 @@ namespace tarnix {
 //
 // Recognising text costs far more than anything else here, and most frames
 // hold none, so a cheap look at the picture's edges comes first and the
-// recogniser reads only the regions that may hold text.
+// recogniser reads only the regions that may hold text. A region on a plain
+// ground is read as what stands out from that ground, as a person reads it.
 class TesseractFrameAnalyzer : public FrameAnalyzer {
 public:
     struct TextLine {

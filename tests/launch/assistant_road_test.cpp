@@ -6,6 +6,7 @@
 
 #include "indexing_launch.h"
 #include "platform/audio_fixture.h"
+#include "platform/media_fixture.h"
 #include "serve/assistant_fixture.h"
 #include "support/default_locale.h"
 #include "support/logs.h"
@@ -65,6 +66,34 @@ TEST(AssistantRoad, FollowsIndexingToTheEndAndFindsAShotByASpokenWord) {
     const nlohmann::json found = assistant.tool("search", {{"query", word}, {"project", project}});
     ASSERT_FALSE(found["results"].empty()) << word << ": " << found;
     EXPECT_EQ(found["results"][0]["clipID"], clip);
+}
+
+// A title in white letters with a dark border on an orange ground, as
+// titles over footage are drawn, and a plain orange clip beside it.
+TEST(AssistantRoad, FindsAShotByAWordOnScreen) {
+    quietLogs();
+    IndexingLaunch composition;
+    Assistant assistant{composition.adapters()};
+    const std::int64_t project = assistant.tool("create_project", {{"name", "Harbour"}})["id"];
+    const auto card = assistant.server.service.dir / "card";
+    std::filesystem::create_directories(card);
+    const std::string orange = "-f lavfi -i color=0xFF8C00:s=1280x720:r=25:d=2 ";
+    makeMedia(card / "TITLE.mp4",
+              orange + "-vf \"drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf:text='SUNSET':"
+                       "fontsize=100:fontcolor=white:borderw=4:bordercolor=0x202020:x=(w-tw)/2:y=(h-th)/2\" "
+                       "-c:v mpeg4 -q:v 3");
+    makeMedia(card / "PLAIN.mp4", orange + "-c:v mpeg4 -q:v 3");
+    const nlohmann::json added = assistant.tool("add_media", {{"project", project}, {"paths", {card.string()}}});
+    ASSERT_EQ(added["added"], 2) << added;
+    const nlohmann::json indexed = assistant.untilIndexed(project, std::chrono::seconds(180));
+    ASSERT_EQ(indexed["counts"]["indexed"], 2) << indexed;
+
+    // The word read, and the filter for shots that show text.
+    for (const std::string query : {"sunset", "text:yes"}) {
+        const nlohmann::json found = assistant.tool("search", {{"query", query}, {"project", project}});
+        ASSERT_EQ(found["results"].size(), 1u) << query << ": " << found;
+        EXPECT_EQ(found["results"][0]["clip"], "TITLE.mp4") << query;
+    }
 }
 
 } // namespace

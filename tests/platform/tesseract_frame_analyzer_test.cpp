@@ -73,10 +73,11 @@ Picture drawnFrame(const testing::TempDir& dir, const std::string& name, const s
     return made ? testing::decodedPicture(file) : Picture(16, 16, 0, 0, 0);
 }
 
+// `more`: further drawtext options, each after a colon.
 std::string drawText(const std::string& text, int size, const std::string& colour, const std::string& x,
-                     const std::string& y) {
-    return "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text='" + text +
-           "':fontsize=" + std::to_string(size) + ":fontcolor=" + colour + ":x=" + x + ":y=" + y;
+                     const std::string& y, const std::string& font = "DejaVuSans", const std::string& more = "") {
+    return "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/" + font + ".ttf:text='" + text +
+           "':fontsize=" + std::to_string(size) + ":fontcolor=" + colour + ":x=" + x + ":y=" + y + more;
 }
 
 TEST(TextRegions, NoneWhereNoLetterCouldBe) {
@@ -170,6 +171,42 @@ TEST(TesseractFrameAnalyzer, ReadsTheSameLinesAsReadingTheWholePicture) {
         // drowns now and then stands out in its own region.
         std::istringstream whole(TesseractFrameAnalyzer(true).analyze(c.picture).text);
         for (std::string word; whole >> word;) EXPECT_NE(cheap.find(word), std::string::npos) << c.name << ": " << word;
+    }
+}
+
+TEST(TesseractFrameAnalyzer, ReadsLettersThatStandOutFromAPlainGround) {
+    // Bordered letters have three tones, and a threshold between two of
+    // them leaves the letters hollow; coloured letters may differ from
+    // white in one channel alone.
+    const testing::TempDir dir;
+    const std::string centre = "(w-tw)/2", middle = "(h-th)/2";
+    const std::string darkBorder = ":borderw=4:bordercolor=0x202020";
+    const struct {
+        const char* name;
+        Picture picture;
+        const char* text;
+    } cases[] = {
+        {"light letters with a dark border on orange",
+         drawnFrame(dir, "sunset", "color=0xFF8C00:s=1280x720",
+                    drawText("SUNSET", 100, "white", centre, middle, "DejaVuSans-Bold", darkBorder)),
+         "SUNSET"},
+        {"the same, larger, on a full-size frame",
+         drawnFrame(dir, "sunset-hd", "color=0xFF8C00:s=1920x1080",
+                    drawText("SUNSET", 140, "white", centre, middle, "DejaVuSans-Bold", darkBorder)),
+         "SUNSET"},
+        {"dark letters with a light border on grey",
+         drawnFrame(dir, "boat", "color=gray:s=1280x720",
+                    drawText("BOAT", 200, "black", centre, middle, "DejaVuSans-Bold", ":borderw=4:bordercolor=white")),
+         "BOAT"},
+        {"red letters on white",
+         drawnFrame(dir, "market", "color=white:s=1280x720",
+                    drawText("MARKET", 140, "red", centre, middle, "DejaVuSans-Bold")),
+         "MARKET"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TesseractFrameAnalyzer().analyze(c.picture).text, c.text) << c.name;
+        // As indexing hands the frame in.
+        EXPECT_EQ(TesseractFrameAnalyzer().analyze(c.picture.fitted(640)).text, c.text) << c.name << " at 640";
     }
 }
 
