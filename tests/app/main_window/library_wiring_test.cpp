@@ -110,7 +110,7 @@ TEST(LibraryWiring, AProjectsRowSaysReadyToUnplugOnceNoClipNeedsItsDrive) {
                            Date{1.7e9})
                     .id;
             for (const char* path : {"/media/editor/Card/A.mov", "/media/editor/Card/B.mov"}) {
-                const ClipID clip = insertClip(store, made, path, std::nullopt, MediaKind::video, 10)->id;
+                const ClipID clip = addClip(store, made, path, std::nullopt, MediaKind::video, 10)->id;
                 setClipVolumes(store, {{clip, card}});
                 setIndexState(store, clip, IndexState::indexed, std::nullopt);
             }

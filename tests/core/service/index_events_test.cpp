@@ -155,7 +155,7 @@ struct HearingEventsTest : IndexEventsTest {
     // A clip whose pictures and sound are indexed.
     ClipID indexedClip(const std::string& name) {
         const std::filesystem::path file = testing::writeFile(service.dir / name);
-        const ClipID id = insertClip(store, project, file.string(), std::nullopt, MediaKind::video, 1)->id;
+        const ClipID id = addClip(store, project, file.string(), std::nullopt, MediaKind::video, 1)->id;
         updateClipProbe(store, id, 2, 25, 64, 36, MediaKind::video, true, std::nullopt, std::nullopt);
         setIndexState(store, id, IndexState::indexed, std::nullopt);
         setAudioState(store, id, IndexState::indexed, std::nullopt);
