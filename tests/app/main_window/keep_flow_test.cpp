@@ -18,6 +18,7 @@
 #include "app/pieces/nle_drag.h"
 #include "app/search/completion_list.h"
 #include "app/search/results_grid_controller.h"
+#include "app/viewer/alternates_strip.h"
 #include "app/viewer/mpv_player.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controller.h"
@@ -198,10 +199,11 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     EXPECT_TRUE(testing::probe(window.main).completionList()->isHidden());
 }
 
-// The lanes take a result dragged from the grid. The marked range dragged
-// out under the viewer, and a block dragged past the drawer's edge (which
-// stops its move) and brought back, copy to other applications only: over
-// the lanes nothing is offered, and letting go adds nothing.
+// The lanes take a result dragged from the grid. The marked range and an
+// alternate dragged out of the viewer, and a block dragged past the
+// drawer's edge (which ends its move) and brought back, copy to other
+// applications only: over the lanes nothing is offered, and letting go adds
+// nothing.
 TEST(KeepFlow, OnlyAResultFromTheGridIsOfferedToTheLanes) {
     const Motion reduced(true);
     KeepScene window;
@@ -215,6 +217,18 @@ TEST(KeepFlow, OnlyAResultFromTheGridIsOfferedToTheLanes) {
     RangeBar& bar = *viewer.views.rangeBar;
     ASSERT_TRUE(bar.inPoint && bar.outPoint && bar.duration > 0);
     const int marked = int((*bar.inPoint + *bar.outPoint) / 2 / bar.duration * bar.width());
+    std::vector<Alternate> takes;
+    for (const ShotResult& result : window.grid.results()) {
+        Alternate take;
+        take.shot = result.shot;
+        take.clip = result.clip;
+        take.range = result.shot.range;
+        takes.push_back(take);
+    }
+    viewer.alternates.show(takes);
+    QApplication::processEvents();
+    ASSERT_FALSE(viewer.views.alternatesStrip->cells.empty());
+    QWidget& take = *viewer.views.alternatesStrip->cells.back();
     const QPoint block = blocks.blockFrames(0).front().center().toPoint();
     GridView& grid = *window.grid.collectionView;
     const QPoint cell = grid.visualRect(grid.model()->index(1, 0)).center();
@@ -229,6 +243,7 @@ TEST(KeepFlow, OnlyAResultFromTheGridIsOfferedToTheLanes) {
     // The grid last: its press shows another result in the viewer.
     const Case cases[] = {
         {"the marked range", &bar, {marked, bar.height() / 2}, {marked, -40}, false},
+        {"an alternate", &take, take.rect().center(), take.rect().center() + QPoint(0, -40), false},
         {"a block out and back", &blocks, block, {block.x(), -40}, false},
         {"a result", grid.viewport(), cell, cell + QPoint(40, 0), true},
     };
