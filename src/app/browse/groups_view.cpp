@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/kit/drag_item.h"
 #include "app/kit/theme.h"
 
 namespace tarnix {
@@ -163,7 +164,10 @@ public:
         if (indexes.isEmpty() || !view_.dragOut) return nullptr;
         const int row = indexes.front().row();
         if (row < 0 || row >= int(view_.groups_.size())) return nullptr;
-        return view_.dragOut(view_.groups_[std::size_t(row)]).release();
+        std::unique_ptr<QMimeData> data = view_.dragOut(view_.groups_[std::size_t(row)]);
+        // A card can be dropped only outside the application.
+        if (data) offerOutsideOnly(*data);
+        return data.release();
     }
     void reset() {
         beginResetModel();

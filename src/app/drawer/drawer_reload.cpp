@@ -50,17 +50,19 @@ void DrawerController::reload(std::optional<StackID> selecting, std::function<vo
         *this,
         [project = *state.project(), takingUp](Studio& service) {
             Read read{tarnix::stacks(service, project), std::nullopt};
+            // Only a project that really has no stack gets its first, in
+            // the same turn as the read: reloads overlap (a switch, an
+            // import's refresh, another window) and each would find none.
+            if (read.stacks.empty())
+                if (const auto first =
+                        emptyOnFailure([&] { return std::optional(createStack(service, project, "Stack 1")); }))
+                    read.stacks.push_back(*first);
             if (takingUp) read.latest = emptyOnFailure([&] { return latestStack(service, project); });
             return read;
         },
-        [this, notes, project = *state.project()](Read read) {
+        [this, notes](Read read) {
             notes->latest = read.latest;
-            if (!read.stacks.empty()) return reloadStacks(notes, std::move(read.stacks));
-            // Only a project that really has no stack gets its first.
-            studio_.call(
-                *this, [project](Studio& service) { return createStack(service, project, "Stack 1"); },
-                [this, notes](Stack created) { reloadStacks(notes, {std::move(created)}); },
-                [this, notes](const QString&) { reloadStacks(notes, {}); });
+            reloadStacks(notes, std::move(read.stacks));
         },
         // A failed read keeps the stacks and lanes the drawer had: taking it
         // for an empty project would add a stack at every failure.

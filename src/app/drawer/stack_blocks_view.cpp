@@ -625,8 +625,10 @@ void StackBlocksView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(eve
 
 void StackBlocksView::dragMoveEvent(QDragMoveEvent* event) {
     const std::optional<std::pair<int, int>> place = dropLocation(event->position());
-    // Only a lane that takes dropped shots answers them.
-    if (!hooks.onDropShot || !event->mimeData()->hasFormat(shotPasteboardType) || !place) {
+    // Only a lane that takes dropped shots answers them, and only shots
+    // whose drag offers itself inside the application.
+    if (!hooks.onDropShot || !event->mimeData()->hasFormat(shotPasteboardType) ||
+        offeredOutsideOnly(*event->mimeData()) || !place) {
         event->ignore();
         return;
     }

@@ -197,8 +197,8 @@ void MainViewProjects::refresh(std::function<void()> then) {
             // A later refresh has the newer word.
             if (mine != refreshes_) return;
             setCurrent(read.current);
-            // The drawer follows below, with one reload: two at once would
-            // each give an empty project its first stack.
+            // The drawer follows below, with one reload where setting the
+            // projects would start a second.
             if (pieces_.drawer != nullptr) pieces_.drawer->state.setProject(idOf(current));
             set(std::move(read.projects));
             if (pieces_.scopeMenu)

@@ -130,7 +130,7 @@ void NLEDrag::waitForExport() const {
 }
 
 std::optional<NLEDrag::Pick> NLEDrag::readShot(const QDropEvent& drop) {
-    if (isExternal(drop) || drop.mimeData() == nullptr) return std::nullopt;
+    if (isExternal(drop) || drop.mimeData() == nullptr || offeredOutsideOnly(*drop.mimeData())) return std::nullopt;
     return readShot(*drop.mimeData());
 }
 

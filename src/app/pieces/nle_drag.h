@@ -45,8 +45,8 @@ public:
     static std::unique_ptr<NLEDrag> pasteboardItem(const std::vector<Pick>& picks, StudioLink& studio, QObject& source);
 
     // The pick a drop carries, for drop targets of this application: only
-    // from a drag made in this process, with all three members, a finite
-    // in before a finite out.
+    // from a drag made in this process that offers itself here, with all
+    // three members, a finite in before a finite out.
     static std::optional<Pick> readShot(const QDropEvent& drop);
     static std::optional<Pick> readShot(const QMimeData& data);
 

@@ -6,6 +6,8 @@
 
 #include "app/browse/explore_strips.h"
 #include "app/browse/groups_view.h"
+#include "app/carried_drag.h"
+#include "app/pieces/nle_drag.h"
 #include "app/search/results_grid_controller.h"
 #include "browse_fixture.h"
 
@@ -127,6 +129,34 @@ TEST(GroupsMode, ReturnOpensTheCardAndRepeatsCanBeRejected) {
     QTest::mouseClick(header.back, Qt::LeftButton);
     EXPECT_FALSE(shown.explore.openGroup);
     EXPECT_TRUE(groups.isVisible());
+}
+
+// A card copies to other applications only: over the drawer's lanes it is
+// not offered, and letting go there adds nothing.
+TEST(GroupsMode, ACardDraggedOverTheLanesIsNotOffered) {
+    testing::BrowseBench shown;
+    shown.flow.commands.lookAlikes = [](Studio&, ProjectID) {
+        return std::vector<LookAlikeGroup>{group("Vows", {1, 2})};
+    };
+    shown.flow.setBrowse(Browse::groups);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !shown.explore.loading; }));
+    QListView& cards = *shown.explore.groups->collection;
+    const QPoint card = cards.visualRect(cards.model()->index(0, 0)).center();
+    const QMimeData* data = testing::dragOutOf(*cards.viewport(), card, card + QPoint(40, 0));
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat(NLEDrag::shotType));
+
+    StackBlocksView blocks;
+    blocks.resize(600, 80);
+    StackBlocksView::Lane selects;
+    selects.name = "Selects";
+    selects.durations = {2};
+    blocks.lanes = {selects};
+    blocks.lanesChanged();
+    int dropped = 0;
+    blocks.hooks.onDropShot = [&](int, int, ShotID, double, double) { ++dropped; };
+    EXPECT_FALSE(testing::offeredOverLanes(blocks, *data));
+    EXPECT_EQ(dropped, 0);
 }
 
 TEST(GroupsMode, AGroupFoundUnderAnotherBestOpensAfresh) {

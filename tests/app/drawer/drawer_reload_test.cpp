@@ -34,6 +34,32 @@ TEST(DrawerReload, AProjectWithoutStacksGetsStackOneWithTheKeepHint) {
     EXPECT_EQ(studio.stacksNow().size(), 1u);
 }
 
+// Reloads overlap: a project's first showing reloads for the switch, for
+// the refresh after an import and for the stacks the import changed, and a
+// second window of the studio reloads on its own. However they fall, the
+// project gets one first stack.
+TEST(DrawerReload, ReloadsAtOnceGiveAProjectOneFirstStack) {
+    DrawerStudio studio;
+    testing::RecordingDrawerHost otherHost;
+    QWidget otherWindow;
+    auto other = std::make_unique<DrawerController>(*studio.service.link, studio.cache, otherHost, &otherWindow);
+    int done = 0;
+    for (DrawerController* drawer : {studio.drawer, studio.drawer, other.get(), studio.drawer}) {
+        drawer->state.setProject(studio.project);
+        drawer->reload(std::nullopt, [&] { ++done; });
+    }
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return done == 4 && other->running.reloads == 0 && other->running.background == 0; }));
+    studio.settle();
+    ASSERT_EQ(studio.stacksNow().size(), 1u);
+    EXPECT_EQ(studio.stacksNow().front().name, "Stack 1");
+    EXPECT_EQ(studio.commandsRun("create_stack"), 1);
+    for (DrawerController* drawer : {studio.drawer, other.get()}) {
+        ASSERT_EQ(drawer->state.stacks().size(), 1u);
+        EXPECT_EQ(drawer->state.currentStack()->id, studio.stacksNow().front().id);
+    }
+}
+
 // A relaunch, or another project, takes up where the editor last kept a
 // shot: the first stack of the list may be one they left long ago.
 TEST(DrawerReload, WithoutAStackOfItsProjectTheDrawerTakesUpTheLastKept) {

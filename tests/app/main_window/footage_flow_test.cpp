@@ -43,6 +43,7 @@
 #include "app/panel_answers.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "core/packages/package_commands.h"
 #include "core/studio/project_commands.h"
 #include "core/studio/studio.h"
 #include "core/studio/user_message.h"
@@ -50,7 +51,10 @@
 #include "store/focus.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "store/stacks.h"
+#include "support/fake_media_source.h"
 #include "support/patience.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -70,7 +74,7 @@ struct NoProjectRemembered {
 // A work area on a real studio, shown, whose flow's add command a test
 // gives.
 struct FootageArea {
-    FootageArea() {
+    explicit FootageArea(StudioAdapters adapters = testing::plainAdapters()) : service(std::move(adapters)) {
         main.resize(1200, 800);
         main.show();
         QApplication::processEvents();
@@ -422,6 +426,59 @@ TEST(FootageFlow, NewProjectMovesAMatchedShootsClipsAndOffersItsName) {
     EXPECT_NE(renamed[0].id, wedding);
     EXPECT_EQ(area.service.thread.run([&] { return clipsIn(*area.service.store, renamed[0].id).size(); }), 3U);
     EXPECT_EQ(area.service.thread.run([&] { return clipsIn(*area.service.store, wedding).size(); }), 0U);
+}
+
+// Another studio published the folder's project there. Added here as an
+// archive and then again as media, where the package comes in as a project
+// of its own over the same files, the archive's project is shown, and the
+// reloads that showing it brings give it one first stack.
+TEST(FootageFlow, AnArchiveAddedAgainAsMediaShowsItsProjectWithOneFirstStack) {
+    StudioAdapters readingMovies = testing::plainAdapters();
+    readingMovies.media = std::make_shared<testing::FakeMediaSource>();
+    FootageArea area(std::move(readingMovies));
+    const std::filesystem::path folder = area.service.dir / "shore";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> files;
+    for (int clip = 1; clip <= 12; ++clip) {
+        files.push_back((folder / QString::asprintf("A%03d.mov", clip).toStdString()).string());
+        std::ofstream(files.back()) << "not really a movie";
+    }
+    {
+        testing::StudioOnThread publishing;
+        publishing.thread.run([&] {
+            const ProjectID shore = createProject(*publishing.store, "shore", {}, true).id;
+            for (const std::string& file : files)
+                insertClip(*publishing.store, shore, file, std::nullopt, MediaKind::video, 10);
+            insertStack(*publishing.store, shore, "Stack 1", std::nullopt);
+            publishProject(*publishing.studio, shore, folder, false, false);
+        });
+    }
+    PanelAnswers panel(QStringList{QString::fromStdString(folder.string())});
+    QAction item;
+    area.main.perform("addArchive", item);
+    ASSERT_TRUE(processEventsUntil([&] { return area.flow.archivePage() != nullptr; }));
+    AddArchivePage& page = *area.flow.archivePage();
+    ASSERT_EQ(page.shoots.size(), 1U);
+    page.add->click();
+    ASSERT_TRUE(processEventsUntil([&] { return area.status() == "added 1 project"; })) << area.status().toStdString();
+
+    area.main.perform("addMedia", item);
+    ASSERT_TRUE(processEventsUntil([&] { return !area.status().startsWith("adding"); }));
+    DrawerController& drawer = *testing::probe(area.main).drawer();
+    settle(1000);
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; }));
+    const std::vector<Project> made = area.service.thread.run([&] { return projects(*area.service.store); });
+
+    ASSERT_EQ(made.size(), 2U) << "the archive's project and the package's";
+    ASSERT_TRUE(probe(area.main).projects().current);
+    EXPECT_EQ(probe(area.main).projects().current->id, made[0].id);
+    // The package's project keeps the one stack it brought.
+    for (const Project& project : made) {
+        const std::vector<Stack> held =
+            area.service.thread.run([&] { return stacks(*area.service.store, project.id); });
+        ASSERT_EQ(held.size(), 1U) << project.id.raw;
+        EXPECT_EQ(held[0].name, "Stack 1");
+    }
 }
 
 TEST(FootageFlow, FollowingAFolderThatCannotBeFollowedSaysWhy) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMimeData>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 
+#include "app/carried_drag.h"
 #include "app/coverage/coverage_flow.h"
 #include "app/coverage/coverage_sheets.h"
 #include "app/coverage/coverage_table.h"
@@ -13,8 +15,12 @@
 #include "app/kit/theme.h"
 #include "app/main_window/keep_flow.h"
 #include "app/panel_answers.h"
+#include "app/pieces/nle_drag.h"
 #include "app/search/completion_list.h"
+#include "app/search/results_grid_controller.h"
+#include "app/viewer/alternates_strip.h"
 #include "app/viewer/mpv_player.h"
+#include "app/viewer/range_bar.h"
 #include "app/viewer/viewer_controller.h"
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"
@@ -191,6 +197,67 @@ TEST(KeepFlow, DrawerToggleOpensToItsHeightWithTheKeysOnTheStackAndShutsBackToTh
     EXPECT_TRUE(drawer.state.isExpanded());
     EXPECT_FALSE(testing::probe(window.main).queryField()->textView->hasFocus());
     EXPECT_TRUE(testing::probe(window.main).completionList()->isHidden());
+}
+
+// The lanes take a result dragged from the grid. The marked range and an
+// alternate dragged out of the viewer, and a block dragged past the
+// drawer's edge (which ends its move) and brought back, copy to other
+// applications only: over the lanes nothing is offered, and letting go adds
+// nothing.
+TEST(KeepFlow, OnlyAResultFromTheGridIsOfferedToTheLanes) {
+    const Motion reduced(true);
+    KeepScene window;
+    window.press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+    DrawerController& drawer = *testing::probe(window.main).drawer();
+    StackBlocksView& blocks = *drawer.views.blocks;
+    ASSERT_TRUE(drawer.state.isExpanded());
+    ASSERT_GT(blocks.height(), 40);
+    ViewerController& viewer = *testing::probe(window.main).viewer();
+    viewer.marks.setMarks(2.0, 5.5, true);
+    RangeBar& bar = *viewer.views.rangeBar;
+    ASSERT_TRUE(bar.inPoint && bar.outPoint && bar.duration > 0);
+    const int marked = int((*bar.inPoint + *bar.outPoint) / 2 / bar.duration * bar.width());
+    std::vector<Alternate> takes;
+    for (const ShotResult& result : window.grid.results()) {
+        Alternate take;
+        take.shot = result.shot;
+        take.clip = result.clip;
+        take.range = result.shot.range;
+        takes.push_back(take);
+    }
+    viewer.alternates.show(takes);
+    QApplication::processEvents();
+    ASSERT_FALSE(viewer.views.alternatesStrip->cells.empty());
+    QWidget& take = *viewer.views.alternatesStrip->cells.back();
+    const QPoint block = blocks.blockFrames(0).front().center().toPoint();
+    GridView& grid = *window.grid.collectionView;
+    const QPoint cell = grid.visualRect(grid.model()->index(1, 0)).center();
+
+    struct Case {
+        const char* source;
+        QWidget* widget;
+        QPoint from;
+        QPoint to;
+        bool offered;
+    };
+    // The grid last: its press shows another result in the viewer.
+    const Case cases[] = {
+        {"the marked range", &bar, {marked, bar.height() / 2}, {marked, -40}, false},
+        {"an alternate", &take, take.rect().center(), take.rect().center() + QPoint(0, -40), false},
+        {"a block out and back", &blocks, block, {block.x(), -40}, false},
+        {"a result", grid.viewport(), cell, cell + QPoint(40, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QMimeData* data = testing::dragOutOf(*c.widget, c.from, c.to);
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->hasFormat(NLEDrag::shotType));
+        EXPECT_EQ(testing::offeredOverLanes(blocks, *data), c.offered);
+        EXPECT_FALSE(blocks.dropTarget) << "let go, nothing is aimed at";
+    }
+    window.settleDrawer();
+    EXPECT_EQ(window.rangesOf(window.stack.id).size(), 1U);
+    EXPECT_EQ(drawer.state.items().size(), 1U);
 }
 
 TEST(KeepFlow, ShuttingTheDrawerDuringAStackPreviewEndsItAndPausesThePlayer) {
