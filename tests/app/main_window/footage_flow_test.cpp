@@ -448,7 +448,7 @@ TEST(FootageFlow, AnArchiveAddedAgainAsMediaShowsItsProjectWithOneFirstStack) {
         publishing.thread.run([&] {
             const ProjectID shore = createProject(*publishing.store, "shore", {}, true).id;
             for (const std::string& file : files)
-                insertClip(*publishing.store, shore, file, std::nullopt, MediaKind::video, 10);
+                addClip(*publishing.store, shore, file, std::nullopt, MediaKind::video, 10);
             insertStack(*publishing.store, shore, "Stack 1", std::nullopt);
             publishProject(*publishing.studio, shore, folder, false, false);
         });
