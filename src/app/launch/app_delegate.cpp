@@ -21,7 +21,9 @@
 #include "core/footage/followed_folders.h"
 #include "core/search/warm_up.h"
 #include "core/service/resume_indexing.h"
+#include "core/studio/backups.h"
 #include "core/studio/studio.h"
+#include "core/studio/studio_clock.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "domain/base/dropped_failure.h"
@@ -229,12 +231,15 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_.notice(launchTime(ms));
     // Once the window is up, the studio thread times the launch, warms the
-    // models and picks up the indexing the last run left.
+    // models, picks up the indexing the last run left and makes the day's
+    // backup: a studio open for less than the folder loop's first minute
+    // is backed up all the same.
     studioThread.queue().post([this, ms] {
         // A launch that cannot be timed is still a launch.
         dropFailure("time the launch", [&] { recordTiming(*studio, "launch", ms); });
         warmUpModels(*studio);
         resumeIndexing(*studio);
+        dailyBackup(*studio, wallClock(*studio));
     });
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
