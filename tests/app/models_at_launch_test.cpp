@@ -25,19 +25,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The resources folder of a launch: the image/text pair of the test towers
-// in its models folder, and the SigLIP vocabulary only when asked.
-void installSigLIP(const fs::path& resources, bool withVocabulary) {
+const std::string sigLIP = "ViT-B-16-SigLIP-256", peCore = "PE-Core-B-16";
+
+// The resources folder of a launch as a user lays it out: the test towers of
+// each image/text pair in its models folder, the tokenizer files beside it.
+void installModels(const fs::path& resources, const std::vector<std::string>& pairs,
+                   const std::vector<std::string>& tokenizers) {
     fs::create_directories(resources / "models");
-    for (const char* tower : {"ViT-B-16-SigLIP-256-image.tsmodel", "ViT-B-16-SigLIP-256-text.tsmodel"})
-        fs::create_directory_symlink(testing::testModels() / tower, resources / "models" / tower);
-    if (withVocabulary) fs::copy_file(testing::testModels() / "siglip_vocab.txt", resources / "siglip_vocab.txt");
+    for (const std::string& pair : pairs)
+        for (const char* tower : {"-image.tsmodel", "-text.tsmodel"})
+            fs::create_directory_symlink(testing::testModels() / (pair + tower), resources / "models" / (pair + tower));
+    for (const std::string& file : tokenizers) fs::copy_file(testing::testModels() / file, resources / file);
 }
 
 // The SigLIP pair with its image tower's model a pipe: its load waits, as
 // on a drive slow to answer, until releaseLoad.
 fs::path installHeldSigLIP(const fs::path& resources) {
-    installSigLIP(resources, true);
+    installModels(resources, {sigLIP}, {"siglip_vocab.txt"});
     const fs::path image = resources / "models" / "ViT-B-16-SigLIP-256-image.tsmodel";
     fs::remove(image);
     fs::create_directory(image);
@@ -60,17 +64,36 @@ void releaseLoad(const fs::path& pipe, int writer) {
 
 TEST(ModelsAtLaunch, TheSigLIPPairAloneLaunchesWithoutAReranker) {
     testing::Launch launch;
-    installSigLIP(launch.home / "resources", true);
+    installModels(launch.home / "resources", {sigLIP}, {"siglip_vocab.txt"});
     launch.run();
     ASSERT_NE(launch.delegate.studio, nullptr);
-    EXPECT_EQ(launch.delegate.studio->adapters.embedder->name(), "ViT-B-16-SigLIP-256");
+    EXPECT_EQ(launch.delegate.studio->adapters.embedder->name(), sigLIP);
     EXPECT_EQ(launch.delegate.studio->adapters.reranker, nullptr);
     EXPECT_TRUE(launch.alerts.empty());
 }
 
+// With the PE-Core pair too, its merges beside the models folder as well
+// make it the reranker; without them it is left out.
+TEST(ModelsAtLaunch, TheTokenizerFilesBesideTheModelsFolderServeBothPairs) {
+    struct Case {
+        std::vector<std::string> tokenizers;
+        std::string reranker;
+    };
+    for (const Case& each : {Case{{"siglip_vocab.txt", "bpe_merges.txt"}, peCore}, Case{{"siglip_vocab.txt"}, ""}}) {
+        testing::Launch launch;
+        installModels(launch.home / "resources", {sigLIP, peCore}, each.tokenizers);
+        launch.run();
+        ASSERT_NE(launch.delegate.studio, nullptr) << each.reranker;
+        const StudioAdapters& adapters = launch.delegate.studio->adapters;
+        EXPECT_EQ(adapters.embedder->name(), sigLIP);
+        EXPECT_EQ(adapters.reranker ? adapters.reranker->name() : "", each.reranker);
+        EXPECT_TRUE(launch.alerts.empty());
+    }
+}
+
 TEST(ModelsAtLaunch, AMissingPartOfTheModelsEndsTheLaunch) {
     testing::Launch launch;
-    installSigLIP(launch.home / "resources", false);
+    installModels(launch.home / "resources", {sigLIP}, {});
     launch.run();
     EXPECT_EQ(launch.delegate.studio, nullptr);
     ASSERT_EQ(launch.alerts.size(), 1u);
@@ -82,7 +105,7 @@ TEST(ModelsAtLaunch, AMissingPartOfTheModelsEndsTheLaunch) {
 
 TEST(ModelsAtLaunch, TheWindowShowsAndAnswersInputWhileTheModelsWarmUp) {
     testing::Launch launch;
-    installSigLIP(launch.home / "resources", true);
+    installModels(launch.home / "resources", {sigLIP}, {"siglip_vocab.txt"});
     Logger("tests").notice("models warming at launch");
     launch.run();
     ASSERT_NE(launch.delegate.windows().main, nullptr);
