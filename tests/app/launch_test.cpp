@@ -17,6 +17,7 @@
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
 #include "app/studio_on_thread.h"
+#include "core/studio/backups.h"
 #include "core/studio/studio.h"
 #include "store/connection.h"
 #include "store/usage.h"
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 
 TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     testing::Launch launch;
+    const Date started = Date::now();
     launch.run();
     ASSERT_NE(launch.delegate.studio, nullptr);
     EXPECT_TRUE(fs::exists(launch.database()));
@@ -51,6 +53,13 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     EXPECT_EQ(launch.delegate.studio->adapters.embedder->name(), "tarnix-picture-descriptor-1");
     EXPECT_TRUE(launch.alerts.empty());
     EXPECT_FALSE(launch.exitCode);
+    // The day's backup is made at launch, not once the folder loop has
+    // waited its first minute.
+    const std::vector<Backup> written =
+        launch.delegate.studioThread.run([&] { return backups(*launch.delegate.studio); });
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].file.filename(), "Studio " + backupStamp(written[0].modified) + ".sqlite");
+    EXPECT_GE(written[0].modified.secondsSince1970, started.secondsSince1970 - 1);
 }
 
 // A studio database of a later schema than this build knows.

@@ -36,7 +36,17 @@ int applicationMain(int argc, char** argv, std::optional<std::uint16_t> serverPo
     if (serverPort) delegate.hosting().listeningPort = *serverPort;
     const TerminationSignals terminated([] { QApplication::quit(); });
     delegate.applicationDidFinishLaunching();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    delegate.applicationWillTerminate();
+    // Quit during launch, the opening of the studio's database and the
+    // loading of the models may still run: the process's clean-up would
+    // free what they use under them, so it ends without it. An opening cut
+    // short leaves the database as its last transaction did.
+    if (delegate.loadsRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 } // namespace tarnix

@@ -21,7 +21,9 @@
 #include "core/footage/followed_folders.h"
 #include "core/search/warm_up.h"
 #include "core/service/resume_indexing.h"
+#include "core/studio/backups.h"
 #include "core/studio/studio.h"
+#include "core/studio/studio_clock.h"
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "domain/base/dropped_failure.h"
@@ -132,9 +134,13 @@ void AppDelegate::applicationWillTerminate() {
     terminated_ = true;
     // A launch from now on runs as the first copy.
     runningCopy_.reset();
-    // What the launch still does reaches the studio thread first, so that
-    // the quit below finds it done.
-    launching_ = {};
+    // Loads that have not handed the studio thread their results by now
+    // never will: the quit does not wait for a studio to open and models
+    // to load only to close them.
+    if (loads_) {
+        const std::lock_guard lock(loads_->mutex);
+        loads_->abandoned = true;
+    }
     studioThread.run([this] {
         hosting_.stop();
         // One last usage send at quit, given two seconds at most.
@@ -153,6 +159,12 @@ void AppDelegate::applicationWillTerminate() {
     link.reset();
 }
 
+bool AppDelegate::loadsRunning() const {
+    if (!loads_) return false;
+    const std::lock_guard lock(loads_->mutex);
+    return loads_->running;
+}
+
 void AppDelegate::onGUI(std::function<void()> work) {
     QMetaObject::invokeMethod(&context_, std::move(work), Qt::QueuedConnection);
 }
@@ -162,7 +174,10 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
     // thread. Without a report address, as by default, no report leaves
     // this computer.
     const TelemetryHost host = makeTelemetryHost();
-    launching_ = std::jthread([this, database, started, host] {
+    loads_ = std::make_shared<Loads>();
+    // Detached, holding what it shares with the delegate: a quit does not
+    // wait for it, and it then reaches nothing of the delegate.
+    std::thread([this, loads = loads_, database, started, host] {
         auto opening = std::async(std::launch::async, [database] { return openStudioStore(database); });
         auto loading = std::async(std::launch::async, &AppDelegate::loadModels);
         std::shared_ptr<StudioStore> store;
@@ -180,18 +195,29 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
-        studioThread.queue().post([this, store, models, failure, started, host] {
-            if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
-            try {
-                openStudio(store, models);
-            } catch (...) {
-                return onGUI([this, failure = std::current_exception()] { reportLaunchFailure(failure); });
-            }
-            startReporting(host);
-            hosting_.start();
-            onGUI([this, started] { completeLaunch(started); });
-        });
-    });
+        {
+            const std::lock_guard lock(loads->mutex);
+            if (!loads->abandoned)
+                studioThread.queue().post([this, store = std::exchange(store, nullptr),
+                                           models = std::exchange(models, {}), failure, started, host] {
+                    if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
+                    try {
+                        openStudio(store, models);
+                    } catch (...) {
+                        return onGUI([this, failure = std::current_exception()] { reportLaunchFailure(failure); });
+                    }
+                    startReporting(host);
+                    hosting_.start();
+                    onGUI([this, started] { completeLaunch(started); });
+                });
+        }
+        // What a quit left unused is freed here, the studio's database
+        // closed, before the loads count as ended.
+        store.reset();
+        models = {};
+        const std::lock_guard lock(loads->mutex);
+        loads->running = false;
+    }).detach();
 }
 
 void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) {
@@ -229,12 +255,15 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_.notice(launchTime(ms));
     // Once the window is up, the studio thread times the launch, warms the
-    // models and picks up the indexing the last run left.
+    // models, picks up the indexing the last run left and makes the day's
+    // backup: a studio open for less than the folder loop's first minute
+    // is backed up all the same.
     studioThread.queue().post([this, ms] {
         // A launch that cannot be timed is still a launch.
         dropFailure("time the launch", [&] { recordTiming(*studio, "launch", ms); });
         warmUpModels(*studio);
         resumeIndexing(*studio);
+        dailyBackup(*studio, wallClock(*studio));
     });
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,8 +106,13 @@ public:
     // relaunch that replaces the running copy hands nothing over.
     static bool handedOver(const QStringList& arguments);
     // In order: stops the server, sends the last usage report, closes the
-    // studio, stops the studio thread, then closes the windows. Once.
+    // studio, stops the studio thread, then closes the windows. Once. A
+    // launch still opening the studio's database or loading the models is
+    // not waited for: it ends on its own and opens nothing.
     void applicationWillTerminate();
+    // Whether the launch's opening of the database and loading of the
+    // models still run, on a thread of their own that outlives a quit.
+    bool loadsRunning() const;
 
     StudioThread studioThread;
     // Made, used and freed on the studio thread; set once the launch has
@@ -176,7 +182,15 @@ private:
     // Results for the GUI thread come back through it; freeing it drops any
     // that have not run.
     QObject context_;
-    std::jthread launching_;
+    // What the launch's loading thread shares with the delegate, which a
+    // quit may free before the loads end.
+    struct Loads {
+        std::mutex mutex;
+        bool running = true;
+        // Set by the quit: what the loads give is dropped with their thread.
+        bool abandoned = false;
+    };
+    std::shared_ptr<Loads> loads_;
     std::jthread sweeping_;
 };
 
