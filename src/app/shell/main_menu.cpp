@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -269,6 +270,32 @@ void refreshOnOpening(QMenu& root, const std::function<MainWindowController*()>&
     });
 }
 
+// A menu opened from the bar by a click and closed with Escape leaves the
+// keyboard where it was. Qt hands it to the bar instead, as though the menu
+// had been reached by the keyboard, and the next keys go there: Ctrl+Z would
+// undo the studio's last step while a query was being typed. The bar's own
+// Escape gives the keyboard back. A menu reached from the bar by the
+// keyboard goes back to the bar, as there the bar had the keyboard before.
+class EscapeLeavesTheBar final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* menu, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape ||
+            static_cast<QKeyEvent*>(event)->modifiers() != Qt::NoModifier)
+            return false;
+        const bool barHadKeys = qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr;
+        menu->event(event);
+        auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget());
+        if (!barHadKeys && bar != nullptr && QApplication::activePopupWidget() == nullptr) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(bar, &escape);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 MainMenu::MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus,
@@ -294,6 +321,9 @@ MainMenu::MainMenu(ResponderChain& chain, const QList<QMenu*>& loopMenus,
     eachMenu(root, [&](QMenu& menu) {
         if (&menu != &root) chain.attach(menu);
     });
+    auto* escape = new EscapeLeavesTheBar(&root);
+    for (QAction* item : root.actions())
+        if (QMenu* menu = item->menu()) menu->installEventFilter(escape);
 }
 
 MainMenu::~MainMenu() = default;

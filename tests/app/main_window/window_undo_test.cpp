@@ -484,6 +484,36 @@ TEST(WindowUndo, TheEditMenuOpenedByAClickFollowsTheKeyboard) {
     EXPECT_EQ(clickedTitle(), "Undo Reject");
 }
 
+// A menu opened by a click on its title and closed with Escape leaves the
+// keyboard in the query field: Ctrl+Z pressed next undoes the typing, not
+// the studio's step.
+TEST(WindowUndo, EscapeOnAMenuLeavesTheKeysInTheQueryField) {
+    UndoWindow window;
+    window.press(Qt::Key_X);
+    ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
+    const std::string rejected = grid(window);
+    auto* bar = window.controller.window().findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    QueryField& field = *probe(window.main).queryField();
+    field.textView->setFocus(Qt::MouseFocusReason);
+    field.textView->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field.textView, " boat");
+
+    QMenu& edit = *window.menus.menu("Edit");
+    QWidget& top = window.controller.window();
+    QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {},
+                      bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, testing::patienceMs));
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, testing::patienceMs));
+    EXPECT_EQ(QApplication::focusWidget(), field.textView);
+
+    window.undoKeys();
+    EXPECT_EQ(field.text(), QString("beach"));
+    EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Reject");
+    EXPECT_EQ(grid(window), rejected);
+}
+
 // An undo whose writes fail says why in the status line, as a failed command
 // does, and offers the step the other way.
 TEST(WindowUndo, AFailedUndoSaysWhyInTheStatusLine) {
