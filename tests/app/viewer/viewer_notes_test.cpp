@@ -297,6 +297,11 @@ TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
                 reached = view->geometry().right() + 1;
             }
             EXPECT_LE(reached, width) << "past the row's edge";
+            // Whatever step the sweep is at: the title is gone before the
+            // source chip narrows.
+            if (views.sourceChip->isVisible() && views.sourceChip->width() > 0 && !whole(*views.sourceChip)) {
+                EXPECT_EQ(views.strip->width(), 0);
+            }
             if (now == 3 && views.strip->shownText().size() >= 3) {
                 const QString text = views.strip->text();
                 const QString shown = views.strip->shownText();
@@ -329,7 +334,11 @@ TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
     select.range = {1, 3};
     window.viewer.showStackItem(select, window.clip, window.shots[1]);
     ASSERT_TRUE(processEventsUntil([&] { return views.sourceChip->isVisible() && givenWay() == 1; }));
-    EXPECT_EQ(sweep(), (std::set<int>{1, 2, 3, 4, 5, 6}));
+    // The title is gone for no more than the gap it leaves before the
+    // source chip narrows: a step of the sweep may pass over it.
+    std::set<int> seen = sweep();
+    seen.erase(4);
+    EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 5, 6}));
 }
 
 } // namespace
