@@ -105,8 +105,12 @@ void LibraryViewController::connectChildren() {
     sidebar.onSelect = [self](const LibraryDestination& chosen) {
         if (self) self->show(chosen);
     };
+    // The list is reloaded, and its row chosen again, with every projects
+    // change: only while it is shown does its row choose the page, which
+    // otherwise is the organising page being worked in, and keeps the
+    // keyboard.
     list.onSelect = [self](ProjectID project) {
-        if (self) self->page.showProject(project);
+        if (self && self->destination == LibraryDestination::projects()) self->page.showProject(project);
     };
     list.onOpen = [self](ProjectID project) {
         if (self && self->hooks.onOpenProject) self->hooks.onOpenProject(project, Area::cull);

@@ -41,8 +41,16 @@ int runModalAlert(const Alert& alert) {
     }
     const std::unique_ptr<QMessageBox> box = alertBox(alert);
     if (alert.onShown) alert.onShown([&box] { box->done(-1); });
-    box->exec();
-    return alertAnswer(*box);
+    return runAlertBox(*box, alert);
+}
+
+int runAlertBox(QMessageBox& box, const Alert& alert) {
+    box.exec();
+    // The window the alert was over has the keyboard again, as a desktop
+    // gives it back: without a window manager none would, and the keys
+    // and the menus would go on without a window.
+    if (alert.window && alert.window->isVisible()) alert.window->activateWindow();
+    return alertAnswer(box);
 }
 
 std::unique_ptr<QMessageBox> alertBox(const Alert& alert) {

@@ -50,5 +50,8 @@ using AlertHook = std::function<int(const Alert&)>;
 
 // On the offscreen platform it only logs the alert and answers -1.
 int runModalAlert(const Alert& alert);
+// Runs the alert's box modally, then gives the window it was over the
+// keyboard back; answers as runModalAlert does.
+int runAlertBox(QMessageBox& box, const Alert& alert);
 
 } // namespace tarnix

@@ -110,9 +110,12 @@ RuleRow::RuleRow(const Rule& rule, std::optional<std::int64_t> shownCount)
 
     for (QLineEdit* field : {condition, value}) {
         // Return and the end of editing both save; the second finds nothing
-        // new.
+        // new. A menu opened over the field ends no editing: the Edit menu's
+        // Undo there is for the typing.
         connect(field, &QLineEdit::returnPressed, this, [this] { commit(); });
-        connect(field, &QLineEdit::editingFinished, this, [this] { commit(); });
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            if (QApplication::activePopupWidget() == nullptr) commit();
+        });
     }
     for (QComboBox* menu : {action, strength}) connect(menu, &QComboBox::activated, this, [this] { actionChanged(); });
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
@@ -298,7 +301,9 @@ void RulesController::showRules(std::vector<Rule> shown, std::unordered_map<Rule
         append(row);
         if (isVisible()) row->show();
     }
-    QWidget* focused = QApplication::focusWidget();
+    // The window's own: just after a question closes, the window may not
+    // be active again yet, and the keyboard comes back to it there.
+    QWidget* focused = window()->focusWidget();
     for (RuleRow* was : gone) {
         // Its fields may still be ending an edit as they lose the keyboard.
         was->retired = true;

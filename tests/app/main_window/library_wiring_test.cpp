@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -27,6 +29,8 @@
 #include "app/library_view_controller.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/project_commands.h"
+#include "app/people/rules_controller.h"
+#include "app/people/rules_flow.h"
 #include "app/pieces/empty_state_view.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
@@ -268,6 +272,52 @@ TEST(LibraryWiring, TabReachesTheSidebarAndTheProjectsAndEachShowsItHoldsTheKeys
     }
     EXPECT_TRUE(sidebarReached);
     EXPECT_TRUE(projectsReached);
+}
+
+// A rule being written keeps the keyboard while footage arrives: the
+// library reads its projects again, and the list of projects behind the
+// rules page chooses its row again without taking the page away.
+TEST(LibraryWiring, ARuleBeingWrittenKeepsTheKeysWhileFootageArrives) {
+    LibraryWindow shown;
+    const ProjectID project =
+        shown.service.thread.run([&] { return createProject(*shown.service.store, "Harbour", {}, true).id; });
+    shown.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.window, testing::patienceMs));
+    shown.areas.main.openProject(project);
+    shown.areas.setArea(Area::library);
+    LibraryViewController& library = shown.areas.library;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return library.list.selectedProject().has_value(); }));
+
+    // Rules chosen in the sidebar and a new rule begun, with the mouse.
+    QTreeView& sidebar = *library.sidebar.outline;
+    const QModelIndexList rules = sidebar.model()->match(sidebar.model()->index(0, 0), Qt::DisplayRole, "Rules", 1,
+                                                         Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(rules.size(), 1);
+    QTest::mouseClick(sidebar.viewport(), Qt::LeftButton, {}, sidebar.visualRect(rules.front()).center());
+    RulesFlow& flow = *testing::probe(shown.areas.main).rules();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return flow.rulesController && flow.rulesController->isVisible(); }));
+    RulesController* page = flow.rulesController;
+    QTest::mouseClick(page->addButton, Qt::LeftButton);
+    ASSERT_EQ(page->ruleRows().size(), 1U);
+    QLineEdit& condition = *page->ruleRows().front()->condition;
+    ASSERT_TRUE(condition.hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "kind:vid");
+
+    // Footage added to a project of its own, and indexed.
+    shown.service.thread.run([&] {
+        StudioStore& store = *shown.service.store;
+        const ProjectID pier = createProject(store, "Pier", {}, true).id;
+        addClip(store, pier, "/footage/Pier/A.mov", std::nullopt, MediaKind::video, 10);
+        shown.service.studio->onIndexChanged();
+    });
+    // The sidebar counts the new project last, and the rules are read
+    // again after it.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return library.sidebar.last.projects == 2; }));
+    shown.service.drain();
+    QTest::keyClicks(QApplication::focusWidget(), "eo");
+    EXPECT_EQ(condition.text(), QString("kind:video"));
+    EXPECT_TRUE(condition.hasFocus());
+    EXPECT_EQ(library.destination, LibraryDestination::rules());
 }
 
 // A folder dropped on the library's empty states is added as the work

@@ -5,11 +5,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -174,6 +177,22 @@ struct UndoWindow : testing::ShippedKeys, testing::SearchStudio {
         if (processEventsUntil([&] { return itemTitle("undo") == undo && itemTitle("redo") == redo; }, 60s))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the menu reads " << itemTitle("undo") << ", " << itemTitle("redo");
+    }
+
+    // The Edit menu opened by a click on its title in the menu bar, as a
+    // person opens it: its Undo item as it reads then. Escape closes it.
+    std::string undoTitleInTheOpenMenu() {
+        QWidget& top = controller.window();
+        auto* bar = top.findChild<QMenuBar*>();
+        QMenu& edit = *menus.menu("Edit");
+        QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {},
+                          bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, testing::patienceMs));
+        const QAction& undo = *menus.item("undo");
+        const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
+        QTest::keyClick(&edit, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, testing::patienceMs));
+        return title;
     }
 
     QString status() const { return drawer.views.trailingLabel->status(); }
@@ -458,30 +477,13 @@ TEST(WindowUndo, TheEditMenuOpenedByAClickFollowsTheKeyboard) {
     UndoWindow window;
     window.press(Qt::Key_X);
     ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
-    auto* bar = window.controller.window().findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
-    QMenu& edit = *window.menus.menu("Edit");
-    const auto clickedTitle = [&] {
-        // Through the window, as the desktop hands a press over.
-        QWidget& top = window.controller.window();
-        const QPoint at = bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center());
-        QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {}, at);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return edit.isVisible(); }, testing::patienceMs));
-        const QAction& undo = *window.menus.item("undo");
-        const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
-        edit.close();
-        top.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&top, testing::patienceMs));
-        return title;
-    };
-
     QueryField& field = *probe(window.main).queryField();
     field.textView->setFocus(Qt::MouseFocusReason);
     field.textView->moveCursor(QTextCursor::End);
     QTest::keyClicks(field.textView, " dog");
-    EXPECT_EQ(clickedTitle(), "Undo");
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
     window.keysOnGrid();
-    EXPECT_EQ(clickedTitle(), "Undo Reject");
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo Reject");
 }
 
 // A menu opened by a click on its title and closed with Escape leaves the
@@ -492,26 +494,63 @@ TEST(WindowUndo, EscapeOnAMenuLeavesTheKeysInTheQueryField) {
     window.press(Qt::Key_X);
     ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
     const std::string rejected = grid(window);
-    auto* bar = window.controller.window().findChild<QMenuBar*>();
-    ASSERT_NE(bar, nullptr);
     QueryField& field = *probe(window.main).queryField();
     field.textView->setFocus(Qt::MouseFocusReason);
     field.textView->moveCursor(QTextCursor::End);
     QTest::keyClicks(field.textView, " boat");
 
-    QMenu& edit = *window.menus.menu("Edit");
-    QWidget& top = window.controller.window();
-    QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {},
-                      bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, testing::patienceMs));
-    QTest::keyClick(&edit, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, testing::patienceMs));
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
     EXPECT_EQ(QApplication::focusWidget(), field.textView);
-
     window.undoKeys();
     EXPECT_EQ(field.text(), QString("beach"));
     EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Reject");
     EXPECT_EQ(grid(window), rejected);
+}
+
+// A rule saved with "Apply to Existing" leaves the keyboard in the row it
+// was written in: what is typed next goes there, and the Edit menu and
+// Ctrl+Z both act on that typing, the rule staying saved as it was.
+TEST(WindowUndo, ARuleSavedByItsButtonLeavesTheKeysInItsRow) {
+    UndoWindow window;
+    window.menus.item("openRules")->trigger();
+    RulesFlow& flow = *probe(window.main).rules();
+    ASSERT_TRUE(processEventsUntil([&] { return flow.rulesController && flow.rulesController->isVisible(); }));
+    RulesController& page = *flow.rulesController;
+    int asked = 0;
+    flow.alert = [&asked](const Alert& question) {
+        ++asked;
+        const std::unique_ptr<QMessageBox> box = alertBox(question);
+        QTimer::singleShot(0, box.get(), [&box] { QTest::mouseClick(box->buttons().front(), Qt::LeftButton); });
+        return runAlertBox(*box, question);
+    };
+    // Keys as the desktop hands them over: to the window, which passes them
+    // to whatever holds its keyboard.
+    QWindow& top = *window.controller.window().windowHandle();
+    const auto type = [&](const QString& text) {
+        for (const QChar letter : text) QTest::keyClick(&top, letter.toLatin1());
+    };
+
+    QTest::mouseClick(page.addButton, Qt::LeftButton);
+    type("clip:beach1");
+    QTest::mouseClick(page.ruleRows().front()->value, Qt::LeftButton);
+    type("dunes");
+    QTest::keyClick(&top, Qt::Key_Return);
+    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "rule applied to 1 clips"; }, 60s));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return rulesPage(window) == "dunes;" && page.ruleRows().front()->rule.id.raw != 0; }, 60s));
+    EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Add Rule");
+
+    RuleRow& saved = *page.ruleRows().front();
+    type("s");
+    EXPECT_EQ(saved.value->text(), QString("duness"));
+    // The menu opened over the field saves nothing, and leaves the
+    // keyboard in it.
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
+    EXPECT_EQ(asked, 1);
+    QTest::keyClick(&top, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(saved.value->text(), QString("dunes"));
+    EXPECT_EQ(rulesPage(window), "dunes;");
+    EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Add Rule");
 }
 
 // An undo whose writes fail says why in the status line, as a failed command

@@ -151,6 +151,19 @@ TEST(RulesFlow, AReloadKeepsTheRowsBeingWritten) {
     EXPECT_EQ(QApplication::focusWidget(), page.ruleRows()[1]->condition);
     EXPECT_EQ(page.ruleRows()[2], written);
 
+    // The same while another window is active, as a question closing
+    // leaves it: the keyboard the window gets back is in the new row.
+    untouched = page.ruleRows()[1];
+    untouched->condition->setFocus(Qt::MouseFocusReason);
+    QWidget question;
+    question.show();
+    ASSERT_TRUE(testing::activate(question));
+    window.rules.showRulesPage();
+    ASSERT_TRUE(processEventsUntil([&] { return page.ruleRows()[1] != untouched; }));
+    question.hide();
+    ASSERT_TRUE(testing::activate(page));
+    EXPECT_EQ(QApplication::focusWidget(), page.ruleRows()[1]->condition);
+
     // A listed rule's condition being retyped stays as typed.
     RuleRow* retyped = page.ruleRows()[0];
     retyped->condition->setFocus(Qt::MouseFocusReason);
