@@ -133,13 +133,16 @@ TEST(TextRegions, ALargeWordIsOneRegionAroundItAll) {
     EXPECT_GT(r.y + r.height, bottom);
 }
 
+// A frame and the text a person reads on it.
+struct Reading {
+    const char* name;
+    Picture picture;
+    const char* text;
+};
+
 TEST(TesseractFrameAnalyzer, ReadsTheSameLinesAsReadingTheWholePicture) {
     const testing::TempDir dir;
-    const struct {
-        const char* name;
-        Picture picture;
-        const char* text;
-    } cases[] = {
+    const Reading cases[] = {
         {"title card",
          drawnFrame(dir, "card", "color=white:s=640x360", drawText("SCENE FOUR", 64, "black", "(w-tw)/2", "(h-th)/2")),
          "SCENE FOUR"},
@@ -181,11 +184,7 @@ TEST(TesseractFrameAnalyzer, ReadsLettersThatStandOutFromAPlainGround) {
     const testing::TempDir dir;
     const std::string centre = "(w-tw)/2", middle = "(h-th)/2";
     const std::string darkBorder = ":borderw=4:bordercolor=0x202020";
-    const struct {
-        const char* name;
-        Picture picture;
-        const char* text;
-    } cases[] = {
+    const Reading cases[] = {
         {"light letters with a dark border on orange",
          drawnFrame(dir, "sunset", "color=0xFF8C00:s=1280x720",
                     drawText("SUNSET", 100, "white", centre, middle, "DejaVuSans-Bold", darkBorder)),

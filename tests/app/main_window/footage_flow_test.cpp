@@ -465,8 +465,12 @@ TEST(FootageFlow, AnArchiveAddedAgainAsMediaShowsItsProjectWithOneFirstStack) {
     area.main.perform("addMedia", item);
     ASSERT_TRUE(processEventsUntil([&] { return !area.status().startsWith("adding"); }));
     DrawerController& drawer = *testing::probe(area.main).drawer();
-    settle(1000);
-    ASSERT_TRUE(processEventsUntil([&] { return drawer.running.reloads == 0 && drawer.running.background == 0; }));
+    // The drawer shows the project the window shows, its stacks read.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto& current = probe(area.main).projects().current;
+        return current && drawer.state.project() == current->id && !drawer.state.stacks().empty() &&
+               drawer.running.reloads == 0 && drawer.running.background == 0;
+    }));
     const std::vector<Project> made = area.service.thread.run([&] { return projects(*area.service.store); });
 
     ASSERT_EQ(made.size(), 2U) << "the archive's project and the package's";

@@ -179,6 +179,15 @@ struct UndoWindow : testing::ShippedKeys, testing::SearchStudio {
         return ::testing::AssertionFailure() << "the menu reads " << itemTitle("undo") << ", " << itemTitle("redo");
     }
 
+    // Typing at the end of the query field, clicked into as a person does.
+    QueryField& typeInQuery(const char* text) {
+        QueryField& field = *probe(main).queryField();
+        field.textView->setFocus(Qt::MouseFocusReason);
+        field.textView->moveCursor(QTextCursor::End);
+        QTest::keyClicks(field.textView, text);
+        return field;
+    }
+
     // The Edit menu opened by a click on its title in the menu bar, as a
     // person opens it: its Undo item as it reads then. Escape closes it.
     std::string undoTitleInTheOpenMenu() {
@@ -427,10 +436,7 @@ TEST(WindowUndo, ATextViewWithTheKeyboardUndoesItsTypingApartFromTheStudio) {
     const std::string rejected = grid(window);
 
     // The query field, with the application's history of typing.
-    QueryField& field = *probe(window.main).queryField();
-    field.textView->setFocus(Qt::MouseFocusReason);
-    field.textView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(field.textView, " dog");
+    QueryField& field = window.typeInQuery(" dog");
     ASSERT_EQ(field.text(), "beach dog");
     EXPECT_EQ(window.itemTitle("undo"), "Undo");
     window.undoKeys();
@@ -473,31 +479,14 @@ TEST(WindowUndo, ATextViewWithTheKeyboardUndoesItsTypingApartFromTheStudio) {
 // The Edit menu opened by a click on the menu bar, as a person opens it,
 // reads the history of what has the keyboard: the query field's typing
 // while the field has it, the studio's step once the grid has it again.
-TEST(WindowUndo, TheEditMenuOpenedByAClickFollowsTheKeyboard) {
-    UndoWindow window;
-    window.press(Qt::Key_X);
-    ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
-    QueryField& field = *probe(window.main).queryField();
-    field.textView->setFocus(Qt::MouseFocusReason);
-    field.textView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(field.textView, " dog");
-    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
-    window.keysOnGrid();
-    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo Reject");
-}
-
-// A menu opened by a click on its title and closed with Escape leaves the
-// keyboard in the query field: Ctrl+Z pressed next undoes the typing, not
-// the studio's step.
-TEST(WindowUndo, EscapeOnAMenuLeavesTheKeysInTheQueryField) {
+// Closed with Escape, it leaves the keyboard in the field: Ctrl+Z pressed
+// next undoes the typing, not the studio's step.
+TEST(WindowUndo, TheEditMenuOpenedByAClickFollowsTheKeyboardAndEscapeLeavesItThere) {
     UndoWindow window;
     window.press(Qt::Key_X);
     ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
     const std::string rejected = grid(window);
-    QueryField& field = *probe(window.main).queryField();
-    field.textView->setFocus(Qt::MouseFocusReason);
-    field.textView->moveCursor(QTextCursor::End);
-    QTest::keyClicks(field.textView, " boat");
+    QueryField& field = window.typeInQuery(" boat");
 
     EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
     EXPECT_EQ(QApplication::focusWidget(), field.textView);
@@ -505,6 +494,9 @@ TEST(WindowUndo, EscapeOnAMenuLeavesTheKeysInTheQueryField) {
     EXPECT_EQ(field.text(), QString("beach"));
     EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Reject");
     EXPECT_EQ(grid(window), rejected);
+
+    window.keysOnGrid();
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo Reject");
 }
 
 // A rule saved with "Apply to Existing" leaves the keyboard in the row it
