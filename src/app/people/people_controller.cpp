@@ -81,10 +81,6 @@ QPixmap voiceGlyph() {
     return glyph;
 }
 
-void whenEdited(QLineEdit& field, std::function<void()> commit) {
-    QObject::connect(&field, &QLineEdit::editingFinished, &field, std::move(commit));
-}
-
 } // namespace
 
 std::string personCountText(const Person& person) {

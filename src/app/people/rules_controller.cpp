@@ -1,6 +1,5 @@
 #include "app/people/rules_controller.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -110,12 +109,9 @@ RuleRow::RuleRow(const Rule& rule, std::optional<std::int64_t> shownCount)
 
     for (QLineEdit* field : {condition, value}) {
         // Return and the end of editing both save; the second finds nothing
-        // new. A menu opened over the field ends no editing: the Edit menu's
-        // Undo there is for the typing.
+        // new.
         connect(field, &QLineEdit::returnPressed, this, [this] { commit(); });
-        connect(field, &QLineEdit::editingFinished, this, [this] {
-            if (QApplication::activePopupWidget() == nullptr) commit();
-        });
+        whenEdited(*field, [this] { commit(); });
     }
     for (QComboBox* menu : {action, strength}) connect(menu, &QComboBox::activated, this, [this] { actionChanged(); });
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) {

@@ -390,6 +390,11 @@ TEST(WindowUndo, ThePeopleStripFollowsTheNamesGivenOnThePeoplePage) {
         60s));
     QTest::mouseClick(group->field, Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), "Marta");
+    // The Edit menu opened over the field is for the typing: it names
+    // nobody, and leaves the keyboard in the field.
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
+    EXPECT_EQ(group->field->text(), QString("Marta"));
+    EXPECT_EQ(QApplication::focusWidget(), group->field);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(processEventsUntil([&] { return peoplePage(window) == "Marta;"; }, 60s)) << peoplePage(window);
 
