@@ -149,7 +149,7 @@ HTTPResponse jsonAnswer(const nlohmann::json& object, int status) {
     return HTTPResponse::json(JSONRPC::serialize(object), status);
 }
 
-std::optional<Route> findRoute(std::string_view method, std::string_view path) {
+std::optional<Route> route(std::string_view method, std::string_view path) {
     if (method == "POST" && path == "/mcp") return Route{maximumRequestBytes, mcp};
     if (method == "GET" && path == "/mcp") return Route{smallBodyLimit, eventStream};
     if (method == "POST" && path.starts_with("/call/")) return Route{maximumRequestBytes, callTool};

@@ -296,9 +296,9 @@ std::optional<HTTPResponse> screen(const HTTPRequest& head, std::size_t bodyLeng
         admission.noteRefusal(head);
         return withCORS(jsonAnswer({{"error", "bad or missing token"}}, 401), head);
     }
-    const auto route = findRoute(head.method, head.path);
-    if (!route) return withCORS(noRoute(head), head);
-    if (bodyLength > route->bodyLimit) return withCORS(tooLarge(), head);
+    const auto found = route(head.method, head.path);
+    if (!found) return withCORS(noRoute(head), head);
+    if (bodyLength > found->bodyLimit) return withCORS(tooLarge(), head);
     return std::nullopt;
 }
 
@@ -356,8 +356,8 @@ MainStep prepare(HTTPRequest request) {
         return [request = std::move(request), panel = std::move(panel)](
                    TarnixServer::State& server, const HTTPReply& reply) { server.pair(request, panel, reply); };
     }
-    const auto route = findRoute(request.method, request.path);
-    RouteAnswer answer = route ? route->prepare(request) : [refusal = noRoute(request)](Studio&) { return refusal; };
+    const auto found = route(request.method, request.path);
+    RouteAnswer answer = found ? found->prepare(request) : [refusal = noRoute(request)](Studio&) { return refusal; };
     request.body.clear();
     return [request = std::move(request), answer = std::move(answer)](TarnixServer::State& server,
                                                                       const HTTPReply& reply) {

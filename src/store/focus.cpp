@@ -29,7 +29,7 @@ void setCurrentProject(StudioStore& store, std::optional<ProjectID> project) {
     conn->run("UPDATE studio SET current_project = ? WHERE id = 1", {project});
 }
 
-void markProjectOpened(StudioStore& store, ProjectID project, Date at) {
+void markOpened(StudioStore& store, ProjectID project, Date at) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE project SET opened_at = ? WHERE id = ?", {at, project});
 }

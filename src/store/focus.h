@@ -24,7 +24,7 @@ SearchFocus searchFocus(StudioStore& store);
 void setSearchFocus(StudioStore& store, SearchFocus focus);
 std::optional<ProjectID> currentProject(StudioStore& store);
 void setCurrentProject(StudioStore& store, std::optional<ProjectID> project);
-void markProjectOpened(StudioStore& store, ProjectID project, Date at);
+void markOpened(StudioStore& store, ProjectID project, Date at);
 std::unordered_map<ProjectID, ShootSpan> shootSpans(StudioStore& store);
 std::vector<ClipMove> moveClips(StudioStore& store, const std::vector<ClipID>& clips, ProjectID to);
 void moveStacks(StudioStore& store, const std::vector<StackID>& stacks, ProjectID to);

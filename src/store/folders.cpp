@@ -26,7 +26,7 @@ void noteFolder(StudioStore& store, ProjectID project, const std::string& path, 
               {project, path, bookmark});
 }
 
-void setFolderFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following) {
+void setFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE project_folder SET following = ? WHERE project_id = ? AND path = ?", {following, project, path});
 }

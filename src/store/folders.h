@@ -17,7 +17,7 @@ namespace tarnix {
 // Project folders and package records.
 std::vector<ProjectFolder> projectFolders(StudioStore& store, std::optional<ProjectID> project);
 void noteFolder(StudioStore& store, ProjectID project, const std::string& path, const std::optional<Bytes>& bookmark);
-void setFolderFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following);
+void setFollowing(StudioStore& store, ProjectID project, const std::string& path, bool following);
 void markScanned(StudioStore& store, ProjectID project, const std::string& path, Date at);
 std::vector<PackageRecord> packages(StudioStore& store);
 void setPackage(StudioStore& store, const PackageRecord& record);

@@ -127,7 +127,7 @@ std::vector<Clip> clipsWithoutBytes(StudioStore& store) {
     return selectClips(store, " WHERE bytes IS NULL ORDER BY id", {});
 }
 
-void setClipBytes(StudioStore& store, ClipID id, std::int64_t bytes) {
+void setBytes(StudioStore& store, ClipID id, std::int64_t bytes) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE clip SET bytes = ? WHERE id = ?", {bytes, id});
 }

@@ -39,7 +39,7 @@ bool resetAudioForReindex(StudioStore& store, ClipID id, Date now);
 std::optional<VolumeTuning> volumeTuning(StudioStore& store, const std::string& key);
 void setVolumeTuning(StudioStore& store, const std::string& key, std::int64_t lanes, double rate);
 std::vector<Clip> clipsWithoutBytes(StudioStore& store);
-void setClipBytes(StudioStore& store, ClipID id, std::int64_t bytes);
+void setBytes(StudioStore& store, ClipID id, std::int64_t bytes);
 
 // Every table's rows as sorted texts, for comparing two states of a
 // studio within one run of the program.

@@ -65,7 +65,7 @@ struct PackagesTest : ::testing::Test {
         studio.sql->run(
             "INSERT INTO vector_model (family, model, dimension) VALUES ('frame', 'ViT-B-16-SigLIP-256', 768)");
         setCurrentProject(store, project);
-        markProjectOpened(store, project, Date{5});
+        markOpened(store, project, Date{5});
     }
 
     std::int64_t publish(bool withPeople) {

@@ -19,13 +19,13 @@ TEST_F(ProjectFoldersTest, AddingAFolderAgainKeepsWhatItIsNotGiven) {
     noteFolder(store, project, "/media/x", Bytes{1});
     noteFolder(store, project, "/media/x", Bytes{2});
     EXPECT_EQ(projectFolders(store, project).at(0).bookmark, Bytes{2});
-    setFolderFollowing(store, project, "/media/x", true);
+    setFollowing(store, project, "/media/x", true);
     markScanned(store, project, "/media/x", Date{50});
     noteFolder(store, project, "/media/x", std::nullopt);
     EXPECT_EQ(projectFolders(store, project),
               (std::vector<ProjectFolder>{{project, "/media/x", Bytes{2}, true, Date{50}}}));
 
-    setFolderFollowing(store, project, "/media/none", true);
+    setFollowing(store, project, "/media/none", true);
     studio.sql->run("UPDATE project_folder SET bookmark = x''");
     EXPECT_EQ(projectFolders(store, project).at(0).bookmark, Bytes{});
 }

@@ -37,7 +37,7 @@ TEST_F(SearchFocusTest, ADeletedCurrentProjectReadsAsNone) {
     setCurrentProject(store, std::nullopt);
     EXPECT_EQ(studio.text("SELECT current_project FROM studio"), "null");
 
-    markProjectOpened(store, project, Date{1234.5});
+    markOpened(store, project, Date{1234.5});
     EXPECT_EQ(tarnix::project(store, project)->openedAt, Date{1234.5});
 }
 

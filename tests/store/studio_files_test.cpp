@@ -27,8 +27,8 @@ TEST_F(StudioFilesTest, ContentCountsCountEveryKindOfRow) {
     EXPECT_EQ(contentCounts(store), ContentCounts{});
     project = studio.addProject();
     addClips(3);
-    setClipBytes(store, ClipID(1), 1'000'000'000'000);
-    setClipBytes(store, ClipID(2), 5);
+    setBytes(store, ClipID(1), 1'000'000'000'000);
+    setBytes(store, ClipID(2), 5);
     studio.sql->run("INSERT INTO person (name, key, created_at) VALUES ('Ann', 'ann', 0)");
     const ContentCounts counts = contentCounts(store);
     EXPECT_EQ(counts.projects, 1);

@@ -50,7 +50,7 @@ TEST_F(UpkeepTest, VolumeTuningAndSizesAreKept) {
     EXPECT_EQ(volumeTuning(store, "disk"), (VolumeTuning{4, 3.25}));
     const ClipID a = studio.addClip(project, "/a");
     studio.addClip(project, "/b");
-    setClipBytes(store, a, 1234);
+    setBytes(store, a, 1234);
     ASSERT_EQ(clipsWithoutBytes(store).size(), 1u);
     EXPECT_EQ(clipsWithoutBytes(store)[0].path, "/b");
 }

@@ -109,8 +109,8 @@ TEST_F(VolumesTest, DrivesListThoseWithClipsAndTheirTotals) {
     const ClipID c = clipOn(beta, "/media/beta/c.mov");
     const ClipID d = clipOn(alpha, "/media/alpha/d.mov");
     setClipVolumes(store, {{b, beta}});
-    setClipBytes(store, a, 100);
-    setClipBytes(store, b, 20);
+    setBytes(store, a, 100);
+    setBytes(store, b, 20);
 
     const auto drives = tarnix::drives(store);
     ASSERT_EQ(drives.size(), 2u);
@@ -135,7 +135,7 @@ TEST_F(VolumesTest, RelinkingFindsCandidatesAndRepointsWithUndo) {
     const VolumeID volume = noteDrive("u1", "Card", "/media/card");
     const ClipID clip = studio.addClip(project, "/media/old/A001.MOV");
     studio.addClip(project, "/media/old/a001.mov");
-    setClipBytes(store, clip, 500);
+    setBytes(store, clip, 500);
     EXPECT_EQ(clipsWithoutVolume(store).size(), 2u);
     EXPECT_EQ(clipsMatching(store, 500, "A001.MOV").size(), 1u);
     EXPECT_TRUE(clipsMatching(store, 500, "a001.mov").empty());

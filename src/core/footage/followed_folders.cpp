@@ -93,7 +93,7 @@ void setProjectFolder(Studio& studio, ProjectID project, const std::filesystem::
         const std::filesystem::path folder = callerPath(given, PathUse::folderToRead);
         const std::string path = folder.string();
         noteFolder(*studio.store, project, path, ClipAccess::makeBookmark(folder));
-        setFolderFollowing(*studio.store, project, path, following);
+        setFollowing(*studio.store, project, path, following);
         if (following) scanFollowedFolders(studio, true, wallClock(studio));
     });
 }

@@ -68,7 +68,7 @@ Project moveClipsToNewProject(Studio& studio, const std::vector<ClipID>& clips, 
         const std::optional<ProjectSnapshot> kept = snapshot(*studio.store, made.id);
         const std::vector<ClipMove> moved = moveClips(*studio.store, clips, made.id);
         setCurrentProject(*studio.store, made.id);
-        markProjectOpened(*studio.store, made.id, Date::now());
+        markOpened(*studio.store, made.id, Date::now());
 
         std::shared_ptr<StudioStore> store = studio.store;
         const auto undo = [store, moved, id = made.id] {

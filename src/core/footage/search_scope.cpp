@@ -31,7 +31,7 @@ void setCurrentProject(Studio& studio, std::optional<ProjectID> project) {
     runCommand(studio, "set_current_project", std::nullopt, [&] {
         if (project) existingProject(studio, *project);
         const std::optional<ProjectID> current = currentProject(*studio.store);
-        if (project) markProjectOpened(*studio.store, *project, Date::now());
+        if (project) markOpened(*studio.store, *project, Date::now());
         if (project == current) return;
         setCurrentProject(*studio.store, project);
         if (searchFocus(*studio.store) != SearchFocus::everything) invalidateIndex(studio);

@@ -111,7 +111,7 @@ void startBytesBackfill(Studio& studio) {
             const std::uintmax_t size = std::filesystem::file_size(opened.url, error);
             opened.stop();
             if (error) return false;
-            dropFailure("store a clip's size", [&] { setClipBytes(*store, clip.id, static_cast<std::int64_t>(size)); });
+            dropFailure("store a clip's size", [&] { setBytes(*store, clip.id, static_cast<std::int64_t>(size)); });
             return true;
         },
         "size backfill: read %lld of %lld clips");

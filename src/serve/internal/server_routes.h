@@ -29,7 +29,7 @@ struct Route {
 };
 
 // The route of a method and path, from the request's head alone.
-std::optional<Route> findRoute(std::string_view method, std::string_view path);
+std::optional<Route> route(std::string_view method, std::string_view path);
 // The answer to a request no route takes.
 HTTPResponse noRoute(const HTTPRequest& request);
 

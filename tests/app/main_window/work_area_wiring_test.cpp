@@ -322,7 +322,7 @@ TEST(WorkAreaProjects, TheFirstLoadFallsBackFromTheStoredProject) {
          [](StudioStore& store) -> std::pair<std::string, std::optional<std::string>> {
              const Project alpha = createProject(store, "Alpha", {}, true);
              createProject(store, "Beta", {}, true);
-             markProjectOpened(store, alpha.id, Date{Date::now().secondsSince1970 + 100});
+             markOpened(store, alpha.id, Date{Date::now().secondsSince1970 + 100});
              return {"Alpha", std::nullopt};
          }},
         {"two never opened, made at one time: the first listed",

@@ -44,7 +44,7 @@ struct FollowedFoldersTest : ::testing::Test {
     void follow() {
         std::filesystem::create_directories(folder);
         noteFolder(store, project, folder.string(), std::nullopt);
-        setFolderFollowing(store, project, folder.string(), true);
+        setFollowing(store, project, folder.string(), true);
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(FollowedFoldersTest, TakesSettledFilesOnceAndLeavesTheRestForTheNextPass)
     EXPECT_EQ(held(), (std::vector<std::string>{"copying.mov", "settled.mov"}));
     EXPECT_EQ(clipsIn(store, project).size(), 2u); // nothing offered twice
 
-    setFolderFollowing(store, project, folder.string(), false);
+    setFollowing(store, project, folder.string(), false);
     landed("later.mov", 600);
     scanFollowedFolders(studio, false, Date{start.secondsSince1970 + 120});
     EXPECT_EQ(held().size(), 2u);
@@ -132,7 +132,7 @@ TEST(FollowTask, EveryMinuteOfTheStudioClockRunsOnePassAndTheBackupCheck) {
     const auto scanned = [&] { return projectFolders(studio, project).front().scannedAt; };
     landed("a.mov", at(-600));
     setProjectFolder(studio, project, folder, false);
-    setFolderFollowing(footage.store(), project, folder.string(), true);
+    setFollowing(footage.store(), project, folder.string(), true);
 
     startFolderFollowing(studio);
     ASSERT_TRUE(drainUntil(footage.service.queue, [&] { return minutes.sleepsAsked() == 1; }));
