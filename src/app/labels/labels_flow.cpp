@@ -1,6 +1,7 @@
 #include "app/labels/labels_flow.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <map>
 #include <set>
@@ -130,8 +131,11 @@ void LabelsFlow::runLabelChange(const QString& text, std::function<void(Studio&)
         receiver_, std::move(command),
         [this, text] {
             reloadLabels();
-            host_.searchAgain();
-            host_.holdStatus(text);
+            // What the change did is said once the results show it, however
+            // long the search takes: its answer clears the line.
+            host_.searchAgain([this, alive = QPointer<QObject>(&receiver_), text] {
+                if (alive) host_.holdStatus(text);
+            });
         },
         [this](const QString& sentence) {
             reloadLabels();

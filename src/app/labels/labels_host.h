@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "domain/base/id.h"
@@ -21,13 +22,14 @@ public:
     virtual SearchScope searchScope() const = 0;
     // The work area's one status line.
     virtual void showStatus(const QString& text) = 0;
-    // The same, held through the answers of the search just started, which
-    // otherwise clear it.
+    // The same, held a while against the answers of the searches that
+    // follow, which otherwise clear it.
     virtual void holdStatus(const QString& text) = 0;
     // The window shows the library on its labels destination.
     virtual void showLabelsInLibrary() = 0;
-    // The labels changed: the results are searched for again.
-    virtual void searchAgain() = 0;
+    // The labels changed: the results are searched for again, and
+    // `answered`, when given, runs once the grid shows them.
+    virtual void searchAgain(std::function<void()> answered) = 0;
     // The cull area shows the shots like this one.
     virtual void showShotsLike(ShotID shot) = 0;
 };

@@ -33,13 +33,16 @@ public:
     void showLabelsInLibrary() override {
         if (onWantsLibrary_) onWantsLibrary_(LibraryDestination::labels());
     }
-    void searchAgain() override {
-        if (search_) search_->runSearch(true);
+    void searchAgain(std::function<void()> answered) override {
+        if (search_)
+            search_->runSearch(true, std::move(answered));
+        else if (answered)
+            answered();
     }
     void showShotsLike(ShotID shot) override {
         if (queryField_) queryField_->setText("like:" + QString::number(shot.raw));
         if (onWantsArea_) onWantsArea_(Area::cull);
-        searchAgain();
+        searchAgain({});
     }
 
 private:

@@ -35,8 +35,11 @@ public:
     void tagsChanged() override {
         if (viewer_ != nullptr) viewer_->reloadShownTags();
     }
-    void searchAgain() override {
-        if (search_) search_->runSearch(true);
+    void searchAgain(std::function<void()> answered) override {
+        if (search_)
+            search_->runSearch(true, std::move(answered));
+        else if (answered)
+            answered();
         // The search fills the grid under the people strip, not the strip.
         if (explore_) explore_->peopleChanged();
     }
@@ -47,7 +50,7 @@ public:
         field->setText(QString::fromStdString(rewrite(field->text().toStdString())));
         field->textView->setFocus(Qt::OtherFocusReason);
         field->resetScroll();
-        searchAgain();
+        searchAgain({});
     }
 
 private:

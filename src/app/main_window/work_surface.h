@@ -13,8 +13,9 @@ namespace tarnix {
 
 class KeyView;
 
-// How long a command's status is held: long enough for the search the
-// command runs again to answer.
+// How long a command's status, said once the search the command runs again
+// has answered, outlasts the answers that follow: those of the refresh its
+// change of the index sets off.
 inline constexpr double commandStatusHold = 8;
 
 // What the work area does itself for the topics, flows and host links it is

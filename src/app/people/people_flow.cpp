@@ -207,8 +207,11 @@ void PeopleFlow::runPeopleCommand(std::function<void(Studio&)> command, const QS
         *this, std::move(command),
         [this, status] {
             if (peopleController) fillPeoplePage();
-            host.searchAgain();
-            host.holdStatus(status);
+            // Said once the results show the change, however long the
+            // search takes: its answer clears the line.
+            host.searchAgain([self = QPointer<PeopleFlow>(this), status] {
+                if (self) self->host.holdStatus(status);
+            });
         },
         [this](const QString& sentence) {
             setStatus(sentence);

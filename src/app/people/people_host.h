@@ -24,15 +24,16 @@ public:
     virtual QWidget* questionWindow() const = 0;
     // The work area's one status line.
     virtual void showStatus(const QString& text) = 0;
-    // The same, held through the answers of the search just started, which
-    // otherwise clear it.
+    // The same, held a while against the answers of the searches that
+    // follow, which otherwise clear it.
     virtual void holdStatus(const QString& text) = 0;
     // Rules changed tags: the viewer reads the tags of the clip it shows
     // again, until it does so itself.
     virtual void tagsChanged() = 0;
     // People, voices or rules changed: the results are searched for again,
-    // and the people strip reads the names again.
-    virtual void searchAgain() = 0;
+    // and the people strip reads the names again; `answered`, when given,
+    // runs once the grid shows the results.
+    virtual void searchAgain(std::function<void()> answered) = 0;
     // The cull area searches for what the query becomes: `rewrite` turns the
     // typed query into it, and the query field takes the keys.
     virtual void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) = 0;

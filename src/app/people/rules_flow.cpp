@@ -187,7 +187,7 @@ void RulesFlow::switchRuleOff(const Rule& rule, bool keepTags) {
 void RulesFlow::refresh() {
     if (rulesController) reloadRules();
     host.tagsChanged();
-    host.searchAgain();
+    host.searchAgain({});
 }
 
 } // namespace tarnix

@@ -47,21 +47,23 @@ SearchScope SearchFlow::scope() const {
                                                          : std::nullopt);
 }
 
-void SearchFlow::runSearch(bool force) {
+void SearchFlow::runSearch(bool force, std::function<void()> answered) {
     if (host_.exploring()) {
         if (force) host_.reloadBrowse(true);
+        if (answered) answered();
         return;
     }
     for (SearchFollower* follower : followers_) follower->runStarting();
     const QString text = queryField_.text();
-    if (!force && text == lastQuery_) return;
+    if (!force && text == lastQuery_) return whenAnswered(std::move(answered));
     lastQuery_ = text;
     // Whatever ran before is superseded: its answer will be dropped.
     ++latest_;
     waiting_.stop();
+    whenAnswered(std::move(answered));
     if (!host_.projectsLoaded() || host_.projects().empty()) {
         grid_.setResults({}, EmptyStateView::FirstRun{}, false);
-        return;
+        return shown(latest_);
     }
     const ParsedQuery parsed = QueryParser::parse(text.toStdString());
     const std::vector<std::string> words = searchWords(parsed.text);
@@ -92,8 +94,22 @@ void SearchFlow::ask(const Run& run) {
             if (run.id == latest_) apply(run, std::move(answer));
         },
         [this, run](const QString& sentence) {
-            if (run.id == latest_) grid_.setResults({}, EmptyStateView::Message{sentence}, false);
+            if (run.id != latest_) return;
+            grid_.setResults({}, EmptyStateView::Message{sentence}, false);
+            shown(run.id);
         });
+}
+
+void SearchFlow::whenAnswered(std::function<void()> answered) {
+    if (!answered) return;
+    if (shownRun_ == latest_) return answered();
+    awaitingAnswer_.push_back(std::move(answered));
+}
+
+void SearchFlow::shown(std::uint64_t run) {
+    shownRun_ = run;
+    // A call may start another run, which waits for an answer of its own.
+    for (const std::function<void()>& answered : std::exchange(awaitingAnswer_, {})) answered();
 }
 
 void SearchFlow::apply(const Run& run, SearchAnswer answer) {
@@ -124,6 +140,7 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
     for (SearchFollower* follower : followers_) follower->answerShown();
     clearStatusUnlessHeld();
     host_.searched(run.text.toStdString(), answer.scope, grid_.results());
+    shown(run.id);
 }
 
 void SearchFlow::loadMoreResults() {

@@ -95,8 +95,10 @@ public:
     void unfollow(SearchFollower& follower);
 
     // A run for the field's text: forced ones go even for the same text and
-    // without waiting for the next keystroke.
-    void runSearch(bool force);
+    // without waiting for the next keystroke. `answered` runs once the grid
+    // shows the answer of this run or of a later one (an error or the empty
+    // studio's state included), or at once when no run is asked for.
+    void runSearch(bool force, std::function<void()> answered = {});
     // After every edit of the query; a half-typed filter value that matches
     // no completion waits.
     void searchAfterEdit();
@@ -120,6 +122,9 @@ private:
     };
     void ask(const Run& run);
     void apply(const Run& run, SearchAnswer answer);
+    void whenAnswered(std::function<void()> answered);
+    // The grid shows the outcome of this run, the latest.
+    void shown(std::uint64_t run);
 
     Command command_;
     std::vector<Facet> lastFacets_;
@@ -147,6 +152,9 @@ private:
     std::int64_t resultLimit_ = 60;
     // Counts runs: an answer of any but the latest is dropped.
     std::uint64_t latest_ = 0;
+    // The run whose outcome the grid shows, and what waits for a later one.
+    std::uint64_t shownRun_ = 0;
+    std::vector<std::function<void()>> awaitingAnswer_;
     QObject receiver_;
 };
 

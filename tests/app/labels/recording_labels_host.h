@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,11 @@ struct RecordingLabelsHost final : LabelsHost {
     void showStatus(const QString& text) override { said.push_back(text); }
     void holdStatus(const QString& text) override { said.push_back(text); }
     void showLabelsInLibrary() override { ++libraryShows; }
-    void searchAgain() override { ++searches; }
+    // Answered at once.
+    void searchAgain(std::function<void()> answered) override {
+        ++searches;
+        if (answered) answered();
+    }
     void showShotsLike(ShotID shot) override { shotsLike.push_back(shot); }
 };
 

@@ -32,6 +32,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
+#include "support/gate.h"
 #include "support/patience.h"
 #include "support/people_fixture.h"
 #include "support/unit_vectors.h"
@@ -129,9 +130,11 @@ struct AnswerCount final : SearchFollower {
     void answerShown() override { ++shown; }
 };
 
-// A main window's work area that counts its search's answers.
+// A main window's work area that counts its search's answers. Its searches
+// wait at `slowSearch` while a test holds it, as on a large studio.
 struct CountingWindow {
     AnswerCount search;
+    std::shared_ptr<testing::Gate> slowSearch = std::make_shared<testing::Gate>();
     QMainWindow window;
     MainViewController& main;
 
@@ -139,14 +142,34 @@ struct CountingWindow {
         window.setCentralWidget(&main);
         window.resize(1200, 800);
         window.show();
-        testing::probe(main).search()->follow(search);
+        SearchFlow& flow = *testing::probe(main).search();
+        flow.follow(search);
+        flow.setCommand([gate = slowSearch, real = flow.command()](Studio& service, const SearchRequest& ask) {
+            gate->pass();
+            return real(service, ask);
+        });
     }
     QString status() { return testing::probe(main).drawer()->views.trailingLabel->status(); }
+
+    // Runs the change with the searches held back until one is asked, then
+    // lets them answer. Answers whether the status line said `said` while
+    // they were held.
+    bool saidWhileSearching(const QString& said, const std::function<void()>& change) {
+        const int arrived = slowSearch->arrivals();
+        slowSearch->hold();
+        change();
+        const bool asked = processEventsUntil([&] { return slowSearch->arrivals() > arrived; });
+        const bool early = status() == said;
+        slowSearch->release();
+        EXPECT_TRUE(asked) << "the search never ran again";
+        return early;
+    }
 };
 
-// A people command runs the search again and says what it did: the saying
-// outlasts that search's answer, which clears an unheld status line.
-TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
+// A people command runs the search again and says what it did once that
+// search has answered, however long it takes: the saying is not wiped by
+// the answer, which clears an unheld status line.
+TEST(PeopleWiring, ACommandsStatusIsSaidOnceTheSearchItRunsAgainAnswers) {
     testing::StudioOnThread service{testing::peopleAdapters("dlib-facecrop-v1")};
     const std::vector<FaceID> faces = service.thread.run([&] {
         StudioStore& store = *service.store;
@@ -202,18 +225,17 @@ TEST(PeopleWiring, ACommandsStatusOutlastsTheSearchItRunsAgain) {
     for (const Case& each : cases) {
         SCOPED_TRACE(each.status.toStdString());
         service.drain();
-        const int before = window.search.shown;
         answers = each.answers;
-        each.act();
-        ASSERT_TRUE(processEventsUntil([&] { return window.search.shown > before; })) << "the search never ran again";
-        EXPECT_EQ(window.status(), each.status);
+        EXPECT_FALSE(window.saidWhileSearching(each.status, each.act)) << "said before the search answered";
+        EXPECT_TRUE(processEventsUntil([&] { return window.status() == each.status; }));
     }
     service.thread.run([] {});
 }
 
 // A label switched off on the page relabels and runs the search again: what
-// it did stays on the status line once that search has answered.
-TEST(LabelsWiring, AChangesStatusOutlastsTheSearchItRunsAgain) {
+// it did is said once that search has answered, however long it takes, and
+// stays on the status line.
+TEST(LabelsWiring, AChangesStatusIsSaidOnceTheSearchItRunsAgainAnswers) {
     testing::StudioOnThread service;
     service.thread.run([&] { createProject(*service.store, "Shoot", {}, true); });
     CountingWindow window(*service.link);
@@ -228,8 +250,11 @@ TEST(LabelsWiring, AChangesStatusOutlastsTheSearchItRunsAgain) {
     const int before = window.search.shown;
     const QModelIndex dancing = testing::labelIndex(page, "activity", "dancing");
     page.outline->scrollTo(dancing);
-    QTest::mouseClick(page.outline->viewport(), Qt::LeftButton, {}, testing::rowLayout(page, dancing).box.center());
-    ASSERT_TRUE(processEventsUntil([&] { return window.search.shown > before; })) << "the search never ran again";
+    EXPECT_FALSE(window.saidWhileSearching("dancing off", [&] {
+        QTest::mouseClick(page.outline->viewport(), Qt::LeftButton, {}, testing::rowLayout(page, dancing).box.center());
+    })) << "said before the search answered";
+    EXPECT_EQ(window.status(), QString::fromUtf8("relabeling…"));
+    ASSERT_TRUE(processEventsUntil([&] { return window.search.shown > before; }));
     EXPECT_EQ(window.status(), "dancing off");
     service.thread.run([] {});
 }

@@ -29,7 +29,11 @@ struct RecordingPeopleHost final : PeopleHost {
     void showStatus(const QString& text) override { said.push_back(text); }
     void holdStatus(const QString& text) override { said.push_back(text); }
     void tagsChanged() override { ++tagReloads; }
-    void searchAgain() override { ++searches; }
+    // Answered at once.
+    void searchAgain(std::function<void()> answered) override {
+        ++searches;
+        if (answered) answered();
+    }
     void searchInCull(const std::function<std::string(const std::string& typed)>& rewrite) override {
         cullQueries.push_back(rewrite(typed));
     }

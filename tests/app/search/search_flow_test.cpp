@@ -301,6 +301,32 @@ TEST(SearchFlow, AHalfTypedFilterValueWaitsUntilItNamesAValue) {
     ASSERT_TRUE(processEventsUntil([&] { return window.grid.results().size() == 3; }));
 }
 
+// What waits for a run is told once the grid shows an answer: its own, that
+// of a later run which superseded it, or an error; with no run asked, at once.
+TEST(SearchFlow, AWaitForARunEndsWhenItsOrALaterAnswerShows) {
+    SearchArea window;
+    window.addClip("beach.mov", 2);
+    window.loadProjects();
+    std::vector<std::string> told;
+    window.flow.runSearch(true, [&] { told.push_back("first"); });
+    window.field.setText("beach");
+    window.flow.runSearch(true, [&] { told.push_back("second"); });
+    EXPECT_TRUE(told.empty()) << "told before any answer showed";
+    ASSERT_TRUE(processEventsUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(window.flow.shownQuery(), QString("beach"));
+    EXPECT_EQ(told, (std::vector<std::string>{"first", "second"}));
+
+    window.flow.runSearch(false, [&] { told.push_back("unchanged"); });
+    EXPECT_EQ(told.back(), "unchanged") << "the same text asks nothing";
+
+    window.flow.setCommand(
+        [](Studio&, const SearchRequest&) -> SearchAnswer { throw SQLiteError(10, "disk I/O error"); });
+    window.flow.runSearch(true, [&] { told.push_back("failed"); });
+    EXPECT_EQ(told.back(), "unchanged");
+    ASSERT_TRUE(processEventsUntil([&] { return told.back() == "failed"; }));
+    EXPECT_TRUE(window.grid.results().empty());
+}
+
 TEST(SearchFlow, AStatusHeldOutlastsAnswersAndOneWithoutAHoldGoesWithTheNext) {
     SearchArea window;
     window.addClip("beach.mov", 2);
