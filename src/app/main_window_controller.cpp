@@ -17,18 +17,29 @@ namespace {
 // Where the window's last size is kept between launches.
 constexpr char frameKey[] = "MainWindow/size";
 
-// Keeps the size the window had when it was closed.
+// Keeps the size the user left the window at when it closes. A screen
+// smaller than the size asked for bounds the window as it opens, and a full
+// screen or maximized window has the screen's size: neither is the user's,
+// so a window closed at either keeps the size it was asked to open at, for
+// the next launch on a larger screen.
 class FrameAutosave final : public QObject {
 public:
-    explicit FrameAutosave(QMainWindow& window) : QObject(&window), window_(window) { window.installEventFilter(this); }
+    FrameAutosave(QMainWindow& window, QSize wanted)
+        : QObject(&window), window_(window), wanted_(wanted), opened_(window.size()) {
+        window.installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Close) userDefaults()->setValue(frameKey, window_.size());
+        if (watched != &window_ || event->type() != QEvent::Close) return false;
+        const QSize left = window_.normalGeometry().isValid() ? window_.normalGeometry().size() : window_.size();
+        userDefaults()->setValue(frameKey, left == opened_ ? wanted_ : left);
         return false;
     }
 
 private:
     QMainWindow& window_;
+    QSize wanted_;
+    QSize opened_;
 };
 
 } // namespace
@@ -48,15 +59,16 @@ MainWindowController::MainWindowController(StudioLink& studio, std::optional<Are
     window.setWindowTitle("Tarnix");
     window.setMinimumSize(960, 600);
     const QSize saved = userDefaults()->value(frameKey).toSize();
-    window.resize(saved.isValid() ? saved.expandedTo(window.minimumSize()) : QSize(1440, 860));
-    new FrameAutosave(window);
+    const QSize wanted = saved.isValid() ? saved.expandedTo(window.minimumSize()) : QSize(1440, 860);
+    window.resize(wanted);
     // Dark whatever the desktop's own appearance.
     window.setPalette(Theme::darkPalette());
     window.setAutoFillBackground(true);
     // Centred after the saved size is taken, so it always opens centred, and
     // within a screen smaller than that size.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        window.setGeometry(openingFrame(window.size(), window.minimumSize(), screen->availableGeometry()));
+        window.setGeometry(openingFrame(wanted, window.minimumSize(), screen->availableGeometry()));
+    new FrameAutosave(window, wanted);
 
     auto* content = new AreasViewController(studio, &window);
     areasToolbar_ = std::make_unique<AreasToolbar>(*content);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QRect>
 #include <QTest>
@@ -9,12 +10,16 @@
 #include <QToolButton>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "app/kit/user_defaults.h"
+#include "app/launch_fixture.h"
 #include "app/main_window_controller.h"
+#include "app/running_app.h"
 #include "app/studio_on_thread.h"
+#include "support/patience.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -76,16 +81,57 @@ TEST(MainWindow, OpensCentredAndWithinASmallerScreen) {
     for (const Case& c : cases) EXPECT_EQ(openingFrame(c.wanted, minimum, c.available), c.frame) << c.screen;
 }
 
-TEST(MainWindow, ReopensAtTheSizeItWasClosedAt) {
-    {
-        Window closed;
-        closed.controller.window().show();
-        closed.controller.window().resize(1200, 700);
-        closed.controller.window().close();
+// The size the user gives the window is the one it reopens at; the size
+// the screen gives it in full screen is not.
+TEST(MainWindow, ReopensAtTheSizeTheUserLeftItAt) {
+    struct Case {
+        const char* left;
+        std::function<void(QMainWindow&)> leave;
+        QSize leftAt;
+        QSize reopened;
+    };
+    const QSize screen(1600, 1000);
+    const Case cases[] = {
+        {"as it opened", [](QMainWindow&) {}, {1440, 860}, {1440, 860}},
+        {"resized", [](QMainWindow& window) { window.resize(1200, 760); }, {1200, 760}, {1200, 760}},
+        {"full screen", [](QMainWindow& window) { window.showFullScreen(); }, screen, {1440, 860}},
+        {"resized, then full screen",
+         [](QMainWindow& window) {
+             window.resize(1200, 760);
+             window.showFullScreen();
+         },
+         screen,
+         {1200, 760}},
+    };
+    for (const Case& c : cases) {
+        userDefaults()->remove("MainWindow/size");
+        {
+            Window closed;
+            QMainWindow& window = closed.controller.window();
+            window.show();
+            c.leave(window);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.size() == c.leftAt; }, testing::patienceMs)) << c.left;
+            window.close();
+        }
+        Window reopened;
+        EXPECT_EQ(reopened.controller.window().size(), c.reopened) << c.left;
     }
-    Window reopened;
-    EXPECT_EQ(reopened.controller.window().size(), QSize(1200, 700));
     userDefaults()->remove("MainWindow/size");
+}
+
+// Without a display the program's screen is smaller than the window, which
+// opens within it; quitting there leaves the size the window was meant to
+// have, so that the next launch on a screen large enough opens at it.
+TEST(MainWindow, ALaunchOnASmallScreenLeavesTheNextLaunchItsFullSize) {
+    testing::LaunchHome home;
+    {
+        testing::RunningApp withoutDisplay(home);
+        ASSERT_TRUE(withoutDisplay.logged("launched in "));
+        EXPECT_EQ(withoutDisplay.terminate(), 0);
+    }
+    Window large;
+    large.controller.window().show();
+    EXPECT_EQ(large.controller.window().geometry(), QRect(80, 70, 1440, 860));
 }
 
 TEST(MainWindow, TheToolbarFollowsTheAreaChosen) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -502,6 +503,51 @@ TEST(WindowUndo, TheEditMenuOpenedByAClickFollowsTheKeyboardAndEscapeLeavesItThe
 
     window.keysOnGrid();
     EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo Reject");
+}
+
+// The menu bar taken by the keyboard, from Alt pressed alone or with a menu
+// opened from there, and left with Escape gives the keys back to the query
+// field it took them from: Ctrl+Z then undoes the typing, not the studio's
+// step. Every key goes to the window as the desktop sends it.
+TEST(WindowUndo, TheMenuBarTakenByTheKeyboardGivesTheKeysBackOnEscape) {
+    struct Case {
+        const char* road;
+        std::vector<Qt::Key> keys;
+    };
+    const Case cases[] = {
+        {"Alt, then Escape", {Qt::Key_Alt, Qt::Key_Escape}},
+        {"Alt, a menu opened with Down, then Escape twice",
+         {Qt::Key_Alt, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Escape}},
+        {"Alt, the next menu with Right, Down, then Escape twice",
+         {Qt::Key_Alt, Qt::Key_Right, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Escape}},
+    };
+    UndoWindow window;
+    window.press(Qt::Key_X);
+    ASSERT_TRUE(window.menuReads("Undo Reject", "greyed Redo"));
+    const std::string rejected = grid(window);
+    QWindow& shown = *window.controller.window().windowHandle();
+    auto* bar = window.controller.window().findChild<QMenuBar*>();
+    for (const Case& c : cases) {
+        QueryField& field = window.typeInQuery(" boat");
+        const QString typed = field.text();
+        for (Qt::Key key : c.keys) {
+            if (key == Qt::Key_Alt) {
+                QTest::keyPress(&shown, Qt::Key_Alt, Qt::AltModifier);
+                QTest::keyRelease(&shown, Qt::Key_Alt);
+                EXPECT_EQ(QApplication::focusWidget(), bar) << c.road << ": the bar has the keys";
+            } else {
+                QTest::keyClick(&shown, key);
+            }
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << c.road;
+        EXPECT_EQ(QApplication::focusWidget(), field.textView) << c.road;
+        QTest::keyClick(&shown, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_NE(field.text(), typed) << c.road << ": the typing is undone";
+        EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Reject") << c.road;
+        EXPECT_EQ(grid(window), rejected) << c.road;
+        field.setText("beach");
+    }
 }
 
 // A rule saved with "Apply to Existing" leaves the keyboard in the row it
