@@ -54,7 +54,8 @@ QString trimmedQuery(const QString& text) {
 } // namespace
 
 std::optional<Clip> posterClip(std::vector<Clip> clips) {
-    std::erase_if(clips, [](const Clip& clip) { return clip.kind == MediaKind::audio; });
+    std::erase_if(
+        clips, [](const Clip& clip) { return clip.kind == MediaKind::audio || clip.indexState == IndexState::failed; });
     if (clips.empty()) return std::nullopt;
     const auto recorded = [](const Clip& clip) {
         return clip.recordedAt ? clip.recordedAt->secondsSince1970 : -std::numeric_limits<double>::infinity();

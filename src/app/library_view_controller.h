@@ -109,7 +109,8 @@ private:
 
 // The clip a project's poster comes from: of its video and photo clips in
 // recording order (undated first, then by id), the middle one, the later of
-// two; none without such clips.
+// two; none without such clips. A clip the indexer could not read gives no
+// picture and is left out.
 std::optional<Clip> posterClip(std::vector<Clip> clips);
 
 } // namespace tarnix

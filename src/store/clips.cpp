@@ -76,11 +76,10 @@ std::vector<std::string> paths(StudioStore& store, std::string folder) {
                       firstColumnText);
 }
 
-std::int64_t clipsAt(StudioStore& store, const std::string& path) {
+std::vector<ClipID> clipsAt(StudioStore& store, const std::string& path) {
     StudioStore::Guard conn = store.connection();
-    return conn
-        ->rows("SELECT COUNT(*) FROM clip WHERE path = ?", {path}, [](const Statement& row) { return row.int64(0); })
-        .front();
+    return conn->rows("SELECT id FROM clip WHERE path = ? ORDER BY id", {path},
+                      [](const Statement& row) { return ClipID{row.int64(0)}; });
 }
 
 void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width,

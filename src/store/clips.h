@@ -27,8 +27,8 @@ bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& p
                      const std::optional<Bytes>& bookmark);
 std::int64_t setBookmarks(StudioStore& store, const std::vector<std::pair<std::string, Bytes>>& pairs);
 std::vector<std::string> paths(StudioStore& store, std::string folder);
-// How many clip rows, over all projects, have the path.
-std::int64_t clipsAt(StudioStore& store, const std::string& path);
+// The clip rows, over all projects, that have the path.
+std::vector<ClipID> clipsAt(StudioStore& store, const std::string& path);
 void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps, std::int64_t width,
                      std::int64_t height, MediaKind kind, bool hasAudio, const std::optional<std::string>& cameraModel,
                      std::optional<Date> recordedAt);

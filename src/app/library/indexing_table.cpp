@@ -274,7 +274,8 @@ QVariant IndexingModel::clipData(const IndexingClip& clip, IndexingColumn column
             return (clip.drive && !clip.drive->connected ? Theme::tertiary() : Theme::secondary()).resolve();
         return {};
     case IndexingColumn::length:
-        if (role == Qt::DisplayRole) return durationText(clip.duration);
+        // A clip never read has no length to show, not a minute.
+        if (role == Qt::DisplayRole) return clip.duration > 0 ? durationText(clip.duration) : QString();
         if (role == Qt::ForegroundRole) return Theme::secondary().resolve();
         if (role == Qt::FontRole) return Theme::digitsFont();
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);

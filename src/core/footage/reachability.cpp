@@ -60,11 +60,18 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
         Relinked relinked;
         const std::vector<std::string> found = paths(*studio.store, folder.string());
         relinked.found = static_cast<std::int64_t>(found.size());
+        std::vector<ClipID> readable;
         for (const std::string& path : found)
-            if (isReadableFile(path)) relinked.scoped += clipsAt(*studio.store, path);
+            if (isReadableFile(path)) {
+                const std::vector<ClipID> rows = clipsAt(*studio.store, path);
+                readable.insert(readable.end(), rows.begin(), rows.end());
+            }
+        relinked.scoped = static_cast<std::int64_t>(readable.size());
         if (relinked.found > 0) {
             forgetReachability(studio);
             invalidateIndex(studio);
+            // Clips left waiting for their files go on now that they read.
+            studio.footage.requeueExisting(studio, readable);
         }
         return relinked;
     });

@@ -59,6 +59,7 @@ void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     if (indexer.access->clipIsUnreachable(clip, error)) {
         dropFailure("store the audio state",
                     [&] { setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt); });
+        awaitFile(indexer, clip.id);
         releaseClaim(indexer, clip.id);
         countClip(indexer, clip);
         emitProgress(indexer);

@@ -54,7 +54,10 @@ void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
         setFaceState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed,
                      unreachable ? std::nullopt : std::optional<std::string>(errorText(error)));
     });
-    if (!unreachable) dropFailure("count a failure", [&] { countFailure(*indexer.store, clip.id); });
+    if (unreachable)
+        awaitFile(indexer, clip.id);
+    else
+        dropFailure("count a failure", [&] { countFailure(*indexer.store, clip.id); });
     releaseClaim(indexer, clip.id);
     countClip(indexer);
     if (!unreachable) emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, userMessage(error)}});

@@ -9,6 +9,7 @@
 #include <stop_token>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -138,6 +139,8 @@ struct IndexerQueues {
     // Every clip in the audio stage now, audioCurrent first: the stage
     // hears several clips at once.
     std::vector<ClipID> audioWorking;
+    // Clips left by a stage until their files can be read again.
+    std::unordered_set<ClipID> unreachable;
 
     bool operator==(const IndexerQueues&) const = default;
 };

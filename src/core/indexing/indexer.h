@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/footage/clip_access.h"
@@ -196,6 +197,10 @@ public:
         // Probes the visual pump made ahead of the lanes, so that the visual
         // stage does not probe those clips again.
         std::unordered_map<ClipID, ClipProbe> probed;
+        // Clips a stage left because their files were out of reach: they
+        // wait for their files, not for the indexer, until a stage is asked
+        // for them again.
+        std::unordered_set<ClipID> unreachable;
         // One labeller per project, built again when the project's labels
         // change.
         std::unordered_map<ProjectID, std::shared_ptr<const ShotLabeler>> labelers;

@@ -88,6 +88,17 @@ StageStatus stageStatus(IndexState stored, IndexingClaim claim, bool current) {
 
 bool isUnfinished(IndexState state) { return state == IndexState::pending || state == IndexState::indexing; }
 
+// The other stages begin once the visual one is done, so after it failed
+// the ones still queued never run: the sound of an audio clip, its main
+// stage, failed with it; any other such stage is not shown.
+void dropStagesBehindFailure(IndexingClip& row, const Clip& clip) {
+    if (clip.indexState != IndexState::failed) return;
+    if (row.speech == StageStatus::queued)
+        row.speech = clip.kind == MediaKind::audio ? std::optional(StageStatus::failed) : std::nullopt;
+    for (std::optional<StageStatus>* stage : {&row.faces, &row.speakers})
+        if (*stage == StageStatus::queued) stage->reset();
+}
+
 std::optional<StageStatus> previewStatus(const IndexingFacts& facts, const IndexingClip& row,
                                          const IndexerQueues& queues) {
     if (!facts.hasProxy) return std::nullopt;
@@ -181,6 +192,7 @@ IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, Indexi
         row.faces = stageStatus(clip.faceState, row.claim, queues.facesCurrent == clip.id);
     if (stages.speakers && row.speech)
         row.speakers = stageStatus(facts.speakerState, row.claim, queues.speakersCurrent == clip.id);
+    dropStagesBehindFailure(row, clip);
     row.preview = previewStatus(facts, row, queues);
     row.group = groupOf(row, facts.offline);
 

@@ -85,6 +85,7 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
                   }).get();
     }
 
+    const IndexerQueues snapshot = queues(studio.indexer);
     std::vector<IndexingFacts> facts;
     facts.reserve(rows.size());
     for (const IndexingRow& row : rows) {
@@ -95,7 +96,10 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
         fact.heartbeat = row.heartbeat;
         if (row.clip.volumeID)
             if (const auto drive = driveOf.find(*row.clip.volumeID); drive != driveOf.end()) fact.drive = drive->second;
-        fact.offline = fact.drive ? !fact.drive->connected : unreachable.contains(row.clip.id);
+        // A file gone from a drive that is here leaves its clip waiting as
+        // one on a drive that is away: the stage that found it gone said so.
+        fact.offline = (fact.drive ? !fact.drive->connected : unreachable.contains(row.clip.id)) ||
+                       snapshot.unreachable.contains(row.clip.id);
         fact.hasShots = withShots.contains(row.clip.id);
         if (const auto proxy = proxies.find(row.clip.id); proxy != proxies.end()) fact.hasProxy = proxy->second;
         if (const auto reason = reasons.find(row.clip.id); reason != reasons.end()) fact.reason = reason->second;
@@ -104,8 +108,8 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
 
     IndexingReport report;
     const IndexingStagesOn stages{facesOn, facesOn && studio.indexer.speakers != nullptr};
-    report.clips = IndexingQueue::clips(facts, queues(studio.indexer), stages, current, studio.indexer.me.token,
-                                        Date::now(), claimWindow);
+    report.clips =
+        IndexingQueue::clips(facts, snapshot, stages, current, studio.indexer.me.token, Date::now(), claimWindow);
     if (project) std::erase_if(report.clips, [&](const IndexingClip& row) { return row.project != *project; });
     report.progress = progress(studio.indexer);
     report.progress.paused = paused;

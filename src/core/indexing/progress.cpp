@@ -119,6 +119,7 @@ IndexerQueues queues(Indexer& indexer) {
         queues.proxy.assign(state.proxyQueue.begin(), state.proxyQueue.end());
         queues.proxyCurrent = state.proxyCurrent;
         queues.audioWorking = state.audioWorking;
+        queues.unreachable = state.unreachable;
         return queues;
     });
 }

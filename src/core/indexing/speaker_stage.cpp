@@ -86,6 +86,7 @@ void enqueueSpeakers(Indexer& indexer, const std::vector<ClipID>& clips) {
     const bool queued = indexer.withState([&](Indexer::State& state) {
         const std::unordered_set<ClipID> waiting(state.speakerQueue.begin(), state.speakerQueue.end());
         std::vector<ClipID> fresh;
+        for (ClipID id : clips) state.unreachable.erase(id);
         for (ClipID id : clips)
             if (!waiting.contains(id) && std::find(fresh.begin(), fresh.end(), id) == fresh.end()) fresh.push_back(id);
         state.speakerQueue.insert(state.speakerQueue.end(), fresh.begin(), fresh.end());
@@ -161,6 +162,7 @@ bool speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         dropFailure("store the speaker state", [&] {
             updateSpeakerState(*indexer.store, clip.id, unreachable ? IndexState::pending : IndexState::failed);
         });
+        if (unreachable) awaitFile(indexer, clip.id);
         return true;
     }
 }

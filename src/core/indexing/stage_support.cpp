@@ -66,6 +66,10 @@ std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id) {
     }
 }
 
+void awaitFile(Indexer& indexer, ClipID id) {
+    indexer.withState([&](Indexer::State& state) { state.unreachable.insert(id); });
+}
+
 void releaseClaim(Indexer& indexer, ClipID id) {
     dropFailure("release a claim", [&] { releaseClip(*indexer.store, id, indexer.me); });
 }

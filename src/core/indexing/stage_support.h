@@ -37,6 +37,10 @@ void emitProgress(Indexer& indexer);
 // stage leaves the clip for a later pass.
 std::optional<Clip> clipQuietly(Indexer& indexer, ClipID id);
 
+// The clip's file was out of reach when a stage wanted it: the clip waits
+// for the file, and is shown so, until it is queued for a stage again.
+void awaitFile(Indexer& indexer, ClipID id);
+
 // An unreleased claim lapses a minute after its last heartbeat, so a failed
 // release is dropped.
 void releaseClaim(Indexer& indexer, ClipID id);

@@ -186,6 +186,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +
                            " offline mid-index, left for a resume: " + errorText(error));
+        awaitFile(indexer, id);
     } else {
         try {
             setIndexState(*indexer.store, id, IndexState::failed, errorText(error));

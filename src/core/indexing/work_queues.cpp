@@ -18,6 +18,9 @@ struct WorkQueue {
     std::int64_t& (*total)(Indexer::State&);
     // Whether queuing while nothing is pending opens a new run.
     bool opensRun = true;
+    // Whether queuing tries the clips' files again: a proxy never finishes
+    // a stage that waits for its file.
+    bool retriesFiles = true;
 };
 
 std::int64_t& visualTotal(Indexer::State& state) { return state.run.clipsTotal; }
@@ -29,6 +32,8 @@ std::int64_t& proxyTotal(Indexer::State& state) { return state.proxyTotal; }
 bool queueClips(Indexer& indexer, const WorkQueue& row, const std::vector<ClipID>& clips, bool front) {
     return indexer.withState([&](Indexer::State& state) {
         std::deque<ClipID>& queue = state.*row.queue;
+        if (row.retriesFiles)
+            for (ClipID clip : clips) state.unreachable.erase(clip);
         // A set, not a search of the queue per clip: an archive queues
         // thousands of clips behind thousands.
         const std::unordered_set<ClipID> waiting(queue.begin(), queue.end());
@@ -60,7 +65,8 @@ void enqueueFaces(Indexer& indexer, const std::vector<ClipID>& clips) {
 
 void enqueueProxy(Indexer& indexer, const std::vector<ClipID>& clips) {
     if (!indexer.encoder) return;
-    if (queueClips(indexer, {&Indexer::State::proxyQueue, &proxyTotal, false}, clips, false)) startProxyPump(indexer);
+    if (queueClips(indexer, {&Indexer::State::proxyQueue, &proxyTotal, false, false}, clips, false))
+        startProxyPump(indexer);
 }
 
 void cancelFaces(Indexer& indexer) {

@@ -22,8 +22,12 @@
 #include "app/pieces/empty_state_view.h"
 #include "app/studio_on_thread.h"
 #include "core/indexing/indexing_report.h"
+#include "core/indexing/work_queues.h"
+#include "core/studio/studio.h"
+#include "core/studio/volume_identity.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/volumes.h"
 
 namespace tarnix {
 namespace {
@@ -191,6 +195,7 @@ TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
     IndexingClip failed = row(1, "bad.mov", IndexingGroup::failed);
     failed.reason = "The file is damaged.";
     failed.pictures = StageStatus::failed;
+    failed.duration = 0;
     IndexingClip elsewhere = row(2, "held.mov", IndexingGroup::now);
     elsewhere.claim = IndexingClaim::otherProcess;
     IndexingClip decoding = row(3, "going.mov", IndexingGroup::now);
@@ -206,6 +211,7 @@ TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
     EXPECT_EQ(cell(bad, IndexingColumn::status, Qt::ToolTipRole).toString(), "The file is damaged.");
     EXPECT_EQ(cell(bad, IndexingColumn::status, Qt::ForegroundRole).value<QColor>(), Theme::red().resolve());
     EXPECT_EQ(cell(bad, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: failed");
+    EXPECT_EQ(cell(bad, IndexingColumn::length, Qt::DisplayRole).toString(), "") << "never read, no length";
     EXPECT_EQ(cell(rowOf("held.mov"), IndexingColumn::status, Qt::DisplayRole).toString(),
               "In another window or tarnix-cli");
     const int going = rowOf("going.mov");
@@ -389,6 +395,36 @@ TEST_F(IndexingStudioTest, PauseAndTryAgainRunTheirCommandsAndRefresh) {
     page->togglePause();
     EXPECT_TRUE(processEventsUntil([&] { return !page->report()->paused; }));
     EXPECT_EQ(page->pause->text(), "Pause");
+}
+
+TEST_F(IndexingStudioTest, AClipWaitingForItsFileIsShownUnderItsDriveWithNoTimePromised) {
+    // A001.mov is there; B001.mov's file went while its drive stayed, and
+    // the indexer has found it gone.
+    service.thread.run([&] {
+        StudioStore& store = *service.store;
+        const ClipID here = clipsWithState(store, IndexState::pending).front().id;
+        const ProjectID shoot = clip(store, here)->projectID;
+        const ClipID gone =
+            addClip(store, shoot, (service.dir / "B001.mov").string(), std::nullopt, MediaKind::video, std::nullopt)
+                ->id;
+        updateClipProbe(store, here, 90, 25, 64, 36, MediaKind::video, false, std::nullopt, std::nullopt);
+        updateClipProbe(store, gone, 600, 25, 64, 36, MediaKind::video, false, std::nullopt, std::nullopt);
+        const std::string mount = service.dir.path().string();
+        const VolumeID work =
+            noteVolume(store, VolumeIdentity{"mount:" + mount, "Work", mount, std::nullopt, false}, Date{1}).id;
+        setClipVolumes(store, {{here, work}, {gone, work}});
+        enqueue(service.studio->indexer, {gone});
+    });
+    page->start();
+    ASSERT_TRUE(processEventsUntil([&] { return rowOf("Work  1") >= 0; })) << shownRows().join("|").toStdString();
+    page->stop();
+    EXPECT_EQ(shownRows(), (QStringList{"Up Next  1", "A001.mov", "Work  1", "B001.mov"}));
+    EXPECT_EQ(page->summary->text(), "0 of 2 indexed \u00B7 about 2 min left") << "A001's minute and a half alone";
+    const int waiting = rowOf("B001.mov");
+    EXPECT_EQ(cell(waiting, IndexingColumn::drive, Qt::DisplayRole).toString(), "Work");
+    EXPECT_EQ(cell(waiting, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: queued");
+    EXPECT_FALSE(cell(waiting, IndexingColumn::status, IndexingModel::progressRole).isValid());
+    EXPECT_EQ(cell(waiting, IndexingColumn::status, Qt::DisplayRole).toString(), "");
 }
 
 } // namespace

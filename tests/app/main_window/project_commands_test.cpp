@@ -486,7 +486,12 @@ TEST(ProjectCommands, RelinkSumsTheChosenFoldersAndTellsFoundFromReadable) {
         area.show();
         const ProjectID day = area.project("Day 1")->id;
         testing::TempDir drive;
-        for (const char* clip : {"A001/1.mov", "B001/1.mov"}) area.addClipAt(day, drive / clip);
+        // Indexed before their files moved: relinked, they have nothing left
+        // to index, and what the relink found stays to be read.
+        for (const char* clip : {"A001/1.mov", "B001/1.mov"}) {
+            const ClipID id = area.addClipAt(day, drive / clip);
+            area.service.thread.run([&] { setIndexState(*area.service.store, id, IndexState::indexed, std::nullopt); });
+        }
         for (const std::string& file : test.readable) {
             std::filesystem::create_directories((drive / file).parent_path());
             std::ofstream(drive / file) << "not really a movie";

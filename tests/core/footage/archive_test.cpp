@@ -231,8 +231,8 @@ TEST_F(ArchiveTest, AFailingShootKeepsTheShootsBeforeItAndSaysWhichFileAndWhy) {
         EXPECT_TRUE(studio.indexer.withState([&](Indexer::State& state) {
             return std::find(state.queue.begin(), state.queue.end(), clips[0].id) != state.queue.end();
         }));
-        EXPECT_EQ(clipsAt(store, fine.string()), 0);
-        EXPECT_EQ(clipsAt(store, after.string()), 0);
+        EXPECT_TRUE(clipsAt(store, fine.string()).empty());
+        EXPECT_TRUE(clipsAt(store, after.string()).empty());
         EXPECT_EQ(indexGeneration(studio), generation);
     }
 
@@ -248,8 +248,8 @@ TEST_F(ArchiveTest, AFailingShootKeepsTheShootsBeforeItAndSaysWhichFileAndWhy) {
     const std::vector<Project> all = projects(store);
     ASSERT_EQ(all.size(), projectsBefore + 130);
     EXPECT_EQ(all.back().name, "Many 129");
-    EXPECT_EQ(clipsAt(store, many[129].second[0].string()), 1);
-    EXPECT_EQ(clipsAt(store, many[131].second[0].string()), 0);
+    EXPECT_EQ(clipsAt(store, many[129].second[0].string()).size(), 1u);
+    EXPECT_TRUE(clipsAt(store, many[131].second[0].string()).empty());
 }
 
 } // namespace

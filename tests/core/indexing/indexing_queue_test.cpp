@@ -131,6 +131,34 @@ TEST(IndexingQueueRows, StagesThatDoNotApplyAreAbsent) {
     EXPECT_EQ(still.preview, std::nullopt) << "no proxy looked up";
 }
 
+TEST(IndexingQueueRows, NothingWaitsBehindAFailedVisualStage) {
+    // A file that never read: its sound and faces were never begun, and
+    // never will be.
+    IndexingFacts unread = factsOf(videoClip(1, IndexState::failed));
+    unread.reason = "Tarnix can't read C1.mov.";
+    IndexingClip row = rowOf(unread);
+    EXPECT_EQ(row.pictures, StageStatus::failed);
+    EXPECT_EQ(row.speech, std::nullopt);
+    EXPECT_EQ(row.faces, std::nullopt);
+    EXPECT_EQ(row.speakers, std::nullopt);
+    EXPECT_EQ(row.group, IndexingGroup::failed);
+    EXPECT_EQ(row.reason, unread.reason);
+
+    // What an earlier pass finished stays shown.
+    unread.clip.audioState = IndexState::indexed;
+    EXPECT_EQ(rowOf(unread).speech, StageStatus::done);
+
+    // The sound is an audio clip's main stage: it failed with the visual one.
+    Clip sound = videoClip(2, IndexState::failed);
+    sound.kind = MediaKind::audio;
+    IndexingFacts unheard = factsOf(sound);
+    unheard.reason = "Tarnix can't read C2.wav.";
+    row = rowOf(unheard);
+    EXPECT_EQ(row.speech, StageStatus::failed);
+    EXPECT_EQ(row.group, IndexingGroup::failed);
+    EXPECT_EQ(row.reason, unheard.reason);
+}
+
 TEST(IndexingQueueRows, PreviewFollowsTheVisualPassThenTheProxyQueue) {
     IndexerQueues lanes;
     lanes.visualInFlight[ClipID(1)] = 10;

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
 
+#include "core/footage/add_media.h"
+#include "core/footage/reachability.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_report.h"
+#include "core/indexing/progress.h"
 #include "core/indexing/reindexing.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -12,7 +19,10 @@
 #include "store/settings.h"
 #include "store/studio_store.h"
 #include "store/volumes.h"
+#include "support/fake_audio_analyzer.h"
+#include "support/fake_embedder.h"
 #include "support/footage_fixture.h"
+#include "support/index_events.h"
 
 namespace tarnix {
 namespace {
@@ -176,6 +186,148 @@ TEST_F(IndexingReportTest, ReindexLeavesClipsOfLiveIndexersAloneAndSaysSo) {
     EXPECT_EQ(std::count(queued.begin(), queued.end(), stale), 1);
     EXPECT_EQ(std::count(queued.begin(), queued.end(), free), 1);
     EXPECT_EQ(std::count(queued.begin(), queued.end(), live), 0);
+}
+
+// Movies made by the ffmpeg command, read as two seconds of pictures with a
+// sound track; a file that is gone is neither probed, decoded nor heard.
+class DiskSource final : public testing::FakeMediaSource {
+public:
+    DiskSource() : FakeMediaSource({"mp4"}) {}
+
+    // The next clip's file goes once its pictures are decoded.
+    mutable std::atomic<bool> vanishAfterPictures = false;
+
+    ClipProbe probe(const std::filesystem::path& file) const override {
+        requireFile(file);
+        ClipProbe probe;
+        probe.duration = 2;
+        probe.fps = 25;
+        probe.width = 16;
+        probe.height = 16;
+        probe.hasAudio = true;
+        return probe;
+    }
+    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t, double,
+                const FrameSink& sink) const override {
+        requireFile(file);
+        for (double time : times)
+            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return;
+        if (vanishAfterPictures.exchange(false)) std::filesystem::remove(file);
+    }
+    Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
+        return Picture(16, 16, 90, 90, 90);
+    }
+    bool extractAudio(const std::filesystem::path& file, const std::filesystem::path&) const override {
+        requireFile(file);
+        return false;
+    }
+
+private:
+    static void requireFile(const std::filesystem::path& file) {
+        if (!std::filesystem::exists(file))
+            throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+};
+
+// A studio that indexes what is added to it, on the startup disk, with a
+// picture tower and a listener that hears nothing.
+struct WaitingForFilesTest : ::testing::Test {
+    void SetUp() override { testing::quietLogs(); }
+
+    std::shared_ptr<DiskSource> media = std::make_shared<DiskSource>();
+    testing::StudioService service{adapters()};
+    Studio& studio = service.studio;
+    StudioStore& store = *service.store;
+    const std::filesystem::path card = service.dir / "card";
+    const std::filesystem::path movie = testing::makeMovie(card / "A001.mp4");
+
+    StudioAdapters adapters() {
+        StudioAdapters made = testing::plainAdapters();
+        made.media = media;
+        made.embedder = std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues);
+        made.audio = std::make_shared<testing::QuietAudio>();
+        auto volumes = std::make_shared<testing::FixedVolumes>();
+        volumes->table = {testing::volumeAt("/", "root-uuid")};
+        made.volumes = volumes;
+        return made;
+    }
+
+    // Runs what was queued until the indexer is idle.
+    template <typename Queue>
+    void indexAfter(Queue queue) {
+        IndexEventStream stream = events(studio.indexer);
+        queue();
+        testing::gatherUntilIdle(stream, std::chrono::seconds(60));
+    }
+
+    IndexingClip rowOf(ClipID id) {
+        const IndexingReport report = indexing(studio, std::nullopt);
+        return *std::find_if(report.clips.begin(), report.clips.end(),
+                             [&](const IndexingClip& row) { return row.clip == id; });
+    }
+
+    // Waiting for its file on a drive that is here, as clips of a drive
+    // that is away wait: no place in the queue and no time counted.
+    void expectWaiting(ClipID id) {
+        const IndexingReport report = indexing(studio, std::nullopt);
+        ASSERT_EQ(report.clips.size(), 1u);
+        const IndexingClip& row = report.clips.front();
+        EXPECT_EQ(row.clip, id);
+        EXPECT_EQ(row.group, IndexingGroup::offline);
+        EXPECT_EQ(row.position, std::nullopt);
+        EXPECT_EQ(row.reason, std::nullopt);
+        ASSERT_TRUE(row.drive);
+        EXPECT_EQ(row.drive->name, "Startup Disk");
+        EXPECT_TRUE(row.drive->connected);
+        EXPECT_EQ(report.counts.offline, 1);
+        EXPECT_EQ(report.counts.queued, 0);
+        EXPECT_EQ(report.counts.working, 0);
+        EXPECT_EQ(report.counts.failed, 0);
+        EXPECT_EQ(report.counts.secondsLeft, 0);
+    }
+};
+
+TEST_F(WaitingForFilesTest, AFileDeletedWhileItIndexesWaitsForItAndIsIndexedOnceRelinked) {
+    const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
+    media->vanishAfterPictures = true;
+    std::vector<Clip> added;
+    indexAfter([&] { added = addMedia(studio, {card}, shoot); });
+    ASSERT_EQ(added.size(), 1u);
+    const ClipID id = added.front().id;
+    ASSERT_FALSE(std::filesystem::exists(movie));
+    EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed);
+    EXPECT_EQ(clip(store, id)->audioState, IndexState::pending) << "not failed: its file may come back";
+    EXPECT_EQ(rowOf(id).pictures, StageStatus::done);
+    EXPECT_EQ(rowOf(id).speech, StageStatus::queued);
+    expectWaiting(id);
+
+    testing::makeMovie(movie);
+    indexAfter([&] { EXPECT_EQ(relink(studio, card), (Relinked{1, 1})); });
+    EXPECT_EQ(clip(store, id)->audioState, IndexState::indexed);
+    EXPECT_EQ(rowOf(id).group, IndexingGroup::indexed);
+}
+
+TEST_F(WaitingForFilesTest, ARenamedFileReindexedWaitsForItAndIsIndexedWhereItIsAddedAgain) {
+    const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
+    std::vector<Clip> added;
+    indexAfter([&] { added = addMedia(studio, {card}, shoot); });
+    ASSERT_EQ(added.size(), 1u);
+    const ClipID id = added.front().id;
+    ASSERT_EQ(rowOf(id).group, IndexingGroup::indexed);
+
+    const std::filesystem::path moved = service.dir / "elsewhere" / "A001.mp4";
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::rename(movie, moved);
+    indexAfter([&] { EXPECT_EQ(reindex(studio, shoot), (Reindexed{1, 0})); });
+    EXPECT_EQ(clip(store, id)->indexState, IndexState::indexing) << "left as it is, to resume";
+    EXPECT_TRUE(failedClips(store, std::nullopt).empty());
+    expectWaiting(id);
+
+    // Opening the folder it now lies in finds it there.
+    indexAfter([&] { addMedia(studio, {moved.parent_path()}, shoot); });
+    EXPECT_EQ(clip(store, id)->path, moved.string());
+    EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed);
+    EXPECT_EQ(rowOf(id).group, IndexingGroup::indexed);
 }
 
 } // namespace
