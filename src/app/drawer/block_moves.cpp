@@ -12,6 +12,7 @@
 #include "app/drawer/selects_filmstrip.h"
 #include "app/kit/key_root.h"
 #include "app/kit/theme.h"
+#include "app/kit/when_edited.h"
 #include "app/link/studio_link.h"
 #include "core/stacks/range_arrangement.h"
 #include "core/stacks/range_commands.h"
@@ -104,7 +105,7 @@ void DrawerController::wireBlockMoves() {
         const int count = found != self->state.laneItems().end() ? int(found->second.size()) : 0;
         self->dropShot(stack, shot, in, out, slot, count);
     };
-    connect(views.targetField, &QLineEdit::editingFinished, this, [this] { commitTarget(); });
+    whenEdited(*views.targetField, [this] { commitTarget(); });
     views.targetField->installEventFilter(new TargetKeys(
         *views.targetField, [this] { commitTarget(); }, [this] { cancelTargetEdit(); }));
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/kit/key_root.h"
 #include "app/kit/theme.h"
+#include "app/kit/when_edited.h"
 
 namespace tarnix {
 
@@ -100,13 +102,15 @@ Qt::ItemFlags StackListModel::flags(const QModelIndex& index) const {
 StackCellDelegate::StackCellDelegate(StackListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {
     connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
-        // Once the view has let go of the editor: taking its focus away
-        // now would end the edit a second time, committing what Escape
-        // dropped.
-        if (editor != nullptr)
+        // The field being let go of ends no edit again: Escape dropped
+        // what it held, or it was given already. The keyboard goes back
+        // once the view has let go of it.
+        if (editor != nullptr) {
+            editor->blockSignals(true);
             if (QWidget* list = editor->parentWidget())
                 QMetaObject::invokeMethod(
                     list, [list] { refocusContent(*list); }, Qt::QueuedConnection);
+        }
         if (std::function<void()> ended = std::exchange(onEndEditing, nullptr)) ended();
     });
 }
@@ -138,8 +142,11 @@ void StackCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(QRect(row.left() + 8, row.top(), 16, row.height()), Qt::AlignRight | Qt::AlignVCenter,
                       cell.number);
     const QRect name = nameRect(row);
-    const bool editing = option.state.testFlag(QStyle::State_Editing);
-    if (!editing) {
+    // The list never has the keyboard, so Qt never marks the row as edited:
+    // under the open field, whose background is the row's, only the field
+    // shows the name.
+    const auto* list = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (list == nullptr || list->indexWidget(index) == nullptr) {
         painter->setFont(Theme::emphasisFont());
         painter->setPen(drawerTitleColor());
         painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
@@ -163,7 +170,32 @@ QWidget* StackCellDelegate::createEditor(QWidget* parent, const QStyleOptionView
     field->setFont(Theme::emphasisFont());
     field->setAttribute(Qt::WA_MacShowFocusRect, false);
     field->setStyleSheet("QLineEdit { background: transparent; color: rgba(255, 255, 255, 240); padding: 0; }");
+    // Qt makes editors in a const call; the edit the field starts ends
+    // through the delegate, as Qt's own editors do.
+    whenEdited(*field, [delegate = const_cast<StackCellDelegate*>(this), field] { delegate->commitName(*field); });
     return field;
+}
+
+bool StackCellDelegate::eventFilter(QObject* editor, QEvent* event) {
+    // The field alone says when its editing ends (whenEdited), so that a
+    // menu opened over it ends none; Qt's own ending on Return and on the
+    // keyboard leaving would end it regardless, and a second time. Return,
+    // used here, goes no further up the window.
+    if (event->type() == QEvent::FocusOut) return false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            editor->event(event);
+            event->accept();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, event);
+}
+
+void StackCellDelegate::commitName(QLineEdit& field) {
+    Q_EMIT commitData(&field);
+    Q_EMIT closeEditor(&field, QAbstractItemDelegate::NoHint);
 }
 
 void StackCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {

@@ -11,6 +11,8 @@
 
 #include "domain/editorial/stack.h"
 
+class QLineEdit;
+
 namespace tarnix {
 
 // The drawer's titles and stack names: white at 94%.
@@ -80,8 +82,15 @@ public:
     // Where the name and the rest lie in a row.
     static QRect nameRect(const QRect& row);
 
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override;
+
 private:
     StackListModel& model_;
+
+    // The name field's editing ended: what it holds is given, and the field
+    // goes.
+    void commitName(QLineEdit& field);
 };
 
 // The drawer's list of the project's stacks. It never takes the keyboard:

@@ -55,12 +55,6 @@ QLineEdit* nameField(const QString& text, const QString& placeholder) {
     return field;
 }
 
-void whenEdited(QLineEdit& field, std::function<void()> commit) {
-    QObject::connect(&field, &QLineEdit::editingFinished, &field, [commit = std::move(commit)] {
-        if (QApplication::activePopupWidget() == nullptr) commit();
-    });
-}
-
 void RowSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

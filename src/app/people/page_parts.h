@@ -32,10 +32,6 @@ ThemeColor withAlpha(const ThemeColor& colour, double alpha);
 QPushButton* inlineButton(const QString& title, const ThemeColor& tint, const QString& toolTip);
 // An editable one-line field in the body font.
 QLineEdit* nameField(const QString& text, const QString& placeholder);
-// Calls `commit` when the field's editing ends: Return, or the keyboard
-// going elsewhere. A menu opened over the field ends none: the Edit menu's
-// Undo there is for the typing.
-void whenEdited(QLineEdit& field, std::function<void()> commit);
 // A row of the pages: the raised fill at half opacity, a hairline, corner
 // 6. Painted by the row itself rather than by a style sheet, which would
 // restyle every control inside it: a page holds hundreds of rows.

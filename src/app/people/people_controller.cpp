@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/kit/system_symbols.h"
+#include "app/kit/when_edited.h"
 #include "app/people/face_review_strip.h"
 #include "app/people/face_thumbnail.h"
 #include "app/people/page_parts.h"

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "app/kit/system_symbols.h"
+#include "app/kit/when_edited.h"
 #include "app/people/page_parts.h"
 #include "core/search/query_parser.h"
 #include "domain/base/date.h"

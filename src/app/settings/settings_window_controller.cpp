@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/keys/keymap_center.h"
+#include "app/kit/control_keys.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
@@ -62,6 +63,8 @@ QLabel* rowLabel(const QString& text) {
 } // namespace
 
 SettingsWindow::SettingsWindow() : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {}
+
+bool SettingsWindow::event(QEvent* event) { return answerControlKey(*event) || QWidget::event(event); }
 
 void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {

@@ -23,8 +23,9 @@ class QToolBar;
 
 namespace tarnix {
 
-// The settings window itself: Escape closes it, and "/" typed without a
-// modifier asks for the main window's search.
+// The settings window itself: Escape closes it, "/" typed without a
+// modifier asks for the main window's search, and Space and Return are for
+// the control that has the keyboard (answerControlKey).
 class SettingsWindow final : public QWidget {
 public:
     SettingsWindow();
@@ -32,6 +33,7 @@ public:
     std::function<void()> onSearch;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
 #include "app/drawer/drawer_grip.h"
 #include "app/drawer/selects_filmstrip.h"
+#include "app/drawer/stack_list.h"
 #include "app/drawer/stack_progress_view.h"
 #include "app/kit/segmented_control.h"
 #include "app/kit/status_line.h"
@@ -166,6 +169,55 @@ TEST(DrawerController, SeekOnAnEmptyStackDoesNothing) {
     studio.drawer->views.progress->onSeek(0.5);
     EXPECT_TRUE(studio.host.previews.empty());
     EXPECT_TRUE(studio.host.seeks.empty());
+}
+
+// Either of the drawer's fields typed in, then a menu opened over it by a
+// click and closed with Escape: the menu's Undo is for the typing, the field
+// keeps the keyboard and what was typed, the studio is given nothing, and
+// Ctrl+Z undoes the typing. Return then gives the name, and Escape in the
+// target field still drops what it holds.
+TEST(DrawerController, AMenuOpenedOverAFieldLeavesTheTypingToIt) {
+    testing::DrawerWindow window;
+    DrawerController& drawer = window.drawer;
+
+    window.press(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return drawer.state.renaming().has_value(); }));
+    const QPointer<QLineEdit> name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(name);
+    ASSERT_TRUE(drawer.views.table->isAncestorOf(name));
+    window.type("Morning");
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
+    ASSERT_TRUE(name) << "the field was closed";
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->text(), "Morning");
+    EXPECT_EQ(window.stored().name, "Stack 1");
+    EXPECT_EQ(window.undoStep(), "");
+    window.press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(name->text(), "Stack 1");
+    window.press(Qt::Key_A, Qt::ControlModifier);
+    window.type("Morning");
+    window.press(Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.stored().name == "Morning"; }));
+    EXPECT_EQ(window.undoStep(), "Rename Stack");
+
+    QLineEdit& target = *drawer.views.targetField;
+    // Once the drawer has opened all the way, where a click reaches it.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !drawer.state.renaming() && window.clickable(target); }));
+    window.click(target);
+    ASSERT_EQ(QApplication::focusWidget(), &target);
+    window.type("1:30");
+    EXPECT_EQ(window.undoTitleInTheOpenMenu(), "Undo");
+    EXPECT_EQ(QApplication::focusWidget(), &target);
+    EXPECT_EQ(target.text(), "1:30");
+    EXPECT_EQ(window.stored().targetSeconds, std::nullopt);
+    EXPECT_EQ(window.undoStep(), "Rename Stack");
+    window.press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(target.text(), "");
+    window.type("1:30");
+    window.press(Qt::Key_Escape);
+    EXPECT_NE(QApplication::focusWidget(), &target);
+    EXPECT_EQ(window.stored().targetSeconds, std::nullopt);
+    EXPECT_EQ(window.undoStep(), "Rename Stack");
 }
 
 } // namespace

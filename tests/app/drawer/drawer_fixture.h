@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 #include <memory>
@@ -10,16 +12,23 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/keys/keymap_center.h"
+#include "app/kit/responder_chain.h"
 #include "app/kit/user_defaults.h"
+#include "app/main_window_controller.h"
 #include "app/pieces/thumbnail_cache.h"
+#include "app/shell/loop_menus.h"
+#include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "core/studio/studio.h"
 #include "recording_drawer_host.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/stacks.h"
 #include "store/usage.h"
+#include "support/patience.h"
 #include "support/scoped_variable.h"
+#include "support/work_area_probe.h"
 
 namespace tarnix::testing {
 
@@ -140,6 +149,83 @@ struct DrawerStudio {
         QApplication::processEvents();
     }
     std::vector<int> selection() const { return drawer->state.selectedIndices(); }
+};
+
+// The main window as the application builds it, menu bar and keymap
+// included, over a studio whose one project holds the stack "Stack 1" and
+// an empty history: shown, active, its drawer loaded, the keys in the work
+// area. Keys and clicks go to the window as the desktop sends them.
+struct DrawerWindow {
+    // Nothing at the end of the chain takes an item.
+    struct Nobody final : Responder {
+        bool answers(std::string_view) const override { return false; }
+        void perform(std::string_view, QAction&) override {}
+    };
+
+    StudioOnThread service;
+    ProjectID project = service.thread.run([this] { return createProject(*service.store, "Shoot", {}, true).id; });
+    StackID stack =
+        service.thread.run([this] { return insertStack(*service.store, project, "Stack 1", std::nullopt).id; });
+    Nobody nobody;
+    ResponderChain chain{nobody};
+    MainWindowController controller{*service.link, std::nullopt};
+    LoopMenus loops{[this] { return &main(); }};
+    MainMenu menus{chain, loops.makeMenus()};
+    DrawerController& drawer = *probe(main()).drawer();
+
+    DrawerWindow() {
+        loadShippedKeymap();
+        KeymapCenter& keys = KeymapCenter::shared();
+        keys.applyToMenu(menus.root());
+        keys.setMainMenu(&menus.root());
+        menus.install(controller.window());
+        controller.window().show();
+        controller.window().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), patienceMs));
+        EXPECT_TRUE(processEventsUntil([&] { return main().currentProject().has_value(); }));
+        bool reloaded = false;
+        drawer.reload(stack, [&] { reloaded = true; });
+        EXPECT_TRUE(processEventsUntil([&] { return reloaded && drawer.state.currentStack().has_value(); }));
+        // What setting up the studio left to undo is no part of a test.
+        service.thread.run([this] { service.studio->undoManager.removeAllActions(); });
+        main().QWidget::setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    ~DrawerWindow() { KeymapCenter::shared().setMainMenu(nullptr); }
+
+    MainViewController& main() const { return controller.areas()->main; }
+    QWindow& desktop() { return *controller.window().windowHandle(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&desktop(), key, modifiers);
+    }
+    QPoint centreOf(const QWidget& widget) const { return widget.mapTo(&controller.window(), widget.rect().center()); }
+    bool clickable(const QWidget& widget) const { return controller.window().childAt(centreOf(widget)) == &widget; }
+    void click(const QWidget& widget) { QTest::mouseClick(&desktop(), Qt::LeftButton, {}, centreOf(widget)); }
+    void type(const char* text) {
+        for (const char* letter = text; *letter != '\0'; ++letter) QTest::keyClick(&desktop(), *letter);
+    }
+    // The Edit menu opened by a click on its title in the menu bar: its
+    // Undo item as it reads then. Escape closes it.
+    std::string undoTitleInTheOpenMenu() {
+        QWidget& top = controller.window();
+        auto* bar = top.findChild<QMenuBar*>();
+        QMenu& edit = *menus.menu("Edit");
+        QTest::mouseClick(&desktop(), Qt::LeftButton, {},
+                          bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, patienceMs));
+        const QAction& undo = *menus.item("undo");
+        const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
+        QTest::keyClick(&edit, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, patienceMs));
+        return title;
+    }
+    // What the studio holds once every command sent to it so far has run.
+    Stack stored() {
+        return service.thread.run([this] { return *tarnix::stack(*service.store, stack); });
+    }
+    std::string undoStep() {
+        return service.thread.run([this] { return service.studio->undoManager.undoActionName(); });
+    }
 };
 
 } // namespace tarnix::testing

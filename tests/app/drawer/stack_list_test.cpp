@@ -107,6 +107,31 @@ TEST(StackList, EscapeSpacesAndTheSameNameRenameNothing) {
     EXPECT_EQ(drawer.views.table->rows->cells()[1].name, "Cutaways");
 }
 
+// While a name is typed, the row draws no name of its own under the field:
+// the field's text is the only one there.
+TEST(StackList, ANameBeingTypedIsTheOnlyNameTheRowShows) {
+    DrawerStudio studio;
+    studio.stack("Stack 1");
+    studio.reload();
+    studio.open();
+    StackListView& list = *studio.drawer->views.table;
+    list.onDoubleClick(0);
+    auto* field = qobject_cast<QLineEdit*>(list.indexWidget(list.rows->index(0)));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "Morning");
+
+    // The row as the list paints it, the field left out.
+    QImage painted(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    list.viewport()->render(&painted, {}, {}, QWidget::DrawWindowBackground);
+    const QImage under =
+        painted.copy(StackCellDelegate::nameRect(list.visualRect(list.rows->index(0))).intersected(painted.rect()));
+    int inked = 0;
+    for (int y = 0; y < under.height(); ++y)
+        for (int x = 0; x < under.width(); ++x) inked += under.pixel(x, y) != under.pixel(0, 0);
+    EXPECT_EQ(inked, 0) << "the row's own name shows under the field";
+}
+
 TEST(StripFrames, KeepsTheMostRecentlyUsedFourHundred) {
     StripFrames frames;
     const QImage picture(4, 4, QImage::Format_ARGB32);

@@ -9,13 +9,17 @@
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/keys/keymap_center.h"
 #include "app/keys/shortcuts_editor_controller.h"
 #include "app/kit/user_defaults.h"
+#include "app/launch/app_delegate.h"
+#include "app/launch_fixture.h"
 #include "app/settings/settings_window_controller.h"
 #include "app/studio_on_thread.h"
 #include "core/stacks/voice_notes.h"
@@ -168,42 +172,62 @@ TEST(SettingsWindow, ANarrowPaneGetsAWindow360Wide) {
     userDefaults()->remove("SettingsPane");
 }
 
-// The switch between the panes is reached with the keys: Tab comes to the
-// panes' buttons, which show they hold it, and Space chooses the pane.
-TEST(SettingsWindow, TabReachesThePaneSwitchAndSpaceChoosesAPane) {
+// The panes' switch and the controls, reached with the keys as the program
+// receives them: Settings opened by its chord from the main window, then
+// Tab, Space and Return sent to the window. The buttons show that they hold
+// the keys; Space presses the one that does and ticks a box, Return presses
+// a button, as in a dialog: the menus' chords on the plain keys (Space
+// plays the viewer) leave them to the settings window.
+TEST(SettingsWindow, TabReachesThePaneSwitchAndSpaceOrReturnPressWhatHoldsTheKeys) {
     testing::shippedKeymap();
-    testing::StudioOnThread service;
-    userDefaults()->remove("SettingsPane");
-    SettingsWindowController controller(*service.link);
-    QWidget& window = controller.window();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, testing::patienceMs));
-    QToolBar& toolbar = *controller.panes->toolbar;
-    QWidget& general = *toolbar.widgetForAction(toolbar.actions()[0]);
-    QWidget& privacy = *toolbar.widgetForAction(toolbar.actions()[1]);
-    const QImage privacyAway = privacy.grab().toImage();
-    const auto tabTo = [](QWidget& wanted) {
-        for (int press = 0; press < 10 && QApplication::focusWidget() != &wanted; ++press)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        return QApplication::focusWidget() == &wanted;
-    };
+    {
+        testing::Launch launch;
+        launch.run();
+        AppDelegate& app = launch.delegate;
+        ASSERT_NE(app.windows().main, nullptr);
+        SettingsActions& actions = app.settingsActions();
+        actions.applyTelemetryChoice(true, true);
+        ASSERT_TRUE(processEventsUntil([&] { return actions.telemetry.read && actions.telemetry.read->usage; }));
+        QWidget& main = app.windows().main->window();
+        main.show();
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main, testing::patienceMs));
+        QTest::keyClick(main.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return actions.settings && QApplication::activeWindow() == &actions.settings->window(); }));
+        SettingsWindowController& controller = *actions.settings;
+        QWindow& window = *controller.window().windowHandle();
+        QToolBar& toolbar = *controller.panes->toolbar;
+        QWidget& general = *toolbar.widgetForAction(toolbar.actions()[0]);
+        QWidget& privacy = *toolbar.widgetForAction(toolbar.actions()[1]);
+        const QImage privacyAway = privacy.grab().toImage();
+        const auto tabTo = [&](QWidget& wanted) {
+            for (int press = 0; press < 10 && QApplication::focusWidget() != &wanted; ++press)
+                QTest::keyClick(&window, Qt::Key_Tab);
+            return QApplication::focusWidget() == &wanted;
+        };
+        ASSERT_EQ(controller.panes->selected(), 0);
 
-    controller.voiceInput->setFocus();
-    ASSERT_TRUE(tabTo(privacy));
-    EXPECT_NE(privacy.grab().toImage(), privacyAway) << "the button shows that it holds the keys";
-    QTest::keyClick(&privacy, Qt::Key_Space);
-    EXPECT_EQ(controller.panes->selected(), 1);
-    EXPECT_EQ(window.windowTitle(), "Privacy");
-    EXPECT_TRUE(controller.crashes->isVisible());
+        ASSERT_TRUE(tabTo(privacy));
+        EXPECT_NE(privacy.grab().toImage(), privacyAway) << "the button shows that it holds the keys";
+        QTest::keyClick(&window, Qt::Key_Space);
+        EXPECT_EQ(controller.panes->selected(), 1);
+        EXPECT_EQ(controller.window().windowTitle(), "Privacy");
+        EXPECT_TRUE(controller.crashes->isVisible());
 
-    // From the Privacy pane's controls Tab comes round to General.
-    controller.usage->setFocus();
-    ASSERT_TRUE(tabTo(general));
-    QTest::keyClick(&general, Qt::Key_Space);
-    EXPECT_EQ(controller.panes->selected(), 0);
-    EXPECT_EQ(window.windowTitle(), "General");
-    userDefaults()->remove("SettingsPane");
+        ASSERT_TRUE(tabTo(*controller.usage));
+        QTest::keyClick(&window, Qt::Key_Space);
+        EXPECT_FALSE(controller.usage->isChecked());
+        ASSERT_TRUE(processEventsUntil([&] { return actions.telemetry.read && !actions.telemetry.read->usage; }));
+        EXPECT_TRUE(actions.telemetry.read->crashes);
+
+        // From the Privacy pane's controls Tab comes round to General.
+        ASSERT_TRUE(tabTo(general));
+        QTest::keyClick(&window, Qt::Key_Return);
+        EXPECT_EQ(controller.panes->selected(), 0);
+        EXPECT_EQ(controller.window().windowTitle(), "General");
+    }
+    KeymapCenter::shared().setMainMenu(nullptr);
 }
 
 TEST(SettingsWindow, SlashAsksForTheSearchAndEscapeCloses) {
