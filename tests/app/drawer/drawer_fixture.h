@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
+#include "app/edit_menu_clicks.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/user_defaults.h"
@@ -204,21 +205,7 @@ struct DrawerWindow {
     void type(const char* text) {
         for (const char* letter = text; *letter != '\0'; ++letter) QTest::keyClick(&desktop(), *letter);
     }
-    // The Edit menu opened by a click on its title in the menu bar: its
-    // Undo item as it reads then. Escape closes it.
-    std::string undoTitleInTheOpenMenu() {
-        QWidget& top = controller.window();
-        auto* bar = top.findChild<QMenuBar*>();
-        QMenu& edit = *menus.menu("Edit");
-        QTest::mouseClick(&desktop(), Qt::LeftButton, {},
-                          bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, patienceMs));
-        const QAction& undo = *menus.item("undo");
-        const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
-        QTest::keyClick(&edit, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, patienceMs));
-        return title;
-    }
+    std::string undoTitleInTheOpenMenu() { return testing::undoTitleInTheOpenMenu(controller.window(), menus); }
     // What the studio holds once every command sent to it so far has run.
     Stack stored() {
         return service.thread.run([this] { return *tarnix::stack(*service.store, stack); });

@@ -21,6 +21,7 @@
 #include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
 #include "app/drawer/drawer_controller.h"
+#include "app/edit_menu_clicks.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/alert.h"
 #include "app/kit/responder_chain.h"
@@ -189,21 +190,7 @@ struct UndoWindow : testing::ShippedKeys, testing::SearchStudio {
         return field;
     }
 
-    // The Edit menu opened by a click on its title in the menu bar, as a
-    // person opens it: its Undo item as it reads then. Escape closes it.
-    std::string undoTitleInTheOpenMenu() {
-        QWidget& top = controller.window();
-        auto* bar = top.findChild<QMenuBar*>();
-        QMenu& edit = *menus.menu("Edit");
-        QTest::mouseClick(top.windowHandle(), Qt::LeftButton, {},
-                          bar->mapTo(&top, bar->actionGeometry(edit.menuAction()).center()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, testing::patienceMs));
-        const QAction& undo = *menus.item("undo");
-        const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
-        QTest::keyClick(&edit, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, testing::patienceMs));
-        return title;
-    }
+    std::string undoTitleInTheOpenMenu() { return testing::undoTitleInTheOpenMenu(controller.window(), menus); }
 
     QString status() const { return drawer.views.trailingLabel->status(); }
     ShotID shownShot() const { return viewer.state.current()->shot.id; }
