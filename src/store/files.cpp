@@ -20,7 +20,9 @@ ContentCounts contentCounts(StudioStore& store) {
     return counts;
 }
 
-void backUp(StudioStore& store, const std::filesystem::path& destination) { copyDatabase(store.url(), destination); }
+void backUp(StudioStore& store, const std::filesystem::path& destination, const std::function<bool()>& goOn) {
+    copyDatabase(store.url(), destination, goOn);
+}
 
 bool checkpoint(const std::filesystem::path& file) {
     Connection conn(file.string());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "store/studio_move_error.h"
@@ -27,8 +28,11 @@ struct ContentCounts {
 ContentCounts contentCounts(StudioStore& store);
 
 // A compacted copy of the committed database, written beside the
-// destination first so that a failure leaves no half-written file.
-void backUp(StudioStore& store, const std::filesystem::path& destination);
+// destination first so that a failure leaves no half-written file. It
+// reads through a connection of its own, so any thread may make it; while
+// set, goOn is asked now and then, and a false answer stops the copy as a
+// failure.
+void backUp(StudioStore& store, const std::filesystem::path& destination, const std::function<bool()>& goOn = {});
 
 // These open a short-lived connection of their own on any studio file.
 bool checkpoint(const std::filesystem::path& file);

@@ -110,6 +110,21 @@ struct Launch : LaunchHome {
         for (int round = 0; round < 10; ++round) QApplication::processEvents();
     }
 
+    // The instance a relaunch starts: this one quits, and another launches
+    // in the same home, its alerts and its end recorded here. Runs until
+    // its main window is made or it ends.
+    std::unique_ptr<AppDelegate> relaunched() {
+        delegate.applicationWillTerminate();
+        const int before = relaunches;
+        auto next = std::make_unique<AppDelegate>(queue, hooks());
+        next->hosting().listeningPort = 0;
+        next->applicationDidFinishLaunching();
+        processEventsUntil([&] { return next->windows().main || exitCode || relaunches > before; },
+                           std::chrono::seconds(60));
+        for (int round = 0; round < 10; ++round) QApplication::processEvents();
+        return next;
+    }
+
     // The port the launch's server listens on, asked on the studio thread;
     // 0 when it serves nothing.
     std::uint16_t port() {

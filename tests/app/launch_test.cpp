@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <chrono>
@@ -8,19 +10,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/desktop_schemas.h"
 #include "app/kit/theme.h"
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
+#include "app/running_copy.h"
 #include "app/studio_on_thread.h"
 #include "core/studio/backups.h"
 #include "core/studio/studio.h"
+#include "serve/serve_fixture.h"
 #include "store/connection.h"
+#include "store/projects.h"
 #include "store/usage.h"
+#include "support/held_copy.h"
 #include "support/logs.h"
 
 namespace tarnix {
@@ -55,11 +66,106 @@ TEST(Launch, OpensTheDefaultStudioAndShowsTheMainWindow) {
     EXPECT_FALSE(launch.exitCode);
     // The day's backup is made at launch, not once the folder loop has
     // waited its first minute.
-    const std::vector<Backup> written =
-        launch.delegate.studioThread.run([&] { return backups(*launch.delegate.studio); });
+    std::vector<Backup> written;
+    EXPECT_TRUE(testing::eventually([&] {
+        written = launch.delegate.studioThread.run([&] { return backups(*launch.delegate.studio); });
+        return !written.empty();
+    }));
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].file.filename(), "Studio " + backupStamp(written[0].modified) + ".sqlite");
     EXPECT_GE(written[0].modified.secondsSince1970, started.secondsSince1970 - 1);
+}
+
+TEST(Launch, TheDaysBackupHoldsUpNeitherTheServerNorTheWindowsNorTheQuit) {
+    testing::HeldCopy held;
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.studio, nullptr);
+    ASSERT_TRUE(held.underWay());
+
+    // Asked while the copy is under way.
+    const std::uint16_t port = launch.port();
+    const testing::Answer health =
+        launch.serving([&] { return testing::roundTrip(port, testing::requestText("GET", "/health")); });
+    EXPECT_EQ(health.status, 200);
+    const std::string token =
+        nlohmann::json::parse(testing::contents(launch.database().parent_path() / "serve.json"))["token"];
+    const nlohmann::json call{{"jsonrpc", "2.0"},
+                              {"id", 1},
+                              {"method", "tools/call"},
+                              {"params", {{"name", "studio_summary"}, {"arguments", nlohmann::json::object()}}}};
+    const testing::Answer summary = launch.serving([&] {
+        return testing::roundTrip(
+            port, testing::requestText("POST", "/mcp", call.dump(), {{"authorization", "Bearer " + token}}));
+    });
+    ASSERT_EQ(summary.status, 200);
+    EXPECT_EQ(summary.json()["result"]["structuredContent"]["backups"], nlohmann::json::array()) << summary.body;
+    std::optional<std::size_t> projects;
+    launch.delegate.link->call(
+        launch.delegate.windows().main->window(), [](Studio& studio) { return tarnix::projects(*studio.store).size(); },
+        [&projects](std::size_t count) { projects = count; });
+    EXPECT_TRUE(testing::processEventsUntil([&] { return projects.has_value(); }));
+
+    // The quit gives the copy up and leaves no partial file; the next launch
+    // makes the backup.
+    launch.delegate.applicationWillTerminate();
+    EXPECT_TRUE(held.wasStopped());
+    const fs::path folder = launch.database().parent_path() / "Backups";
+    std::error_code none;
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder, none)) << "neither a backup nor a partial copy";
+    held.release();
+    const std::unique_ptr<AppDelegate> next = launch.relaunched();
+    ASSERT_NE(next->studio, nullptr);
+    EXPECT_TRUE(testing::eventually(
+        [&] { return next->studioThread.run([&] { return backups(*next->studio).size(); }) == 1u; }));
+}
+
+// Holds the studio thread from the moment the main window shows, before the
+// launch queues what runs after the window, until the gate opens.
+class StudioThreadHeldAtTheWindow : public QObject {
+public:
+    StudioThreadHeldAtTheWindow(AppDelegate& delegate, std::shared_future<void> gate)
+        : delegate_(delegate), gate_(std::move(gate)) {
+        qApp->installEventFilter(this);
+    }
+    ~StudioThreadHeldAtTheWindow() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (!held_ && event->type() == QEvent::Show && qobject_cast<QMainWindow*>(object) != nullptr) {
+            held_ = true;
+            delegate_.studioThread.queue().post([gate = gate_] { gate.wait(); });
+        }
+        return false;
+    }
+
+private:
+    AppDelegate& delegate_;
+    std::shared_future<void> gate_;
+    bool held_ = false;
+};
+
+TEST(Launch, AQuitSkipsWhatTheLaunchHasNotBegunAfterTheWindow) {
+    testing::Launch launch;
+    std::promise<void> gate;
+    const StudioThreadHeldAtTheWindow held(launch.delegate, gate.get_future().share());
+    launch.run();
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    // The studio thread goes on once the quit has begun, which gives up the
+    // running copy's socket first.
+    const fs::path socket = RunningCopy::address().toStdString();
+    ASSERT_TRUE(fs::exists(socket));
+    std::jthread opener([&] {
+        testing::eventually([&] { return !fs::exists(socket); });
+        gate.set_value();
+    });
+    launch.delegate.applicationWillTerminate();
+    opener.join();
+
+    // Neither timed, nor warmed, nor backed up.
+    Connection studio(launch.database().string());
+    EXPECT_EQ(studio.rows("SELECT count(*) FROM timing", {}, [](const Statement& row) { return row.int64(0); }),
+              std::vector<std::int64_t>{0});
+    EXPECT_FALSE(fs::exists(launch.database().parent_path() / "Backups"));
 }
 
 // A studio database of a later schema than this build knows.

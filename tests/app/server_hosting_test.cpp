@@ -31,6 +31,7 @@
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 #include "store/projects.h"
+#include "store/studio_store.h"
 #include "support/logs.h"
 #include "support/scoped_variable.h"
 
@@ -148,7 +149,7 @@ TEST(ServerHosting, ACopyRelaunchedIntoAnotherStudioServesIt) {
     // Opened from the desktop, the package reaches the running copy, which
     // relaunches into its studio and ends.
     const fs::path other = home.home / "Other.tarnixstudio";
-    fs::create_directories(other);
+    { StudioStore made(other / "Studio.sqlite"); }
     testing::RunningApp opener(home, {other.string()});
     EXPECT_EQ(opener.ended(), 0);
     EXPECT_EQ(first.ended(), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,9 @@
 #include "app/launch_fixture.h"
 #include "app/library/studio_files.h"
 #include "app/panel_answers.h"
+#include "app/shell/main_menu.h"
 #include "core/studio/volume_identity.h"
+#include "store/studio_store.h"
 
 namespace tarnix {
 namespace {
@@ -106,6 +109,20 @@ TEST(NewStudio, TheTypedNameLosesOnlyAStudioExtension) {
     for (const Case& each : cases) EXPECT_EQ(StudioFiles::newStudioName(each.chosen), each.name) << each.chosen;
 }
 
+// The items of Open Recent Studio in the menu bar, as it shows them.
+QList<QAction*> openRecentItems(AppDelegate& delegate) {
+    QMenu* recent = delegate.mainMenu->menu(MainMenu::openRecentTitle);
+    if (recent == nullptr) return {};
+    Q_EMIT recent->aboutToShow();
+    return recent->actions();
+}
+
+QAction* itemTitled(const QList<QAction*>& items, const QString& title) {
+    for (QAction* item : items)
+        if (item->text() == title) return item;
+    return nullptr;
+}
+
 TEST(NewStudio, MakesThePackageRemembersItAndRelaunches) {
     testing::Launch launch;
     launch.run();
@@ -121,6 +138,13 @@ TEST(NewStudio, MakesThePackageRemembersItAndRelaunches) {
     EXPECT_TRUE(fs::is_directory(package));
     EXPECT_EQ(StudioFiles::rememberedPackage(), package);
     EXPECT_EQ(launch.relaunches, 1);
+    EXPECT_TRUE(launch.alerts.empty());
+
+    // The next instance makes the studio in the empty package.
+    const std::unique_ptr<AppDelegate> next = launch.relaunched();
+    ASSERT_NE(next->studio, nullptr);
+    EXPECT_EQ(AppDelegate::studioDatabase, package / "Studio.sqlite");
+    EXPECT_TRUE(fs::exists(package / "Studio.sqlite"));
     EXPECT_TRUE(launch.alerts.empty());
 }
 
@@ -181,7 +205,7 @@ TEST(MoveStudio, AMoveThatFailsAtLaunchOpensTheStudioWhereItWas) {
     // The destination already holds a studio of its name.
     const fs::path elsewhere = launch.home / "Elsewhere";
     fs::create_directories(elsewhere / "Default.tarnixstudio");
-    fs::create_directories(launch.database().parent_path());
+    { StudioStore made(launch.database()); }
     StudioFiles::remember(launch.database().parent_path());
     StudioFiles::scheduleMove(elsewhere);
     launch.run();
@@ -192,6 +216,57 @@ TEST(MoveStudio, AMoveThatFailsAtLaunchOpensTheStudioWhereItWas) {
     EXPECT_FALSE(launch.alerts[0].informative.isEmpty());
     EXPECT_EQ(launch.alerts[0].buttons, QStringList{"OK"});
     EXPECT_FALSE(StudioFiles::takePendingMove()) << "tried once";
+}
+
+TEST(MoveStudio, TheMovedStudioTakesThePlaceOfItsOldOneInOpenRecentStudio) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.studio, nullptr);
+    const fs::path old = launch.database().parent_path();
+    const fs::path elsewhere = launch.home / "Elsewhere";
+    fs::create_directories(elsewhere);
+    PanelAnswers panels;
+    panels.choose(elsewhere);
+    ASSERT_TRUE(ResponderChain::sendAction("moveStudio"));
+    ASSERT_EQ(launch.relaunches, 1);
+
+    const std::unique_ptr<AppDelegate> next = launch.relaunched();
+    ASSERT_NE(next->studio, nullptr);
+    const fs::path moved = elsewhere / "Default.tarnixstudio";
+    EXPECT_EQ(AppDelegate::studioDatabase, moved / "Studio.sqlite");
+    EXPECT_EQ(launch.alerts.size(), 1u) << "only the question before the move";
+    EXPECT_FALSE(fs::exists(old)) << "the emptied package is gone";
+    EXPECT_EQ(StudioFiles::recentStudios(), std::vector<fs::path>{moved});
+    const QList<QAction*> items = openRecentItems(*next);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->toolTip(), "~/Elsewhere/Default.tarnixstudio");
+    EXPECT_TRUE(items[0]->isChecked());
+}
+
+TEST(MissingStudio, ARecentStudioWhosePackageHoldsNoDatabaseIsMissingAndNothingIsWrittenThere) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.studio, nullptr);
+    // A package a move emptied, left in the recent list as earlier versions
+    // left it.
+    const fs::path emptied = launch.home / "Films" / "Wedding.tarnixstudio";
+    fs::create_directories(emptied);
+    StudioFiles::remember(emptied);
+    StudioFiles::remember(launch.database().parent_path());
+
+    QAction* wedding = itemTitled(openRecentItems(launch.delegate), "Wedding");
+    ASSERT_NE(wedding, nullptr);
+    wedding->trigger();
+    ASSERT_EQ(launch.relaunches, 1);
+    launch.answer = 1; // Quit
+    const std::unique_ptr<AppDelegate> next = launch.relaunched();
+    EXPECT_EQ(next->studio, nullptr);
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts[0].message, "Wedding isn't where it was.");
+    EXPECT_EQ(launch.alerts[0].buttons, (QStringList{"Open Another…", "Quit"}));
+    EXPECT_TRUE(launch.exitCode.has_value());
+    EXPECT_TRUE(fs::is_empty(emptied)) << "no database, backup or server file made there";
+    EXPECT_EQ(StudioFiles::rememberedPackage(), emptied) << "nothing forgotten";
 }
 
 TEST(BackUpStudio, RevealsTheCopyItWrote) {

@@ -58,6 +58,21 @@ TEST_F(StudioFilesTest, BackUpReplacesTheDestinationAndLeavesNoPartialFile) {
     EXPECT_FALSE(std::filesystem::exists(folder.string() + ".partial"));
 }
 
+TEST_F(StudioFilesTest, ABackUpStoppedOnItsWayLeavesNothingBehind) {
+    addClips(50);
+    const std::filesystem::path destination = studio.dir / "Backups" / "Stopped.sqlite";
+    // Asked before the copy begins, and then while it runs.
+    for (const int answers : {0, 3}) {
+        int asked = 0;
+        EXPECT_THROW(backUp(store, destination, [&] { return asked++ < answers; }), SQLiteError) << answers;
+        EXPECT_GT(asked, answers);
+        EXPECT_FALSE(std::filesystem::exists(destination)) << answers;
+        EXPECT_FALSE(std::filesystem::exists(destination.string() + ".partial")) << answers;
+    }
+    backUp(store, destination, [] { return true; });
+    EXPECT_EQ(clipCount(destination), 50);
+}
+
 TEST_F(StudioFilesTest, ACheckpointedCopyVerifiesWithItsSourceCount) {
     addClips(3);
     EXPECT_TRUE(checkpoint(studio.path));

@@ -132,6 +132,7 @@ bool AppDelegate::handedOver(const QStringList& arguments) {
 void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
+    quitting_ = true;
     // A launch from now on runs as the first copy.
     runningCopy_.reset();
     // Loads that have not handed the studio thread their results by now
@@ -177,8 +178,9 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
     loads_ = std::make_shared<Loads>();
     // Detached, holding what it shares with the delegate: a quit does not
     // wait for it, and it then reaches nothing of the delegate.
-    std::thread([this, loads = loads_, database, started, host] {
-        auto opening = std::async(std::launch::async, [database] { return openStudioStore(database); });
+    std::thread([this, loads = loads_, database = std::move(database), started, host]() mutable {
+        auto opening =
+            std::async(std::launch::async, [database = std::move(database)] { return openStudioStore(database); });
         auto loading = std::async(std::launch::async, &AppDelegate::loadModels);
         std::shared_ptr<StudioStore> store;
         Models models;
@@ -195,28 +197,35 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
         } catch (...) {
             if (!failure) failure = std::current_exception();
         }
-        {
-            const std::lock_guard lock(loads->mutex);
-            if (!loads->abandoned)
-                studioThread.queue().post([this, store = std::exchange(store, nullptr),
-                                           models = std::exchange(models, {}), failure, started, host] {
-                    if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
-                    try {
-                        openStudio(store, models);
-                    } catch (...) {
-                        return onGUI([this, failure = std::current_exception()] { reportLaunchFailure(failure); });
-                    }
-                    startReporting(host);
-                    hosting_.start();
-                    onGUI([this, started] { completeLaunch(started); });
-                });
+        std::unique_lock lock(loads->mutex);
+        if (loads->abandoned) {
+            lock.unlock();
+            // What a quit left unused is freed here, the studio's database
+            // closed, before the loads count as ended.
+            store.reset();
+            models = {};
+            failure = nullptr;
+            lock.lock();
+            loads->running = false;
+            return;
         }
-        // What a quit left unused is freed here, the studio's database
-        // closed, before the loads count as ended.
-        store.reset();
-        models = {};
-        const std::lock_guard lock(loads->mutex);
+        // Ended as it hands over: what the thread held goes with the post,
+        // so a quit from now on, which may run the process's clean-up,
+        // finds nothing of the thread's left to free but its share of
+        // `loads`.
         loads->running = false;
+        studioThread.queue().post([this, store = std::move(store), models = std::move(models),
+                                   failure = std::move(failure), started, host = std::move(host)] {
+            if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
+            try {
+                openStudio(store, models);
+            } catch (...) {
+                return onGUI([this, failure = std::current_exception()] { reportLaunchFailure(failure); });
+            }
+            startReporting(host);
+            hosting_.start();
+            onGUI([this, started] { completeLaunch(started); });
+        });
     }).detach();
 }
 
@@ -255,16 +264,20 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     log_.notice(launchTime(ms));
     // Once the window is up, the studio thread times the launch, warms the
-    // models, picks up the indexing the last run left and makes the day's
+    // models, picks up the indexing the last run left and starts the day's
     // backup: a studio open for less than the folder loop's first minute
-    // is backed up all the same.
-    studioThread.queue().post([this, ms] {
-        // A launch that cannot be timed is still a launch.
-        dropFailure("time the launch", [&] { recordTiming(*studio, "launch", ms); });
-        warmUpModels(*studio);
-        resumeIndexing(*studio);
-        dailyBackup(*studio, wallClock(*studio));
-    });
+    // is backed up all the same. Each is a step of its own, so that a quit
+    // meanwhile skips the steps not begun.
+    const auto afterLaunch = [this](std::function<void(Studio&)> step) {
+        studioThread.queue().post([this, step = std::move(step)] {
+            if (!quitting_) step(*studio);
+        });
+    };
+    // A launch that cannot be timed is still a launch.
+    afterLaunch([ms](Studio& open) { dropFailure("time the launch", [&] { recordTiming(open, "launch", ms); }); });
+    afterLaunch(warmUpModels);
+    afterLaunch([](Studio& open) { resumeIndexing(open); });
+    afterLaunch([](Studio& open) { dailyBackup(open, wallClock(open)); });
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
     settingsActions_.startReporting();

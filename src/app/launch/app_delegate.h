@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QUrl>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -179,6 +180,9 @@ private:
     // Takes the files of later launches while this copy runs.
     std::unique_ptr<RunningCopy> runningCopy_;
     bool terminated_ = false;
+    // Set by the quit before it waits for the studio thread, read there: the
+    // launch's steps not yet begun are skipped.
+    std::atomic<bool> quitting_ = false;
     // Results for the GUI thread come back through it; freeing it drops any
     // that have not run.
     QObject context_;

@@ -137,7 +137,7 @@ void StudioSwitching::newStudio() {
             hooks_.alert({QString::fromStdString(userMessage(std::current_exception())), {}, {}});
             return;
         }
-        StudioFiles::remember(package);
+        StudioFiles::rememberNew(package);
         StudioFiles::relaunch();
     });
 }

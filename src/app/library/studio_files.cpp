@@ -32,6 +32,7 @@ namespace {
 constexpr char packageKey[] = "studioPackage";
 constexpr char recentKey[] = "recentStudios";
 constexpr char moveKey[] = "studioMoveTo";
+constexpr char newStudioKey[] = "newStudio";
 constexpr char pathKey[] = "path";
 constexpr int recentLimit = 8;
 constexpr char databaseName[] = "Studio.sqlite";
@@ -67,6 +68,25 @@ bool existsQuietly(const fs::path& location) {
     return fs::symlink_status(location, error).type() != fs::file_type::not_found && !error;
 }
 
+// Takes the package out of the recent list, however its path was spelled.
+void forget(const fs::path& package) {
+    QVariantList recent = recentRecords();
+    recent.removeIf([&](const QVariant& record) {
+        const std::optional<fs::path> path = pathOf(record);
+        return path && standardized(*path) == standardized(package);
+    });
+    userDefaults()->setValue(recentKey, recent);
+}
+
+// Whether New Studio made the package for this launch to create its
+// database in; the record is read once.
+bool takeNewStudio(const fs::path& package) {
+    const std::unique_ptr<QSettings> defaults = userDefaults();
+    const std::optional<fs::path> made = pathOf(defaults->value(newStudioKey));
+    defaults->remove(newStudioKey);
+    return made && standardized(*made) == standardized(package);
+}
+
 // Applies a scheduled move to the package's database, once: the record is
 // gone whether it succeeds or not.
 Launch openWithPendingMove(const fs::path& package) {
@@ -74,8 +94,15 @@ Launch openWithPendingMove(const fs::path& package) {
     const std::optional<fs::path> destination = takePendingMove();
     if (!destination) return {database, std::nullopt};
     try {
-        const fs::path moved = StudioLocation::move(database, *destination / package.filename());
+        const fs::path moved = StudioLocation::move(database, *destination / standardized(package).filename());
+        // The old place is no studio any more: offered in the recent list, or
+        // left as an empty package, it would be opened as a new one.
+        forget(package);
         remember(moved.parent_path());
+        // Only an emptied folder goes: whatever the move did not carry stays
+        // with it. A link is left alone.
+        std::error_code kept;
+        if (fs::is_directory(fs::symlink_status(package, kept))) fs::remove(package, kept);
         return {moved, std::nullopt};
     } catch (...) {
         return {database, userMessage(std::current_exception())};
@@ -128,6 +155,11 @@ void waitForPreviousInstance(const QStringList& arguments, QObject& context, std
 Launch resolvePackage() {
     if (const std::optional<fs::path> package = rememberedPackage()) {
         if (!existsQuietly(*package)) throw Missing(studioNameOf(*package), driveName(*package));
+        // Opening a package without its database would make a new, empty
+        // studio where the user chose an existing one (a studio's old place
+        // after a move, say); only New Studio asks for that.
+        if (!existsQuietly(*package / databaseName) && !takeNewStudio(*package))
+            throw Missing(studioNameOf(*package), std::nullopt);
         return openWithPendingMove(*package);
     }
     const fs::path database = StudioLocation::defaultStudio();
@@ -169,6 +201,11 @@ void remember(const fs::path& package) {
     const std::unique_ptr<QSettings> defaults = userDefaults();
     defaults->setValue(packageKey, entry);
     defaults->setValue(recentKey, recent);
+}
+
+void rememberNew(const fs::path& package) {
+    remember(package);
+    userDefaults()->setValue(newStudioKey, entryFor(package));
 }
 
 void scheduleMove(const fs::path& folder) { userDefaults()->setValue(moveKey, entryFor(folder)); }

@@ -71,8 +71,11 @@ void waitForPreviousInstance(const QStringList& arguments, QObject& context, std
 
 // The launch's choice once the previous instance has gone: the remembered
 // package, after applying a scheduled move, else the default studio, which
-// is then remembered. Throws Missing when the remembered package is gone,
-// leaving every record as it was.
+// is then remembered. A move that holds takes the studio's old place out
+// of the recent list and removes its package when nothing is left in it.
+// Throws Missing when the remembered package is gone, or holds no database
+// and New Studio did not just make it; the package, recent and move records
+// stay as they were.
 Launch resolvePackage();
 
 // Both of the above, with the process's own arguments; failed gets Missing.
@@ -84,6 +87,9 @@ std::optional<std::filesystem::path> rememberedPackage();
 std::optional<std::filesystem::path> takePendingMove();
 // Opens the package at the next launch and puts it first among the recent.
 void remember(const std::filesystem::path& package);
+// Remembers a package New Studio made, empty, so that the next launch makes
+// its database; any other package without one is missing at launch.
+void rememberNew(const std::filesystem::path& package);
 void scheduleMove(const std::filesystem::path& folder);
 
 // Throws StudioLocation::Refusal (on a network drive, name taken) or the

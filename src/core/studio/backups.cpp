@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -59,30 +60,51 @@ std::vector<Backup> backups(const Studio& studio) {
 
 bool dailyBackup(Studio& studio, Date now) noexcept {
     try {
+        if (studio.backingUp) return false;
         const std::vector<Backup> existing = backups(studio);
         // Exactly a day after the newest one is old enough.
         if (!existing.empty() && now.secondsSince1970 - existing.front().modified.secondsSince1970 < day) return false;
 
         const fs::path destination = backupsFolder(studio) / ("Studio " + backupStamp(now) + ".sqlite");
-        try {
-            backUp(*studio.store, destination);
-        } catch (const std::exception& error) {
-            studio.log.error(std::string("daily backup failed: ") + error.what());
-            return false;
-        }
-        // The once-a-day rule measures from the time the caller gives, so
-        // the copy carries that time rather than the clock's.
-        setModificationDate(destination, now);
-        const std::vector<Backup> kept = backups(studio);
-        for (std::size_t i = backupsKept; i < kept.size(); ++i) {
-            std::error_code ignored;
-            fs::remove(kept[i].file, ignored);
-        }
+        inBackground(
+            studio,
+            [store = studio.store, destination, watch = dailyCopyWatch()](std::stop_token closing) {
+                backUp(*store, destination, [&] {
+                    if (watch) watch(closing);
+                    return !closing.stop_requested();
+                });
+            },
+            [destination, now](Studio& open, std::future<void> copied) {
+                open.backingUp = false;
+                try {
+                    copied.get();
+                } catch (const std::exception& error) {
+                    open.log.error(std::string("daily backup failed: ") + error.what());
+                    return;
+                }
+                // The once-a-day rule measures from the time the caller
+                // gives, so the copy carries that time rather than the
+                // clock's.
+                setModificationDate(destination, now);
+                const std::vector<Backup> kept = backups(open);
+                for (std::size_t i = backupsKept; i < kept.size(); ++i) {
+                    std::error_code ignored;
+                    fs::remove(kept[i].file, ignored);
+                }
+            });
+        // Only now: the copy's end comes back through the main queue, after
+        // this returns.
+        studio.backingUp = true;
         return true;
     } catch (...) {
         studio.log.error("daily backup failed: unknown error");
         return false;
     }
+}
+
+std::function<void(std::stop_token)>& dailyCopyWatch() {
+    static std::function<void(std::stop_token)> watch;
+    return watch;
 }
 
 fs::path backUpStudio(Studio& studio, const fs::path& given, Date now) {

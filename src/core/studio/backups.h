@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -30,10 +32,20 @@ std::filesystem::path backupsFolder(const Studio& studio);
 // read is left out.
 std::vector<Backup> backups(const Studio& studio);
 
-// Writes "Studio <stamp>.sqlite" unless the newest backup is less than a
-// day older than now, dates it now, and then removes all but the two
-// newest. Returns whether a copy was written; a failed copy is logged.
+// Starts writing "Studio <stamp>.sqlite" unless the newest backup is less
+// than a day older than now or a copy is under way. The copy is made off the
+// main thread, through a connection of its own beside the studio's, so that
+// no command waits for it; once it is written, back on the main thread, it
+// is dated now and all but the two newest backups are removed. A studio
+// closed meanwhile gives the copy up and leaves no partial file: the next
+// check makes it. Returns whether a copy was started; a failed copy is
+// logged.
 bool dailyBackup(Studio& studio, Date now) noexcept;
+
+// Called now and then on the daily copy's thread while it runs, with the
+// stop that closing the studio asks for: tests hold a copy under way
+// through it.
+std::function<void(std::stop_token)>& dailyCopyWatch();
 
 // The command "back_up_studio": writes "<studio name> <stamp>.sqlite" into
 // the folder, making the folder when missing, and returns the copy's path.

@@ -108,6 +108,9 @@ public:
     // Raised right before onStacksChanged, so that readers can tell what
     // they derived is out of date.
     std::int64_t stacksGeneration = 0;
+    // The day's backup is being copied in the background: no second copy
+    // starts beside it (backups.h).
+    bool backingUp = false;
 
     // The application's callback for a project whose preparation after
     // indexing is ready (core/stacks/preparation.h), called on the main

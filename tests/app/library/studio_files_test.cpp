@@ -146,15 +146,21 @@ TEST_F(StudioFilesTest, AScheduledMoveIsTriedOnce) {
     EXPECT_FALSE(userDefaults()->contains("studioMoveTo"));
     EXPECT_TRUE(fs::exists(wedding / "Studio.sqlite"));
 
-    // Into a free folder: the studio opens there and is remembered there.
+    // Into a free folder: the studio opens there and is remembered there,
+    // in place of its old place, however that was spelled. What the move
+    // does not carry stays in the old package.
+    StudioFiles::remember(dir / "Harbour.tarnixstudio");
+    StudioFiles::remember(dir / "Films" / "." / "Wedding.tarnixstudio");
+    std::ofstream(wedding / "notes.txt") << "mine";
     fs::create_directories(dir / "Shuttle");
     StudioFiles::scheduleMove(dir / "Shuttle");
     const fs::path moved = dir / "Shuttle" / "Wedding.tarnixstudio";
     EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{moved / "Studio.sqlite", std::nullopt}));
     EXPECT_TRUE(fs::exists(moved / "Studio.sqlite"));
     EXPECT_FALSE(fs::exists(wedding / "Studio.sqlite"));
+    EXPECT_TRUE(fs::exists(wedding / "notes.txt"));
     EXPECT_EQ(StudioFiles::rememberedPackage(), moved);
-    EXPECT_EQ(StudioFiles::recentStudios(), (std::vector<fs::path>{moved, wedding}));
+    EXPECT_EQ(StudioFiles::recentStudios(), (std::vector<fs::path>{moved, dir / "Harbour.tarnixstudio"}));
 
     // Nothing scheduled, or a record without a path, which is left alone:
     // the remembered studio as it is.
@@ -170,6 +176,27 @@ TEST_F(StudioFilesTest, AFirstLaunchRemembersTheDefaultStudio) {
     EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{package / "Studio.sqlite", std::nullopt}));
     EXPECT_EQ(StudioFiles::rememberedPackage(), package);
     EXPECT_EQ(StudioFiles::recentStudios(), std::vector<fs::path>{package});
+}
+
+TEST_F(StudioFilesTest, APackageWithoutItsDatabaseOpensOnlyRightAfterNewStudioMadeIt) {
+    const fs::path made = StudioFiles::prepareNewStudio("Wedding", dir / "Films");
+    StudioFiles::rememberNew(made);
+    EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{made / "Studio.sqlite", std::nullopt}));
+
+    const auto missing = [](const std::string& why) {
+        try {
+            StudioFiles::resolvePackage();
+            ADD_FAILURE() << why;
+        } catch (const StudioFiles::Missing& missing) {
+            EXPECT_EQ(missing.message(), "Wedding isn't where it was.") << why;
+        }
+    };
+    missing("a later launch that still finds it empty");
+    // Made by New Studio, but another studio was chosen meanwhile.
+    StudioFiles::rememberNew(StudioFiles::prepareNewStudio("Harbour", dir / "Films"));
+    StudioFiles::remember(made);
+    missing("another package made new");
+    EXPECT_TRUE(fs::is_empty(made));
 }
 
 TEST_F(StudioFilesTest, TheRecentListKeepsEightNewestFirstWithoutRepeats) {

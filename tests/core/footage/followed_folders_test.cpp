@@ -158,7 +158,8 @@ TEST(FollowTask, EveryMinuteOfTheStudioClockRunsOnePassAndTheBackupCheck) {
         ++minute;
     }
     // One backup, dated at the first pass: the later ones come less than a
-    // day after it.
+    // day after it. Its copy ends in the background.
+    ASSERT_TRUE(drainUntil(footage.service.queue, [&] { return !studio.backingUp; }));
     const std::vector<Backup> made = backups(studio);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].modified, at(60));

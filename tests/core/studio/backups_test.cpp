@@ -12,6 +12,7 @@
 #include "store/projects.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
+#include "support/held_copy.h"
 #include "support/studio_fixture.h"
 #include "support/utc_times.h"
 
@@ -24,6 +25,8 @@ using testing::StudioService;
 using testing::TempDir;
 
 using testing::day;
+using testing::drainUntil;
+using testing::HeldCopy;
 
 // Sets ICU's default zone for the life of the object.
 class ZoneScope {
@@ -36,6 +39,13 @@ public:
 private:
     std::unique_ptr<icu::TimeZone> saved_;
 };
+
+std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code missing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, missing)) files.push_back(entry.path());
+    return files;
+}
 
 struct BackupsTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
@@ -53,6 +63,11 @@ struct BackupsTest : ::testing::Test {
         return file;
     }
 
+    // The day's copy started, and ended back on the studio's thread.
+    bool backedUp(Date at) {
+        return dailyBackup(studio, at) && drainUntil(service.queue, [&] { return !studio.backingUp; });
+    }
+
     std::vector<std::string> backupNames() {
         std::vector<std::string> names;
         for (const Backup& backup : backups(studio)) names.push_back(backup.file.filename().string());
@@ -62,7 +77,7 @@ struct BackupsTest : ::testing::Test {
 
 TEST_F(BackupsTest, TheDailyBackupIsAReadableCopyWrittenOnceADay) {
     const Project made = createProject(*service.store, "Day 1", {}, true);
-    EXPECT_TRUE(dailyBackup(studio, now));
+    EXPECT_TRUE(backedUp(now));
     EXPECT_FALSE(dailyBackup(studio, Date{now.secondsSince1970 + 60}));
 
     const std::vector<Backup> written = backups(studio);
@@ -88,7 +103,7 @@ TEST_F(BackupsTest, TheNewestBackupDecidesWhetherADayHasPassed) {
         fs::remove_all(backupsFolder(studio));
         olderBackup("Studio 2025-01-30 14.06.sqlite", c.age);
         olderBackup("Studio 2025-01-20 09.00.sqlite", 11 * day);
-        EXPECT_EQ(dailyBackup(studio, now), c.writes);
+        EXPECT_EQ(backedUp(now), c.writes);
     }
 }
 
@@ -98,19 +113,66 @@ TEST_F(BackupsTest, ADailyBackupKeepsOnlyTheTwoNewestAndLeavesPartialCopies) {
     olderBackup("Studio 2025-01-26 10.00.sqlite", 5 * day);
     olderBackup("Studio 2025-01-20 10.00.sqlite.partial", 11 * day);
 
-    ASSERT_TRUE(dailyBackup(studio, now));
+    ASSERT_TRUE(backedUp(now));
     EXPECT_EQ(backupNames(),
               (std::vector<std::string>{"Studio 2025-01-31 14.05.sqlite", "Studio 2025-01-28 10.00.sqlite"}));
     EXPECT_TRUE(fs::exists(backupsFolder(studio) / "Studio 2025-01-20 10.00.sqlite.partial"));
 }
 
-TEST_F(BackupsTest, AFailedDailyCopyIsLoggedAndReportedAsNone) {
+TEST_F(BackupsTest, AFailedDailyCopyIsLoggedAndTriedAgainAtTheNextCheck) {
     // A file where the folder should be stops the copy.
     std::ofstream(backupsFolder(studio)) << "in the way";
-    EXPECT_FALSE(dailyBackup(studio, now));
+    EXPECT_TRUE(backedUp(now));
     const std::vector<std::string> lines = loggedIn("commands");
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(lines.back().starts_with("daily backup failed: ")) << lines.back();
+    fs::remove(backupsFolder(studio));
+    EXPECT_TRUE(backedUp(Date{now.secondsSince1970 + 60}));
+    EXPECT_EQ(backups(studio).size(), 1u);
+}
+
+TEST_F(BackupsTest, CommandsAreAnsweredWhileTheDaysCopyIsMade) {
+    HeldCopy held;
+    createProject(*service.store, "Day 1", {}, true);
+    ASSERT_TRUE(dailyBackup(studio, now));
+    ASSERT_TRUE(held.underWay());
+    // The studio's thread is free: a command is answered, and a second
+    // check starts no copy beside the one under way.
+    EXPECT_EQ(studioSummary(studio).projects, 1);
+    EXPECT_FALSE(dailyBackup(studio, Date{now.secondsSince1970 + day}));
+    EXPECT_TRUE(backups(studio).empty());
+
+    held.release();
+    ASSERT_TRUE(drainUntil(service.queue, [&] { return !studio.backingUp; }));
+    EXPECT_EQ(backupNames(), std::vector<std::string>{"Studio 2025-01-31 14.05.sqlite"});
+    EXPECT_EQ(backups(studio)[0].modified, now);
+}
+
+TEST(DailyBackup, ClosingTheStudioGivesUpTheCopyAndTheNextOpeningMakesIt) {
+    testing::quietLogs();
+    const ZoneScope utc("UTC");
+    const Date now{1'738'332'300};
+    TempDir dir;
+    const fs::path database = dir / "Test.tarnixstudio" / "Studio.sqlite";
+    const fs::path folder = database.parent_path() / "Backups";
+    {
+        HeldCopy held;
+        LoopMainQueue queue;
+        auto studio =
+            std::make_unique<Studio>(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
+        ASSERT_TRUE(dailyBackup(*studio, now));
+        ASSERT_TRUE(held.underWay());
+        // Closing waits for the copy only until it has seen the stop.
+        studio.reset();
+        EXPECT_TRUE(held.wasStopped());
+        queue.drain();
+        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{}) << "neither a backup nor a partial copy";
+    }
+    LoopMainQueue queue;
+    Studio reopened(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
+    ASSERT_TRUE(dailyBackup(reopened, Date{now.secondsSince1970 + 30}));
+    ASSERT_TRUE(drainUntil(queue, [&] { return !reopened.backingUp; }));
+    EXPECT_EQ(filesIn(folder), std::vector<fs::path>{folder / "Studio 2025-01-31 14.05.sqlite"});
 }
 
 TEST_F(BackupsTest, AManualBackupIsNamedForTheStudioAndCountsForTheDailyRule) {
@@ -165,7 +227,7 @@ TEST(DiskSize, CountsRegularFilesBelowAFolderAndNothingElse) {
 TEST_F(BackupsTest, TheSummaryCountsTheStudioAndMeasuresItsFiles) {
     createProject(*service.store, "Day 1", {}, true);
     createProject(*service.store, "Day 2", {}, false);
-    ASSERT_TRUE(dailyBackup(studio, now));
+    ASSERT_TRUE(backedUp(now));
     const fs::path package = service.dir / "Test.tarnixstudio";
 
     StudioSummary summary = studioSummary(studio);
