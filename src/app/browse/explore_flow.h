@@ -143,8 +143,9 @@ public:
     std::unique_ptr<QMimeData> dragOut(const LookAlikeGroup& group);
     // People, words, best.
     void pickPerson(const Person& person);
-    // People were named, renamed or forgotten, or a step was undone or
-    // redone: the people strip, when it shows, reads them again.
+    // People were named, renamed or forgotten, a step was undone or redone,
+    // or the window shows another project: the people strip, when it shows,
+    // reads them again; a search run then fills only the grid under it.
     void peopleChanged();
     void turnOnFaces();
     void selectWords(const std::vector<SpokenLine>& lines);

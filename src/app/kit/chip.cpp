@@ -36,17 +36,17 @@ QFont labelFont(bool accented, bool plain, QFont given) {
 
 Chip::Chip(const QString& label, const std::optional<std::string>& symbol, bool accented, ThemeColor tint, bool plain,
            QFont font, QWidget* parent)
-    : HoverView(parent), text(new QLabel(this)), icon(new QLabel(this)), accented(accented), tint(std::move(tint)),
-      plain(plain) {
+    : HoverView(parent), text(new ElidedLabel(label, Qt::ElideRight, this)), icon(new QLabel(this)), accented(accented),
+      tint(std::move(tint)), plain(plain) {
     const ThemeColor fill = plain ? ThemeColor(QColor(Qt::transparent)) : baseFill();
     applySurface(*this, fill, std::nullopt, chipRadius);
     shownFill_ = fill.resolve();
 
     const QColor labelColour = accented ? this->tint.resolve() : Theme::secondary().resolve();
-    text->setText(label);
+    // What the chip's owner says of it shows over the label too.
+    text->setToolTip({});
     text->setStyleSheet(labelStyle(labelColour));
     text->setFont(labelFont(accented, plain, std::move(font)));
-    text->setTextFormat(Qt::PlainText);
 
     auto* row = new QHBoxLayout(this);
     row->setSpacing(4);
@@ -60,6 +60,8 @@ Chip::Chip(const QString& label, const std::optional<std::string>& symbol, bool 
     row->addWidget(text);
     setFixedHeight(22);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Whole until a layout gives it less, not cut to a new widget's size.
+    resize(sizeHint());
 
     setAccessibleName(label);
     setAccessibleRole(*this, QAccessible::Button, [this] {

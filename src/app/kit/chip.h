@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/kit/elided_label.h"
 #include "app/kit/hover_view.h"
 #include "app/kit/theme.h"
 
@@ -14,7 +15,8 @@ class QLabel;
 namespace tarnix {
 
 // The small pill-shaped button of filters, tags, targets and suggestions:
-// a label, after an optional symbol, on a rounded fill. A plain chip has no
+// a label, after an optional symbol, on a rounded fill. A chip given less
+// room than its label needs cuts the label at its tail. A plain chip has no
 // fill and never changes colour. A click counts when the button goes up
 // inside the chip; releasing outside cancels it.
 class Chip final : public HoverView {
@@ -23,7 +25,7 @@ public:
                   ThemeColor tint = Theme::accent(), bool plain = false, QFont font = Theme::bodyFont(),
                   QWidget* parent = nullptr);
 
-    QLabel* const text;
+    ElidedLabel* const text;
     QLabel* const icon;
     const bool accented;
     const ThemeColor tint;

@@ -15,9 +15,9 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
 }
 
 void ElidedLabel::setFullText(const QString& text) {
+    if (toolTip() == full_) setToolTip(text);
+    if (accessibleName() == full_) setAccessibleName(text);
     full_ = text;
-    setToolTip(text);
-    setAccessibleName(text);
     updateGeometry();
     if (laidOut_)
         elide();

@@ -7,7 +7,8 @@ namespace tarnix {
 
 // A read-only line that shows as much of its text as fits, the rest
 // elided where asked, and gives way first when its row is short of room;
-// its tooltip and accessible name keep the whole text.
+// its tooltip and accessible name keep the whole text, unless its owner
+// gave it a tooltip or a name of its own, which then stay.
 class ElidedLabel final : public QLabel {
 public:
     ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* parent = nullptr);

@@ -195,6 +195,17 @@ public:
         return at;
     }
 
+    static QFont nameFont() {
+        QFont font = Theme::bodyFont();
+        font.setWeight(QFont::DemiBold);
+        return font;
+    }
+
+    // The name as the row draws it in its place: whole, or cut at its tail.
+    static QString shownName(const QString& name, const QRect& place) {
+        return QFontMetrics(nameFont()).elidedText(name, Qt::ElideRight, place.width());
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         return {option.rect.width(), index.data(Model::headingRole).toBool() ? headingHeight : projectHeight};
     }
@@ -246,14 +257,10 @@ public:
         }
         list_.loadPoster(project);
 
-        QFont name = Theme::bodyFont();
-        name.setWeight(QFont::DemiBold);
-        painter->setFont(name);
+        painter->setFont(nameFont());
         painter->setPen(Theme::text().resolve());
         if (list_.renaming != project)
-            painter->drawText(
-                at.name, Qt::AlignLeft | Qt::AlignVCenter,
-                painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, at.name.width()));
+            painter->drawText(at.name, Qt::AlignLeft | Qt::AlignVCenter, shownName(index.data().toString(), at.name));
         QString detail = index.data(Model::detailRole).toString();
         if (facts && !facts->drive.isEmpty()) detail += " · " + facts->drive;
         painter->setFont(Theme::smallFont());
@@ -279,7 +286,8 @@ public:
         return true;
     }
 
-    // The status symbol's help shows over the symbol alone.
+    // The status symbol's help shows over the symbol alone, and a name cut
+    // short shows whole over its place.
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip || index.data(Model::headingRole).toBool())
@@ -288,20 +296,22 @@ public:
         const std::optional<ProjectFacts> facts = list_.factsOf(project);
         const QString help = index.data(Qt::ToolTipRole).toString();
         const int trailing = trailingWidth(facts, list_.current == project, option.fontMetrics);
-        const QRect symbol = statusSymbolPlace(places(option.rect, trailing).trailing);
-        if (help.isEmpty() || !symbol.contains(event->pos()))
-            QToolTip::hideText();
-        else
+        const RowPlaces at = places(option.rect, trailing);
+        const QRect symbol = statusSymbolPlace(at.trailing);
+        const QString name = index.data().toString();
+        if (!help.isEmpty() && symbol.contains(event->pos()))
             QToolTip::showText(event->globalPos(), help, view->viewport(), symbol);
+        else if (list_.renaming != project && at.name.contains(event->pos()) && shownName(name, at.name) != name)
+            QToolTip::showText(event->globalPos(), name, view->viewport(), at.name);
+        else
+            QToolTip::hideText();
         return true;
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* field = new NameField(parent);
         list_.nameField_ = field;
-        QFont font = Theme::bodyFont();
-        font.setWeight(QFont::DemiBold);
-        field->setFont(font);
+        field->setFont(nameFont());
         field->setAccessibleName("Project name");
         return field;
     }

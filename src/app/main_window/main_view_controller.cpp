@@ -149,6 +149,7 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     placement.onInsetsChanged = [this] { story.place(); };
     projects.onSwitched = [this] {
         if (state_.storyMode && story.refreshCoverage) story.refreshCoverage();
+        if (flows.explore) flows.explore->peopleChanged();
     };
     drawerPane.restoreLayout = [this] { maximize.restore(); };
     drawerPane.onExpanded = [this](bool expanded) {

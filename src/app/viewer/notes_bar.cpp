@@ -53,9 +53,7 @@ void NotesBar::setNotes(std::vector<Annotation> given, std::optional<TimeRange> 
         const QString text = parts.join("  ");
         auto* chip =
             new Chip(text, std::string("text.bubble"), false, Theme::accent(), false, Theme::bodyFont(), chips);
-        chip->text->setTextFormat(Qt::PlainText);
         chip->text->setMaximumWidth(320);
-        chip->text->setText(chip->text->fontMetrics().elidedText(text, Qt::ElideRight, 320));
         chip->setToolTip(QString::fromStdString(note.text));
         chip->setAccessibleName(text);
         QPointer<NotesBar> self(this);

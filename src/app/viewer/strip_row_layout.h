@@ -10,8 +10,8 @@ namespace tarnix {
 // tag chips, the label chips, free room, the readout and the source chip.
 // When the row runs short the label chips are dropped first, then the tag
 // chips; the strip then narrows (cutting its text in the middle), then the
-// source chip, and the readout narrows last. Nothing lies past the row's
-// edge.
+// source chip, and the readout narrows last (each cutting its text at the
+// tail). Nothing lies past the row's edge.
 class StripRowLayout final : public QLayout {
 public:
     // The views in the order they lie.

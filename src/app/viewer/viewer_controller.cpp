@@ -111,10 +111,9 @@ void ViewerController::loadStripRow() {
     tagRow->setSpacing(4);
     views.labelChips = new HoverStack(Qt::Horizontal, 12, views.stripRow);
     views.labelChips->onEnter = [this] { labels.explain(); };
-    views.readout = new QLabel(views.stripRow);
+    views.readout = new ElidedLabel({}, Qt::ElideRight, views.stripRow);
     views.readout->setFont(Theme::monoFont());
     views.readout->setStyleSheet(colourStyle(Theme::secondary().resolve()));
-    views.readout->setTextFormat(Qt::PlainText);
     views.readout->setAccessibleName("Timecode");
     views.sourceChip = new Chip("source", std::string("arrow.uturn.backward"), false, Theme::accent(), false,
                                 Theme::bodyFont(), views.stripRow);

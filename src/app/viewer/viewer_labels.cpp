@@ -61,7 +61,6 @@ void ViewerLabels::show(const std::vector<std::string>& labels) {
         const QString label = QString::fromStdString(labels[index]);
         auto* chip = new Chip(label, std::nullopt, false, Theme::accent(), true, Theme::bodyFont(), views_.labelChips);
         chip->text->setMaximumWidth(140);
-        chip->text->setText(chip->text->fontMetrics().elidedText(label, Qt::ElideRight, 140));
         chip->setAccessibleName(label);
         chip->setProperty("label", label);
         views_.labelChips->stack->addWidget(chip);

@@ -3,7 +3,7 @@
 
 #include "app/viewer/viewer_marks.h"
 
-#include <QLabel>
+#include <QLayout>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -141,10 +141,10 @@ void ViewerMarks::toggleLoop() {
 }
 
 void ViewerMarks::updateReadout(bool force, double seconds) {
-    QLabel& readout = *views_.readout;
+    ElidedLabel& readout = *views_.readout;
     const std::optional<Clip> clip = state_.clipOnScreen();
     if (!clip || clip->kind == MediaKind::photo) {
-        if (!readout.text().isEmpty()) readout.clear();
+        if (!readout.fullText().isEmpty()) readout.setFullText({});
         state_.setReadoutFrame(std::nullopt);
         return;
     }
@@ -167,7 +167,10 @@ void ViewerMarks::updateReadout(bool force, double seconds) {
     const QString now = code(seconds);
     QString marks;
     if (in || out) marks = "[" + (in ? code(*in) : QString()) + "–" + (out ? code(*out) : QString()) + "]";
-    readout.setText(marks.isEmpty() ? now : now + "  " + marks);
+    readout.setFullText(marks.isEmpty() ? now : now + "  " + marks);
+    // Laid out at once: a longer text is cut to the room the row gives it,
+    // not to the room the shorter one had.
+    views_.stripRow->layout()->activate();
     QStringList spoken{now};
     if (in) spoken << "in " + code(*in);
     if (out) spoken << "out " + code(*out);

@@ -71,7 +71,6 @@ void ViewerController::showTags(std::vector<std::string> list) {
         auto* chip =
             new Chip(tag, std::string("tag"), true, Theme::blue(), false, Theme::emphasisFont(), views.tagChips);
         chip->text->setMaximumWidth(160);
-        chip->text->setText(chip->text->fontMetrics().elidedText(tag, Qt::ElideRight, 160));
         chip->setAccessibleName(tag);
         chip->setToolTip(tip);
         row->addWidget(chip);

@@ -1,6 +1,7 @@
 #pragma once
 
-class QLabel;
+#include "app/kit/elided_label.h"
+
 class QWidget;
 
 namespace tarnix {
@@ -36,7 +37,7 @@ struct ViewerViews {
     TitleStrip* strip = nullptr;
     QWidget* tagChips = nullptr;
     HoverStack* labelChips = nullptr;
-    QLabel* readout = nullptr;
+    ElidedLabel* readout = nullptr;
     Chip* sourceChip = nullptr;
     InlineEditor* tagEditor = nullptr;
     // The other takes and angles of the shot on screen.

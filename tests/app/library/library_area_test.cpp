@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QSplitter>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -193,10 +195,54 @@ TEST_F(AreaTest, AnArchiveLeavingWhileShownBringsTheProjectsBack) {
     EXPECT_EQ(library->destination, LibraryDestination::studio());
 }
 
-Clip clipRecorded(std::int64_t id, std::optional<int> hour, MediaKind kind = MediaKind::video) {
+// A name too long for its row in the list or for the page's title is cut
+// at its tail there, and shows whole where the pointer rests on it.
+TEST_F(AreaTest, ALongNameCutInTheListAndTheTitleShowsWholeWherePointedAt) {
+    showAt(1440);
+    std::string name = "A very long project name for";
+    while (name.size() < 183) name += " the footage of a week";
+    name.resize(183);
+    const QString whole = QString::fromStdString(name);
+    addProjects({name, "Harbour"});
+    reload();
+    const auto pointAt = [](QWidget& view, QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
+        QApplication::sendEvent(&view, &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    // The row, clicked as a person chooses it.
+    QListView& table = *library->list.tableView;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return library->list.all.size() == 2 && table.isVisible(); }));
+    int row = 0;
+    while (row < table.model()->rowCount() && table.model()->index(row, 0).data().toString() != whole) ++row;
+    ASSERT_LT(row, table.model()->rowCount());
+    const QRect place = table.visualRect(table.model()->index(row, 0));
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, place.center());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return pageProject() == whole; }));
+    EXPECT_EQ(pointAt(*table.viewport(), place.center()).toStdString(), name);
+
+    auto* title = library->page.findChild<QLabel*>("projectName");
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return title->text().endsWith(QChar(0x2026)); }))
+        << title->text().toStdString();
+    EXPECT_EQ(pointAt(*title, title->rect().center()).toStdString(), name);
+
+    // A name that fits says nothing more when pointed at.
+    int harbour = 0;
+    while (harbour < table.model()->rowCount() && table.model()->index(harbour, 0).data().toString() != "Harbour")
+        ++harbour;
+    ASSERT_LT(harbour, table.model()->rowCount());
+    pointAt(*table.viewport(), table.visualRect(table.model()->index(harbour, 0)).center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+}
+
+Clip clipRecorded(std::int64_t id, std::optional<int> hour, MediaKind kind = MediaKind::video,
+                  IndexState state = IndexState::indexed) {
     Clip clip;
     clip.id = ClipID{id};
     clip.kind = kind;
+    clip.indexState = state;
     clip.duration = 9;
     if (hour) clip.recordedAt = Date{1.7e9 + *hour * 3600.0};
     return clip;
@@ -216,6 +262,9 @@ TEST(PosterClip, TheMiddlePictureClipInRecordingOrder) {
         {"undated first, then by id",
          {clipRecorded(9, 8), clipRecorded(7, std::nullopt), clipRecorded(5, std::nullopt, MediaKind::photo)},
          7},
+        {"an unreadable clip left out",
+         {clipRecorded(1, std::nullopt), clipRecorded(2, std::nullopt, MediaKind::video, IndexState::failed)},
+         1},
     };
     for (const Case& c : cases) {
         const std::optional<Clip> chosen = posterClip(c.clips);

@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <functional>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "app/areas_view_controller.h"
+#include "app/browse/explore_flow.h"
+#include "app/browse/explore_strips.h"
 #include "app/keys/keys_fixture.h"
 #include "app/kit/area.h"
 #include "app/kit/theme.h"
@@ -374,6 +379,65 @@ TEST(LibraryWiring, AFolderDroppedOnAnEmptyLibraryIsAdded) {
         EXPECT_EQ(paths, FootageFlow::Paths{folder});
         EXPECT_FALSE(project);
     }
+}
+
+// With the people strip shown in Cull, another project opened in Cull from
+// the library's page shows the people found in that project's footage.
+TEST(LibraryWiring, ThePeopleStripFollowsAProjectOpenedInCullFromTheLibrary) {
+    ProjectID harbour;
+    ProjectID wedding;
+    LibraryWindow shown([&](StudioStore& store) {
+        harbour = createProject(store, "Harbour", {}, true).id;
+        wedding = createProject(store, "Wedding", {}, true).id;
+    });
+    ExploreFlow& flow = *testing::probe(shown.areas.main).explore();
+    Person marta;
+    marta.id = PersonID{1};
+    marta.name = "Marta";
+    // Marta is named in the studio and found in the wedding's footage alone.
+    flow.commands.people = [marta, wedding](Studio&, ProjectID project) {
+        PeopleFacts facts{{marta}, {}, {}};
+        if (project == wedding) facts.counts["marta"] = 1;
+        return facts;
+    };
+    flow.commands.facesEnabled = [](Studio&) { return true; };
+    shown.areas.main.openProject(harbour);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        const std::optional<Project> current = shown.areas.main.currentProject();
+        return current && current->id == harbour;
+    }));
+    shown.areas.setArea(Area::cull);
+    shown.areas.main.setBrowse(Browse::people);
+    PeopleStrip& strip = *flow.explore.people;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !flow.explore.loading; }));
+    ASSERT_TRUE(strip.isVisible());
+    EXPECT_TRUE(strip.buttons().empty());
+    EXPECT_TRUE(strip.empty->isVisible());
+    EXPECT_EQ(strip.empty->text(), "Nobody named has been found in this project's footage yet.");
+
+    // The wedding's row clicked in the library, and its page's button.
+    shown.areas.setArea(Area::library);
+    LibraryViewController& library = shown.areas.library;
+    QListView& table = *library.list.tableView;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return library.list.all.size() == 2 && table.isVisible(); }));
+    int row = 0;
+    while (row < table.model()->rowCount() && library.list.projectAt(row) != wedding) ++row;
+    ASSERT_LT(row, table.model()->rowCount());
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(table.model()->index(row, 0)).center());
+    QPushButton* openInCull = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        const auto* name = library.page.findChild<QLabel*>("projectName");
+        for (QPushButton* button : library.page.findChildren<QPushButton*>())
+            if (button->text() == "Open in Cull" && button->isVisible()) openInCull = button;
+        return openInCull != nullptr && name != nullptr && name->text() == "Wedding";
+    }));
+    QTest::mouseClick(openInCull, Qt::LeftButton);
+
+    ASSERT_TRUE(testing::processEventsUntil([&] { return strip.isVisible() && strip.buttons().size() == 1; }))
+        << strip.empty->text().toStdString();
+    EXPECT_EQ(strip.buttons().front()->text(), "Marta\n1");
+    EXPECT_FALSE(strip.empty->isVisible());
+    EXPECT_EQ(shown.areas.main.currentProject()->id, wedding);
 }
 
 } // namespace

@@ -232,7 +232,9 @@ struct SearchArea : SearchStudio {
         frame.setFocusPolicy(Qt::StrongFocus);
         frame.resize(1440, 860);
         field.setGeometry(0, 0, 1340, 30);
-        savedChip.setGeometry(1340, 0, 100, 30);
+        // As wide as a saved search's chip needs: a narrower one cuts its
+        // name. What lies past the frame's edge is not drawn.
+        savedChip.setGeometry(1340, 0, 200, 30);
         strip.setGeometry(0, 30, 1440, 40);
         grid.setGeometry(0, 70, 1440, 790);
         list.move(0, 30);

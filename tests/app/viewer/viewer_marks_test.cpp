@@ -25,6 +25,9 @@ TEST(Marks, AnOutOnTheInPointsFrameKeepsItAndAnEarlierOneClearsIt) {
     EXPECT_NEAR(viewer.state.outPoint().value_or(-1), 2.04, 1e-9) << "the out point is the end of the frame on screen";
     EXPECT_EQ(viewer.views.rangeBar->inPoint, viewer.state.inPoint());
     EXPECT_EQ(viewer.views.readout->text(), "00:00:02:00  [00:00:02:00–00:00:02:01]");
+    // Read aloud by its name, and told in words when pointed at.
+    EXPECT_EQ(viewer.views.readout->accessibleName(), "Timecode");
+    EXPECT_EQ(viewer.views.readout->toolTip(), "00:00:02:00, in 00:00:02:00, out 00:00:02:01");
 
     viewer.transport.stepFrames(-2);
     ASSERT_TRUE(bench.settlesOn(48));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <map>
 #include <set>
 
 #include "app/kit/chip.h"
@@ -250,7 +251,8 @@ TEST(ViewerLabels, FourChipsAndTheirExplanationAskedOnce) {
 // A viewer made narrower gives the room of the row under the range bar away
 // in one order: the label chips go, then the tag chips, then the title cuts
 // its middle, the source chip narrows, and the readout narrows last; nothing
-// lies past the row's edge. Made wide again, it takes the chips back.
+// lies past the row's edge, and a narrowed readout or source chip cuts its
+// text at the tail. Made wide again, it takes the chips back.
 TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
     NotesBench window;
     window.service.thread.run([&] {
@@ -264,6 +266,20 @@ TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
         return processEventsUntil([&] { return views.stripRow->width() == width; });
     };
     const auto whole = [](const QWidget& view) { return view.width() >= view.sizeHint().width(); };
+    // Narrowed texts seen cut at their tail, by view.
+    std::map<const QWidget*, int> cut;
+    // What a narrowed view draws: nothing, or its text's start and "…",
+    // inside the room it has.
+    const auto cutAtItsTail = [&](const QWidget& view, const ElidedLabel& label) {
+        if (!view.isVisible() || view.width() == 0 || whole(view)) return;
+        const QString shown = label.text();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width())
+            << shown.toStdString() << " drawn past its room";
+        if (shown.isEmpty()) return;
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026)) && label.fullText().startsWith(shown.chopped(1)))
+            << shown.toStdString() << " is not " << label.fullText().toStdString() << " cut at its tail";
+        ++cut[&view];
+    };
     const auto showsChips = [](const QWidget& row) { return row.isVisible() && !NotesBench::chipsIn(row).empty(); };
     // How far the row has given way: 0 nothing, 1 the labels dropped, 2 the
     // tags too, 3 the title cut, 4 the title gone, 5 the source chip cut or
@@ -302,6 +318,8 @@ TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
             if (views.sourceChip->isVisible() && views.sourceChip->width() > 0 && !whole(*views.sourceChip)) {
                 EXPECT_EQ(views.strip->width(), 0);
             }
+            cutAtItsTail(*views.readout, *views.readout);
+            cutAtItsTail(*views.sourceChip, *views.sourceChip->text);
             if (now == 3 && views.strip->shownText().size() >= 3) {
                 const QString text = views.strip->text();
                 const QString shown = views.strip->shownText();
@@ -325,6 +343,7 @@ TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
     ASSERT_TRUE(processEventsUntil([&] { return givenWay() == 0; }));
     EXPECT_EQ(sweep(), (std::set<int>{0, 1, 2, 3, 5, 6}));
     EXPECT_TRUE(showsChips(*views.labelChips));
+    EXPECT_GT(cut[views.readout], 0) << "the readout was never seen cut";
 
     // A stack item of the clip: its tags and the source chip, no labels.
     Range select;
@@ -339,6 +358,7 @@ TEST(ViewerStripRow, ANarrowerViewerDropsTheLabelsThenTheTagsThenCutsTheTitle) {
     std::set<int> seen = sweep();
     seen.erase(4);
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 5, 6}));
+    EXPECT_GT(cut[views.sourceChip], 0) << "the source chip was never seen cut";
 }
 
 } // namespace
