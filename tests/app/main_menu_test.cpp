@@ -16,6 +16,7 @@
 #include "app/main_window_controller.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "app/window_menus.h"
 #include "support/patience.h"
 
 namespace tarnix {
@@ -44,14 +45,7 @@ struct Bar {
     MainWindowController controller{*service.link, std::nullopt};
     KeymapCenter& keys = KeymapCenter::shared();
 
-    Bar() {
-        keys.applyToMenu(menus.root());
-        keys.setMainMenu(&menus.root());
-        menus.install(controller.window());
-        controller.window().show();
-        controller.window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
-    }
+    Bar() { testing::showWithMenus(controller.window(), menus); }
     ~Bar() {
         keys.resetAll();
         keys.setMainMenu(nullptr);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/drawer/drawer_controller.h"
-#include "app/edit_menu_clicks.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/responder_chain.h"
 #include "app/kit/user_defaults.h"
@@ -20,6 +19,7 @@
 #include "app/shell/loop_menus.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "app/window_menus.h"
 #include "core/studio/studio.h"
 #include "recording_drawer_host.h"
 #include "store/clips.h"
@@ -176,13 +176,7 @@ struct DrawerWindow {
 
     DrawerWindow() {
         loadShippedKeymap();
-        KeymapCenter& keys = KeymapCenter::shared();
-        keys.applyToMenu(menus.root());
-        keys.setMainMenu(&menus.root());
-        menus.install(controller.window());
-        controller.window().show();
-        controller.window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), patienceMs));
+        showWithMenus(controller.window(), menus);
         EXPECT_TRUE(processEventsUntil([&] { return main().currentProject().has_value(); }));
         bool reloaded = false;
         drawer.reload(stack, [&] { reloaded = true; });

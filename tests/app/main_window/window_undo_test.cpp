@@ -21,7 +21,6 @@
 #include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
 #include "app/drawer/drawer_controller.h"
-#include "app/edit_menu_clicks.h"
 #include "app/keys/keymap_center.h"
 #include "app/kit/alert.h"
 #include "app/kit/responder_chain.h"
@@ -38,6 +37,7 @@
 #include "app/shell/main_menu.h"
 #include "app/viewer/notes_bar.h"
 #include "app/viewer/viewer_controller.h"
+#include "app/window_menus.h"
 #include "core/indexing/indexer.h"
 #include "core/labels/rule_commands.h"
 #include "core/labels/tag_commands.h"
@@ -112,13 +112,7 @@ struct UndoWindow : testing::ShippedKeys, testing::SearchStudio {
     ViewerController& viewer = *probe(main).viewer();
 
     UndoWindow() : testing::SearchStudio(undoAdapters()) {
-        KeymapCenter& keys = KeymapCenter::shared();
-        keys.applyToMenu(menus.root());
-        keys.setMainMenu(&menus.root());
-        menus.install(controller.window());
-        controller.window().show();
-        controller.window().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&controller.window(), testing::patienceMs));
+        testing::showWithMenus(controller.window(), menus);
         EXPECT_TRUE(processEventsUntil([&] { return main.currentProject().has_value(); }, 60s));
         probe(main).queryField()->setText("beach");
         probe(main).search()->runSearch(true);

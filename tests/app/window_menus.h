@@ -2,16 +2,30 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 #include <string>
 
+#include "app/keys/keymap_center.h"
 #include "app/shell/main_menu.h"
 #include "support/patience.h"
 
 namespace tarnix::testing {
+
+// The menu bar with the keymap's chords installed in the window, which is
+// shown and active, as the application opens it.
+inline void showWithMenus(QMainWindow& window, MainMenu& menus) {
+    KeymapCenter& keys = KeymapCenter::shared();
+    keys.applyToMenu(menus.root());
+    keys.setMainMenu(&menus.root());
+    menus.install(window);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, patienceMs));
+}
 
 // The Edit menu opened by a click on its title in the window's menu bar, as
 // a person opens it: its Undo item as it reads then ("greyed " before a
