@@ -68,15 +68,17 @@ bool existsQuietly(const fs::path& location) {
     return fs::symlink_status(location, error).type() != fs::file_type::not_found && !error;
 }
 
-// Takes the package out of the recent list, however its path was spelled.
-void forget(const fs::path& package) {
+// The recent list without the package, however its path was spelled.
+QVariantList recentWithout(const fs::path& package) {
     QVariantList recent = recentRecords();
     recent.removeIf([&](const QVariant& record) {
         const std::optional<fs::path> path = pathOf(record);
         return path && standardized(*path) == standardized(package);
     });
-    userDefaults()->setValue(recentKey, recent);
+    return recent;
 }
+
+void forget(const fs::path& package) { userDefaults()->setValue(recentKey, recentWithout(package)); }
 
 // Whether New Studio made the package for this launch to create its
 // database in; the record is read once.
@@ -194,8 +196,7 @@ std::optional<fs::path> takePendingMove() {
 
 void remember(const fs::path& package) {
     const QVariantMap entry = entryFor(package);
-    QVariantList recent = recentRecords();
-    recent.removeIf([&](const QVariant& record) { return pathOf(record) == package; });
+    QVariantList recent = recentWithout(package);
     recent.prepend(entry);
     if (recent.size() > recentLimit) recent.resize(recentLimit);
     const std::unique_ptr<QSettings> defaults = userDefaults();
