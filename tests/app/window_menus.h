@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <string>
 
 #include "app/keys/keymap_center.h"
@@ -38,7 +39,7 @@ inline std::string undoTitleInTheOpenMenu(QWidget& window, MainMenu& menus) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &edit; }, patienceMs));
     const QAction& undo = *menus.item("undo");
     const std::string title = (undo.isEnabled() ? "" : "greyed ") + undo.text().toStdString();
-    QTest::keyClick(&edit, Qt::Key_Escape);
+    QTest::keyClick(edit.windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !edit.isVisible(); }, patienceMs));
     return title;
 }

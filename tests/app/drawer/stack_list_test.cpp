@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+#include <string>
 
 #include "app/drawer/stack_list.h"
 #include "app/drawer/strip_frames.h"
@@ -118,7 +121,8 @@ TEST(StackList, ANameBeingTypedIsTheOnlyNameTheRowShows) {
     list.onDoubleClick(0);
     auto* field = qobject_cast<QLineEdit*>(list.indexWidget(list.rows->index(0)));
     ASSERT_NE(field, nullptr);
-    QTest::keyClicks(field, "Morning");
+    for (const char letter : std::string("Morning")) QTest::keyClick(field->window()->windowHandle(), letter);
+    ASSERT_EQ(field->text(), "Morning");
 
     // The row as the list paints it, the field left out.
     QImage painted(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);

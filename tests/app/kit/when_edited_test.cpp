@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 
 #include "app/kit/when_edited.h"
@@ -43,14 +44,14 @@ struct FieldsWindow {
     // back in the field.
     void typeThenOpenTheMenu(const char* text) {
         field->setFocus(Qt::MouseFocusReason);
-        QTest::keyClicks(field, text);
+        for (const char* letter = text; *letter != '\0'; ++letter) QTest::keyClick(window.windowHandle(), *letter);
         QMenuBar& bar = *window.menuBar();
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
                           bar.mapTo(&window, bar.actionGeometry(edit->menuAction()).center()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == edit; }, testing::patienceMs));
-        QTest::keyClick(edit, Qt::Key_Escape);
+        QTest::keyClick(edit->windowHandle(), Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !edit->isVisible(); }, testing::patienceMs));
-        if (QApplication::focusWidget() == &bar) QTest::keyClick(&bar, Qt::Key_Escape);
+        if (QApplication::focusWidget() == &bar) QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
     }
 };
 
@@ -66,7 +67,7 @@ TEST(WhenEdited, AMenuOverTheFieldPutsItsEndOffUntilTheEditingEnds) {
     };
     const Case cases[] = {
         {"the keyboard going to the other field", [&] { shown.other->setFocus(Qt::MouseFocusReason); }, 1},
-        {"Return", [&] { QTest::keyClick(shown.field, Qt::Key_Return); }, 1},
+        {"Return", [&] { QTest::keyClick(shown.window.windowHandle(), Qt::Key_Return); }, 1},
         {"leaving with the field's signals blocked",
          [&] {
              const QSignalBlocker quiet(shown.field);
