@@ -363,13 +363,17 @@ TEST(WindowUndo, ThePeopleStripFollowsTheNamesGivenOnThePeoplePage) {
     ASSERT_TRUE(processEventsUntil(
         [&] { return people.peopleController && people.peopleController->clusters.size() == 1; }, 60s));
     ClusterRow* group = nullptr;
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            for (QWidget* view : people.peopleController->arrangedViews())
-                if (auto* row = dynamic_cast<ClusterRow*>(view); row != nullptr && row->isVisible()) group = row;
-            return group != nullptr;
-        },
-        60s));
+    const auto groupShown = [&] {
+        group = nullptr;
+        for (QWidget* view : people.peopleController->arrangedViews())
+            if (auto* row = dynamic_cast<ClusterRow*>(view); row != nullptr && row->isVisible()) group = row;
+        return group != nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil(groupShown, 60s));
+    // The library's own reload, answered later, shows the page again and
+    // makes its rows anew: the row typed into is one the last answer made.
+    window.service.drain();
+    ASSERT_TRUE(processEventsUntil(groupShown, 60s));
     QTest::mouseClick(group->field, Qt::LeftButton);
     QTest::keyClicks(QApplication::focusWidget(), "Marta");
     // The Edit menu opened over the field is for the typing: it names
