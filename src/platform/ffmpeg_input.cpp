@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 extern "C" {
@@ -61,6 +63,9 @@ void quietFFmpeg() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
+struct AVFreeDeleter {
+    void operator()(void* memory) const { av_free(memory); }
+};
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
 };
@@ -197,7 +202,6 @@ FFmpegVideoDecoder::FFmpegVideoDecoder(const FFmpegInput& input, int stream, int
 
 FFmpegVideoDecoder::~FFmpegVideoDecoder() {
     av_frame_free(&frame_);
-    sws_freeContext(scaler_);
     avcodec_free_context(&codec_);
 }
 
@@ -233,15 +237,45 @@ Picture FFmpegVideoDecoder::picture(const AVFrame& frame, std::int64_t maxSize) 
     const double scale = longer > maxSize ? static_cast<double>(std::max<std::int64_t>(maxSize, 1)) / longer : 1.0;
     const int width = std::max(1, static_cast<int>(std::lround(frame.width * scale)));
     const int height = std::max(1, static_cast<int>(std::lround(frame.height * scale)));
-    scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), width,
-                                   height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
-    if (!scaler_) throw MediaError::unreadable(input_.file(), "unsupported picture format");
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
-    std::uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
-    const int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    std::optional<Picture> picture = scaler_.picture(frame, width, height);
+    if (!picture) throw MediaError::unreadable(input_.file(), "unsupported picture format");
     constexpr int orientationOfTurns[4] = {1, 6, 3, 8};
-    return StillCodec::oriented(Picture(width, height, std::move(rgba)), orientationOfTurns[quarterTurns_]);
+    return StillCodec::oriented(std::move(*picture), orientationOfTurns[quarterTurns_]);
+}
+
+RgbaScaler::~RgbaScaler() { sws_freeContext(context_); }
+
+RgbaScaler::Layout RgbaScaler::layout(int width, int height) {
+    // The widest vector FFmpeg uses, AVX-512's: its x86 conversion to RGBA
+    // stores 16 pixels at a time, up to 60 bytes past a row's last pixel.
+    constexpr int vector = 64;
+    const int stride = (width * 4 + vector - 1) / vector * vector;
+    return {stride, static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) + vector};
+}
+
+bool RgbaScaler::scale(const AVFrame& frame, int width, int height, std::span<std::uint8_t> destination) {
+    const Layout layout = RgbaScaler::layout(width, height);
+    if (destination.size() < layout.bytes) throw std::invalid_argument("destination smaller than the scaler's layout");
+    context_ = sws_getCachedContext(context_, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
+                                    width, height, AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr, nullptr);
+    if (!context_) return false;
+    std::uint8_t* planes[4] = {destination.data(), nullptr, nullptr, nullptr};
+    const int strides[4] = {layout.stride, 0, 0, 0};
+    sws_scale(context_, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    return true;
+}
+
+std::optional<Picture> RgbaScaler::picture(const AVFrame& frame, int width, int height) {
+    const Layout layout = RgbaScaler::layout(width, height);
+    // av_malloc aligns the start as the scaler's vectors want it.
+    const std::unique_ptr<std::uint8_t, AVFreeDeleter> scaled(static_cast<std::uint8_t*>(av_malloc(layout.bytes)));
+    if (!scaled) throw std::bad_alloc();
+    if (!scale(frame, width, height, std::span(scaled.get(), layout.bytes))) return std::nullopt;
+    const auto row = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> rgba(row * static_cast<std::size_t>(height));
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+        std::memcpy(rgba.data() + y * row, scaled.get() + y * static_cast<std::size_t>(layout.stride), row);
+    return Picture(width, height, std::move(rgba));
 }
 
 bool decodeMonoAudio(const FFmpegInput& input, int sampleRate,

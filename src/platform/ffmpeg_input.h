@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -67,6 +69,38 @@ private:
     AVFormatContext* context_ = nullptr;
 };
 
+// Converts decoded pictures to RGBA, keeping its scaler for the next
+// picture of the same size and format.
+class RgbaScaler {
+public:
+    // Where a picture is written: rows `stride` bytes apart, `bytes` in all.
+    // The scaler stores whole vectors, which run past the last pixel of a
+    // row and of the picture: each row takes a whole number of the widest
+    // vector and one more follows the last row.
+    struct Layout {
+        int stride = 0;
+        std::size_t bytes = 0;
+    };
+    static Layout layout(int width, int height);
+
+    RgbaScaler() = default;
+    ~RgbaScaler();
+    RgbaScaler(const RgbaScaler&) = delete;
+    RgbaScaler& operator=(const RgbaScaler&) = delete;
+
+    // Writes the frame, scaled to width x height, into
+    // layout(width, height).bytes; false when its format is not one the
+    // scaler reads. Throws std::invalid_argument when the destination is
+    // smaller.
+    bool scale(const AVFrame& frame, int width, int height, std::span<std::uint8_t> destination);
+    // The frame scaled to width x height; nothing when its format is not one
+    // the scaler reads.
+    std::optional<Picture> picture(const AVFrame& frame, int width, int height);
+
+private:
+    SwsContext* context_ = nullptr;
+};
+
 // A decoder of one video stream that hands on its pictures as RGBA bytes,
 // scaled to fit a square and turned upright by the stream's display matrix.
 class FFmpegVideoDecoder {
@@ -99,7 +133,7 @@ private:
     int quarterTurns_ = 0; // clockwise
     AVCodecContext* codec_ = nullptr;
     AVFrame* frame_ = nullptr; // reused for every picture
-    SwsContext* scaler_ = nullptr;
+    RgbaScaler scaler_;
 };
 
 // Decodes the first audio stream to 16-bit mono at the rate and hands the
