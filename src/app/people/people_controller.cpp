@@ -157,6 +157,8 @@ PersonRow::PersonRow(const Person& person, std::optional<FaceID> representative)
 void PersonRow::commitName() {
     const QString typed = trimmedTyped(*name);
     if (!typed.isEmpty() && !canonicallyEqual(typed.toStdString(), person.name)) {
+        // Sent, the name is no longer typing to keep through a rebuild.
+        name->setModified(false);
         if (onRename) onRename(typed);
         return;
     }
@@ -305,7 +307,8 @@ QWidget* PeopleController::typedRow(bool facesOn) const {
         const bool listedAgain =
             facesOn && (listedIn<PersonRow>(view, people) ||
                         (!scanning && (listedIn<ClusterRow>(view, clusters) || listedIn<VoiceRow>(view, voices))));
-        return listedAgain || input->field->text() != input->untouched ? view : nullptr;
+        const bool typed = input->field->isModified() && input->field->text() != input->untouched;
+        return listedAgain || typed ? view : nullptr;
     }
     return nullptr;
 }
@@ -362,7 +365,7 @@ FaceImageRequest PeopleController::imageRequest() const {
 void PeopleController::wire(PersonRow& row, const Person& listed) {
     const PageReach self(reach_);
     // Nothing typed: the name shows as listed now.
-    if (row.name->text() == qt(row.person.name)) row.name->setText(qt(listed.name));
+    if (!row.name->isModified()) row.name->setText(qt(listed.name));
     row.person = listed;
     row.count->setText(qt(personCountText(listed)));
     row.onRename = [self, id = listed.id](const QString& name) {

@@ -158,6 +158,42 @@ TEST(PeopleTyping, ANameForAGroupThatWentIsSaidNotGivenAndEscapeDropsOne) {
     EXPECT_EQ(window.people(), "Bea;");
 }
 
+// A person renamed with the name of another while footage comes: the
+// field keeps what is typed through the rebuild, and Return joins the two,
+// the row going with the person it named and nothing said against it.
+TEST(PeopleTyping, APersonRenamedWhileFootageIsAddedJoinsTheNamedOne) {
+    TypingWindow window;
+    const std::vector<FaceID> faces =
+        window.addFootage("A.mov", IndexState::indexed, {near(1, 2), near(1, 3), near(6, 2), near(6, 3)});
+    window.service.thread.run([&] {
+        namePerson(*window.service.studio, {faces[0], faces[1]}, "Ann");
+        namePerson(*window.service.studio, {faces[2], faces[3]}, "Bea");
+    });
+    window.choose("openPeople");
+    window.service.drain();
+    std::vector<PersonRow*> named;
+    ASSERT_TRUE(processEventsUntil([&] {
+        named.clear();
+        for (QWidget* view : window.peoplePage().arrangedViews())
+            if (auto* row = dynamic_cast<PersonRow*>(view); row != nullptr && row->isVisible()) named.push_back(row);
+        return named.size() == 2;
+    }));
+    const QPointer<QLineEdit> field = &window.clickInto(*named.front()->name);
+    window.press(Qt::Key_A, Qt::ControlModifier);
+    window.type("Be");
+
+    window.addFootage("B.mov", IndexState::indexed);
+    ASSERT_TRUE(processEventsUntil([&] { return window.peoplePage().status->text().contains("2 clips"); }));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    window.type("a");
+    window.press(Qt::Key_Return);
+    EXPECT_TRUE(processEventsUntil([&] { return window.peoplePage().people.size() == 1; }));
+    EXPECT_EQ(window.people(), "Bea;");
+    EXPECT_EQ(window.peoplePage().hint->text(), QString("Type a name that already exists to join that person."));
+    EXPECT_TRUE(processEventsUntil([&] { return !field; })) << "the row went with Ann";
+}
+
 // The menu bar taken with Alt while a name is typed, the page rebuilt as
 // footage comes, then a click elsewhere on the page: the row waits for the
 // keys the bar holds for it, and the click ends its editing, naming the
