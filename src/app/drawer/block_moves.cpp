@@ -198,15 +198,17 @@ void DrawerController::dropShot(const Stack& stack, ShotID shot, double in, doub
 
 void DrawerController::commitTarget() {
     if (!state.currentStack()) return;
-    const QString shown = shownTarget(state.currentStack());
     const TypedTarget typed = typedTarget(views.targetField->text());
-    // The shown text rounds the stored target down to whole seconds: left
-    // as it was, it must not store the rounded value.
-    const bool untouched = views.targetField->text() == shown;
-    if (!untouched && typed.refused)
-        views.targetField->setText(shown);
-    else if (!untouched && typed.seconds != state.currentStack()->targetSeconds)
+    // Left as shown, the text rounds the stored target down to whole
+    // seconds: it must not store the rounded value. The field shows the
+    // target again, as a reload while it was typed in may have changed it.
+    if (views.targetField->isModified() && !typed.refused && typed.seconds != state.currentStack()->targetSeconds)
         setTarget(*state.currentStack(), typed.seconds);
+    else
+        views.targetField->setText(shownTarget(state.currentStack()));
+    // Ended by a click elsewhere, the editing leaves the keyboard where the
+    // click put it.
+    if (!views.targetField->hasFocus()) return;
     // Giving the keyboard back ends the editing a second time.
     const QSignalBlocker quiet(views.targetField);
     refocusContent(*views.targetField);

@@ -13,6 +13,7 @@
 #include "app/keys/keymap_center.h"
 #include "app/kit/library_readings.h"
 #include "app/kit/theme.h"
+#include "app/kit/when_edited.h"
 #include "app/link/studio_link.h"
 #include "app/pieces/thumbnail_cache.h"
 #include "core/stacks/stack_commands.h"
@@ -49,7 +50,9 @@ void DrawerController::refreshChrome() {
     views.progress->update();
     const std::optional<double> target = state.currentStack() ? state.currentStack()->targetSeconds : std::nullopt;
     views.timeLabel->setText(drawerTimeText(views.progress->elapsed, total, target.has_value()));
-    views.targetField->setText(target ? QString("Target ") + formatDuration(*target).c_str() : QString());
+    // What is being typed stays; the target shows once the editing ends.
+    if (!stillEditing(*views.targetField))
+        views.targetField->setText(target ? QString("Target ") + formatDuration(*target).c_str() : QString());
     views.progress->target = target;
     views.progress->update();
     // The strip follows the selects at once; their pictures follow the load.

@@ -103,11 +103,12 @@ StackCellDelegate::StackCellDelegate(StackListModel& model, QObject* parent)
     : QStyledItemDelegate(parent), model_(model) {
     connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
         // The field being let go of ends no edit again: Escape dropped
-        // what it held, or it was given already. The keyboard goes back
-        // once the view has let go of it.
+        // what it held, or it was given already. The keyboard it holds goes
+        // back once the view has let go of it; ended by a click elsewhere,
+        // the editing leaves the keyboard where the click put it.
         if (editor != nullptr) {
             editor->blockSignals(true);
-            if (QWidget* list = editor->parentWidget())
+            if (QWidget* list = editor->parentWidget(); list != nullptr && editor->hasFocus())
                 QMetaObject::invokeMethod(
                     list, [list] { refocusContent(*list); }, Qt::QueuedConnection);
         }

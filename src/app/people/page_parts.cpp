@@ -111,23 +111,22 @@ void RowList::appendView(QWidget* view, bool stretched) {
     view->show();
 }
 
-void RowList::clear(QWidget* kept) {
+void RowList::clear(const std::vector<QWidget*>& kept) {
+    const auto isKept = [&kept](const QWidget* view) { return std::ranges::find(kept, view) != kept.end(); };
     // A made row hidden with the keyboard would hand it down the list, and
     // the scroll area would follow it row by row to the list's end: the area
     // holds the keyboard instead, and the list stays where the user was. The
     // rows going say nothing as the keyboard leaves them.
-    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && isAncestorOf(focus)) {
+    if (QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && isAncestorOf(focus) && std::ranges::none_of(kept, [focus](const QWidget* view) {
+            return view != nullptr && view->isAncestorOf(focus);
+        })) {
         for (const Place& place : places)
-            if (place.view != nullptr && place.view != kept) silence(*place.view);
+            if (place.view != nullptr && !isKept(place.view)) silence(*place.view);
         scroll.setFocus(Qt::OtherFocusReason);
     }
-    for (Place& place : places) {
-        if (place.view == nullptr) continue;
-        if (place.view == kept)
-            place.view->hide();
-        else
-            drop(place.view);
-    }
+    for (const Place& place : places)
+        if (place.view != nullptr && !isKept(place.view)) drop(place.view);
     places.clear();
 }
 

@@ -61,9 +61,10 @@ public:
     // A view that is already made, such as one kept across a refill.
     void appendView(QWidget* view, bool stretched);
     // Empties the list. The made views go on the next turn, saying nothing
-    // more; `kept` is only hidden and taken out, for the caller to place
-    // again.
-    void clear(QWidget* kept = nullptr);
+    // more; the `kept` ones are only taken out, shown as they were and
+    // with the keyboard if they held it, for the caller to place again or
+    // hide.
+    void clear(const std::vector<QWidget*>& kept = {});
     // The views made now, top to bottom.
     std::vector<QWidget*> madeViews() const;
     // Makes the rows near what is shown, and lays the list out.

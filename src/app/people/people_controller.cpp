@@ -3,13 +3,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 #include <utility>
 
 #include "app/kit/system_symbols.h"
@@ -82,6 +84,33 @@ QPixmap voiceGlyph() {
     return glyph;
 }
 
+// A row's name field and what it shows while nothing is typed in it.
+struct NameInput {
+    QLineEdit* field = nullptr;
+    QString untouched;
+};
+
+std::optional<NameInput> nameInput(QWidget* view) {
+    if (auto* row = dynamic_cast<PersonRow*>(view)) return NameInput{row->name, qt(row->person.name)};
+    if (auto* row = dynamic_cast<ClusterRow*>(view)) return NameInput{row->field, {}};
+    if (auto* row = dynamic_cast<VoiceRow*>(view)) return NameInput{row->field, {}};
+    return std::nullopt;
+}
+
+// Whether a kept row stands for what is listed now. A group takes in new
+// faces as footage comes, so it is known by the face the row shows.
+bool standsFor(const PersonRow& row, const Person& listed) { return row.person.id == listed.id; }
+bool standsFor(const ClusterRow& row, const FaceCluster& listed) {
+    return std::ranges::find(listed.faces, row.representative) != listed.faces.end();
+}
+bool standsFor(const VoiceRow& row, const UnnamedVoice& listed) { return row.voice.key == listed.voice.key; }
+
+template <class Row, class Entry>
+bool listedIn(QWidget* view, const std::vector<Entry>& listed) {
+    const auto* row = dynamic_cast<const Row*>(view);
+    return row != nullptr && std::ranges::any_of(listed, [row](const Entry& entry) { return standsFor(*row, entry); });
+}
+
 } // namespace
 
 std::string personCountText(const Person& person) {
@@ -128,6 +157,8 @@ PersonRow::PersonRow(const Person& person, std::optional<FaceID> representative)
 void PersonRow::commitName() {
     const QString typed = trimmedTyped(*name);
     if (!typed.isEmpty() && !canonicallyEqual(typed.toStdString(), person.name)) {
+        // Sent, the name is no longer typing to keep through a rebuild.
+        name->setModified(false);
         if (onRename) onRename(typed);
         return;
     }
@@ -171,7 +202,7 @@ void ClusterRow::requestThumbnail() {
 
 VoiceRow::VoiceRow(const UnnamedVoice& voice)
     : field(nameField({}, "Who is " + qt(voice.voice.display()) + "?")), count(countLabel(90)), glyph(new QLabel),
-      show(inlineButton("Show", Theme::accent(), "Search for where this voice is heard")) {
+      show(inlineButton("Show", Theme::accent(), "Search for where this voice is heard")), voice(voice.voice) {
     QHBoxLayout* layout = rowLayout(*this);
     count->setText(qt(voiceCountText(voice)));
     glyph->setFixedSize(rowThumbSide, rowThumbSide);
@@ -239,6 +270,17 @@ PeopleController::~PeopleController() = default;
 
 bool PeopleController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) placeEmpty();
+    // Escape in a row's name field is the field's, whatever else the window
+    // binds it to.
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if ((override || event->type() == QEvent::KeyPress) && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier)
+        for (QWidget* view : rows->madeViews())
+            if (const std::optional<NameInput> input = nameInput(view); input && input->field == watched) {
+                event->accept();
+                if (!override) dropTyped(*view);
+                return true;
+            }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -258,22 +300,36 @@ QWidget* PeopleController::sectionHeader(const QString& text) {
     return title;
 }
 
+QWidget* PeopleController::typedRow(bool facesOn) const {
+    for (QWidget* view : rows->madeViews()) {
+        const std::optional<NameInput> input = nameInput(view);
+        if (!input || !stillEditing(*input->field)) continue;
+        const bool listedAgain =
+            facesOn && (listedIn<PersonRow>(view, people) ||
+                        (!scanning && (listedIn<ClusterRow>(view, clusters) || listedIn<VoiceRow>(view, voices))));
+        const bool typed = input->field->isModified() && input->field->text() != input->untouched;
+        return listedAgain || typed ? view : nullptr;
+    }
+    return nullptr;
+}
+
 void PeopleController::rebuild(bool facesOn) {
-    FaceReviewStrip* kept = review ? review->strip.data() : nullptr;
-    // The review keeps the keys across a rebuild.
-    QPointer<QWidget> focused = QApplication::focusWidget();
-    if (kept == nullptr || focused == nullptr || !kept->isAncestorOf(focused)) focused = nullptr;
-    const auto fillRows = qScopeGuard([this, focused] {
-        rows->fill();
-        if (focused && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
-    });
-    rows->clear(kept);
+    FaceReviewStrip* strip = review ? review->strip.data() : nullptr;
+    QWidget* typing = typedRow(facesOn);
+    unlisted_ = nullptr;
+    rows->clear({strip, typing});
     showEmptyText(facesOn);
-    if (!facesOn) return;
-    appendPeople(kept);
-    if (scanning) return;
-    appendClusters();
-    appendVoices();
+    appendPeople(facesOn, strip, typing);
+    appendClusters(facesOn && !scanning, typing);
+    appendVoices(facesOn && !scanning, typing);
+    if (typing != nullptr) empty->hide();
+    if (const std::vector<QWidget*> made = rows->madeViews();
+        strip != nullptr && std::ranges::find(made, strip) == made.end()) {
+        // Hidden with the keyboard, it would hand it on down the window.
+        if (strip->isAncestorOf(QApplication::focusWidget())) scroll->setFocus(Qt::OtherFocusReason);
+        strip->hide();
+    }
+    rows->fill();
 }
 
 void PeopleController::showEmptyText(bool facesOn) {
@@ -306,72 +362,170 @@ FaceImageRequest PeopleController::imageRequest() const {
     };
 }
 
-void PeopleController::appendPeople(FaceReviewStrip* kept) {
-    if (people.empty()) return;
-    appendTitle("Named");
+void PeopleController::wire(PersonRow& row, const Person& listed) {
     const PageReach self(reach_);
-    const FaceImageRequest imageOf = imageRequest();
-    for (const Person& person : people) {
-        const auto shown = representatives.find(person.id);
-        const std::optional<FaceID> representative =
-            shown == representatives.end() ? std::nullopt : std::optional<FaceID>(shown->second);
-        rows->append(personKind, true, [self, person, representative, imageOf] {
-            auto* row = new PersonRow(person, representative);
-            row->onRename = [self, id = person.id](const QString& name) {
-                if (self && self->actions.onRename) self->actions.onRename(id, name);
-            };
-            row->onShow = [self, person] {
-                if (self && self->actions.onShow) self->actions.onShow(person);
-            };
-            row->onReview = [self, person] {
-                if (self && self->actions.onReview) self->actions.onReview(person);
-            };
-            row->onDelete = [self, id = person.id] {
-                if (self && self->actions.onDeletePerson) self->actions.onDeletePerson(id);
-            };
-            row->onThumbnail = imageOf;
-            row->requestThumbnail();
-            return row;
-        });
-        if (kept != nullptr && review->person == person.id) rows->appendView(kept, true);
+    // Nothing typed: the name shows as listed now.
+    if (!row.name->isModified()) row.name->setText(qt(listed.name));
+    row.person = listed;
+    row.count->setText(qt(personCountText(listed)));
+    row.onRename = [self, id = listed.id](const QString& name) {
+        if (self && self->actions.onRename) self->actions.onRename(id, name);
+    };
+    row.onShow = [self, listed] {
+        if (self && self->actions.onShow) self->actions.onShow(listed);
+    };
+    row.onReview = [self, listed] {
+        if (self && self->actions.onReview) self->actions.onReview(listed);
+    };
+    row.onDelete = [self, id = listed.id] {
+        if (self && self->actions.onDeletePerson) self->actions.onDeletePerson(id);
+    };
+    row.name->installEventFilter(this);
+}
+
+void PeopleController::wire(ClusterRow& row, const FaceCluster& listed) {
+    const PageReach self(reach_);
+    row.count->setText(qt(plural(std::int64_t(listed.faces.size()), "face")));
+    row.onName = [self, faces = listed.faces](const QString& name) {
+        if (self && self->actions.onName) self->actions.onName(faces, name);
+    };
+    row.onDismiss = [self, faces = listed.faces] {
+        if (self && self->actions.onDismissCluster) self->actions.onDismissCluster(faces);
+    };
+    row.field->installEventFilter(this);
+}
+
+void PeopleController::wire(VoiceRow& row, const UnnamedVoice& listed) {
+    const PageReach self(reach_);
+    row.count->setText(qt(voiceCountText(listed)));
+    row.onName = [self, turns = listed.turns](const QString& name) {
+        if (self && self->actions.onNameVoice) self->actions.onNameVoice(turns, name);
+    };
+    row.onShow = [self, listed] {
+        if (self && self->actions.onShowVoice) self->actions.onShowVoice(listed);
+    };
+    row.field->installEventFilter(this);
+}
+
+void PeopleController::wireGone(QWidget& row) {
+    const PageReach self(reach_);
+    const auto gone = [self](const char* what) {
+        return [self, what](const QString& name) {
+            if (self) self->sayGone(name, what);
+        };
+    };
+    if (auto* person = dynamic_cast<PersonRow*>(&row)) {
+        person->onRename = [self, person, said = gone("person")](const QString& name) {
+            // Given up, the name goes with the row.
+            person->name->setText(qt(person->person.name));
+            said(name);
+        };
+        person->onShow = person->onReview = person->onDelete = [] {};
+    } else if (auto* group = dynamic_cast<ClusterRow*>(&row)) {
+        group->onName = gone("group");
+        group->onDismiss = [] {};
+    } else if (auto* voice = dynamic_cast<VoiceRow*>(&row)) {
+        voice->onName = gone("voice");
+        voice->onShow = [] {};
     }
 }
 
-void PeopleController::appendClusters() {
-    if (clusters.empty()) return;
+void PeopleController::sayGone(const QString& name, const char* what) {
+    // The row goes; the sentence stays to be read.
+    rebuild(facesSwitch->isChecked());
+    hint->setText(QString::fromUtf8("\u201C") + name + QString::fromUtf8("\u201D was not given: the ") + what +
+                  " it was typed for is gone.");
+    hint->show();
+}
+
+void PeopleController::dropTyped(QWidget& row) {
+    const std::optional<NameInput> input = nameInput(&row);
+    if (!input) return;
+    input->field->setText(input->untouched);
+    // Leaving the field ends its editing with nothing typed: nothing is
+    // named.
+    scroll->setFocus(Qt::OtherFocusReason);
+    if (&row == unlisted_) rebuild(facesSwitch->isChecked());
+}
+
+void PeopleController::appendPeople(bool shown, FaceReviewStrip* strip, QWidget* typing) {
+    auto* kept = dynamic_cast<PersonRow*>(typing);
+    if ((!shown || people.empty()) && kept == nullptr) return;
+    appendTitle("Named");
+    const PageReach self(reach_);
+    const FaceImageRequest imageOf = imageRequest();
+    for (const Person& person : shown ? std::span<const Person>(people) : std::span<const Person>()) {
+        if (kept != nullptr && standsFor(*kept, person)) {
+            wire(*kept, person);
+            rows->appendView(std::exchange(kept, nullptr), true);
+        } else {
+            const auto found = representatives.find(person.id);
+            const std::optional<FaceID> representative =
+                found == representatives.end() ? std::nullopt : std::optional<FaceID>(found->second);
+            rows->append(personKind, true, [self, person, representative, imageOf] {
+                auto* row = new PersonRow(person, representative);
+                self->wire(*row, person);
+                row->onThumbnail = imageOf;
+                row->requestThumbnail();
+                return row;
+            });
+        }
+        if (strip != nullptr && review->person == person.id) rows->appendView(strip, true);
+    }
+    if (kept == nullptr) return;
+    if (shown) wireGone(*kept);
+    unlisted_ = kept;
+    rows->appendView(kept, true);
+}
+
+void PeopleController::appendClusters(bool shown, QWidget* typing) {
+    auto* kept = dynamic_cast<ClusterRow*>(typing);
+    if ((!shown || clusters.empty()) && kept == nullptr) return;
     appendTitle("Not named yet");
     const PageReach self(reach_);
     const FaceImageRequest imageOf = imageRequest();
-    for (const FaceCluster& cluster : clusters)
+    for (const FaceCluster& cluster : shown ? std::span<const FaceCluster>(clusters) : std::span<const FaceCluster>()) {
+        if (kept != nullptr && standsFor(*kept, cluster)) {
+            wire(*kept, cluster);
+            rows->appendView(std::exchange(kept, nullptr), true);
+            continue;
+        }
         rows->append(clusterKind, true, [self, cluster, imageOf] {
             auto* row = new ClusterRow(cluster);
-            row->onName = [self, faces = cluster.faces](const QString& name) {
-                if (self && self->actions.onName) self->actions.onName(faces, name);
-            };
-            row->onDismiss = [self, faces = cluster.faces] {
-                if (self && self->actions.onDismissCluster) self->actions.onDismissCluster(faces);
-            };
+            self->wire(*row, cluster);
             row->onThumbnail = imageOf;
             row->requestThumbnail();
             return row;
         });
+    }
+    if (kept == nullptr) return;
+    // Held back while scanning, the group names the faces it showed.
+    if (shown) wireGone(*kept);
+    unlisted_ = kept;
+    rows->appendView(kept, true);
 }
 
-void PeopleController::appendVoices() {
-    if (voices.empty()) return;
+void PeopleController::appendVoices(bool shown, QWidget* typing) {
+    auto* kept = dynamic_cast<VoiceRow*>(typing);
+    if ((!shown || voices.empty()) && kept == nullptr) return;
     appendTitle("Voices not named yet");
     const PageReach self(reach_);
-    for (const UnnamedVoice& voice : voices)
+    for (const UnnamedVoice& voice : shown ? std::span<const UnnamedVoice>(voices) : std::span<const UnnamedVoice>()) {
+        if (kept != nullptr && standsFor(*kept, voice)) {
+            wire(*kept, voice);
+            rows->appendView(std::exchange(kept, nullptr), true);
+            continue;
+        }
         rows->append(voiceKind, true, [self, voice] {
             auto* row = new VoiceRow(voice);
-            row->onName = [self, turns = voice.turns](const QString& name) {
-                if (self && self->actions.onNameVoice) self->actions.onNameVoice(turns, name);
-            };
-            row->onShow = [self, voice] {
-                if (self && self->actions.onShowVoice) self->actions.onShowVoice(voice);
-            };
+            self->wire(*row, voice);
             return row;
         });
+    }
+    if (kept == nullptr) return;
+    if (shown) wireGone(*kept);
+    unlisted_ = kept;
+    rows->appendView(kept, true);
 }
 
 void PeopleController::showReview(const Person& person, const std::vector<FaceReviewItem>& items) {

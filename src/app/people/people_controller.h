@@ -53,7 +53,9 @@ public:
     QPushButton* const show;
     QPushButton* const review;
     QPushButton* const remove;
-    const Person person;
+    // The person as last listed: a row being typed in is kept through a
+    // rebuild, and takes the person's record as it comes then.
+    Person person;
     std::function<void(const QString&)> onRename;
     std::function<void()> onShow;
     std::function<void()> onReview;
@@ -99,6 +101,8 @@ public:
     QPushButton* const show;
     std::function<void(const QString&)> onName;
     std::function<void()> onShow;
+    // The voice it names: a row kept through a rebuild is known by it.
+    const Voice voice;
 
     void commitTypedName();
 };
@@ -156,7 +160,12 @@ public:
 
     // Throws the rows away and makes them again from the data: nothing
     // while faces are off, the named people while scanning, and otherwise
-    // the groups and voices too.
+    // the groups and voices too. A row whose name is being typed is kept,
+    // with its text and the keyboard, until the editing ends (Return or
+    // leaving it names, Escape drops): in the place of what it names when
+    // that is listed again, else at the end of its section, where ending
+    // the editing says that what it named is gone rather than naming it.
+    // A row listed again keeps the keyboard even with nothing typed.
     void rebuild(bool facesOn);
     // Opens the person's review under their row, or reuses it, and gives it
     // the faces to ask about.
@@ -176,15 +185,31 @@ protected:
 private:
     void placeEmpty();
     QWidget* sectionHeader(const QString& text);
-    // The blocks of a rebuild, top to bottom.
+    // The blocks of a rebuild, top to bottom; a section not `shown` lists
+    // only the row kept while it is typed in.
     void showEmptyText(bool facesOn);
     void appendTitle(const char* text);
-    void appendPeople(FaceReviewStrip* kept);
-    void appendClusters();
-    void appendVoices();
+    void appendPeople(bool shown, FaceReviewStrip* strip, QWidget* typing);
+    void appendClusters(bool shown, QWidget* typing);
+    void appendVoices(bool shown, QWidget* typing);
+    // The row whose name is being typed, to keep through a rebuild.
+    QWidget* typedRow(bool facesOn) const;
+    // The row's callbacks and count for what it names as listed now.
+    void wire(PersonRow& row, const Person& listed);
+    void wire(ClusterRow& row, const FaceCluster& listed);
+    void wire(VoiceRow& row, const UnnamedVoice& listed);
+    // A kept row whose person, group or voice is no longer listed: ending
+    // its editing says so instead of naming anything.
+    void wireGone(QWidget& row);
+    void sayGone(const QString& name, const char* what);
+    // Escape in a row's name field: what the row showed comes back and the
+    // keyboard goes to the list.
+    void dropTyped(QWidget& row);
     // Asks for a face's picture while the page lives.
     FaceImageRequest imageRequest() const;
 
+    // The kept row placed where nothing listed stands for it.
+    QPointer<QWidget> unlisted_;
     // How the rows' callbacks reach the page: it goes with the page's
     // fields, before the child widgets do, so a row being typed in, which
     // commits its name as the focus leaves it then, reaches nothing.

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
+#include <string>
 
 #include "app/drawer/drawer_grip.h"
 #include "app/drawer/selects_filmstrip.h"
@@ -13,12 +15,15 @@
 #include "app/kit/segmented_control.h"
 #include "app/kit/status_line.h"
 #include "app/kit/theme.h"
+#include "app/search/query_field.h"
+#include "core/stacks/stack_commands.h"
 #include "drawer_fixture.h"
 
 namespace tarnix {
 namespace {
 
 using testing::DrawerStudio;
+using testing::probe;
 
 TEST(DrawerController, StartsAsAClosedStripWithProportionalBlocks) {
     DrawerStudio studio;
@@ -218,6 +223,86 @@ TEST(DrawerController, AMenuOpenedOverAFieldLeavesTheTypingToIt) {
     EXPECT_NE(QApplication::focusWidget(), &target);
     EXPECT_EQ(window.stored().targetSeconds, std::nullopt);
     EXPECT_EQ(window.undoStep(), "Rename Stack");
+}
+
+// The drawer's two fields, each opened as a person opens it: the stack's
+// name by Ctrl+Alt+R, the target by a click once the drawer is open.
+struct DrawerField {
+    const char* name;
+    const char* typed;
+    // Returns the field, with the keyboard.
+    std::function<QLineEdit*(testing::DrawerWindow&)> open;
+    // A change of the stack made elsewhere, and the drawer showing it.
+    std::function<void(Studio&, StackID)> elsewhere;
+    std::function<bool(const DrawerController&)> shown;
+    // What was typed reached the studio.
+    std::function<bool(const Stack&)> given;
+};
+
+const DrawerField drawerFields[] = {
+    {"the target", "1:30",
+     [](testing::DrawerWindow& window) {
+         probe(window.main()).drawerPane().setExpanded(true);
+         QLineEdit& target = *window.drawer.views.targetField;
+         EXPECT_TRUE(testing::processEventsUntil([&] { return window.clickable(target); }));
+         window.click(target);
+         return &target;
+     },
+     [](Studio& studio, StackID stack) { renameStack(studio, stack, "Elsewhere"); },
+     [](const DrawerController& drawer) { return drawer.views.titleLabel->text() == "Elsewhere"; },
+     [](const Stack& stored) { return stored.targetSeconds == 90.0; }},
+    {"the stack's name", "Morning",
+     [](testing::DrawerWindow& window) {
+         window.press(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+         EXPECT_TRUE(testing::processEventsUntil([&] { return window.drawer.state.renaming().has_value(); }));
+         return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+     },
+     [](Studio& studio, StackID stack) { setStackTarget(studio, stack, 45.0); },
+     [](const DrawerController& drawer) { return drawer.views.progress->target == 45.0; },
+     [](const Stack& stored) { return stored.name == "Morning"; }},
+};
+
+// A reload that lands while a field is typed in (the stack changed over
+// MCP) leaves the field its text and the keyboard: the letters typed after
+// it join the first, and Return gives the whole.
+TEST(DrawerController, AReloadLeavesAFieldBeingTypedInAsItIs) {
+    for (const DrawerField& field : drawerFields) {
+        SCOPED_TRACE(field.name);
+        testing::DrawerWindow window;
+        const QPointer<QLineEdit> typing = field.open(window);
+        ASSERT_TRUE(typing);
+        ASSERT_EQ(QApplication::focusWidget(), typing);
+        const std::string typed = field.typed;
+        window.type(typed.substr(0, 2).c_str());
+        window.service.thread.run([&] { field.elsewhere(*window.service.studio, window.stack); });
+        ASSERT_TRUE(testing::processEventsUntil([&] { return field.shown(window.drawer); }));
+        ASSERT_TRUE(typing) << "the field was closed";
+        EXPECT_EQ(QApplication::focusWidget(), typing);
+        EXPECT_EQ(typing->text().toStdString(), typed.substr(0, 2));
+        window.type(typed.substr(2).c_str());
+        EXPECT_EQ(typing->text().toStdString(), typed);
+        window.press(Qt::Key_Return);
+        EXPECT_TRUE(testing::processEventsUntil([&] { return field.given(window.stored()); }));
+    }
+}
+
+// The menu bar taken with Alt while a field is typed in, then a click on
+// another control: the click ends the editing, and what was typed is given.
+TEST(DrawerController, AClickAfterAltEndsTheEditingOfAField) {
+    for (const DrawerField& field : drawerFields) {
+        SCOPED_TRACE(field.name);
+        testing::DrawerWindow window;
+        ASSERT_TRUE(field.open(window));
+        window.type(field.typed);
+        QTest::keyPress(&window.desktop(), Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(&window.desktop(), Qt::Key_Alt);
+        ASSERT_EQ(QApplication::focusWidget(), window.controller.window().findChild<QMenuBar*>());
+        QWidget& query = *probe(window.main()).queryField()->textView;
+        window.click(query);
+        EXPECT_EQ(QApplication::focusWidget(), &query);
+        EXPECT_TRUE(testing::processEventsUntil([&] { return field.given(window.stored()); }))
+            << "stored: " << window.stored().name << ", " << window.stored().targetSeconds.value_or(-1);
+    }
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "store/usage.h"
 #include "support/patience.h"
 #include "support/scoped_variable.h"
+#include "support/test_adapters.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix::testing {
@@ -153,9 +154,10 @@ struct DrawerStudio {
 };
 
 // The main window as the application builds it, menu bar and keymap
-// included, over a studio whose one project holds the stack "Stack 1" and
-// an empty history: shown, active, its drawer loaded, the keys in the work
-// area. Keys and clicks go to the window as the desktop sends them.
+// included, over a studio (of the given analyzers) whose one project holds
+// the stack "Stack 1" and an empty history: shown, active, its drawer
+// loaded, the keys in the work area. Keys and clicks go to the window as
+// the desktop sends them.
 struct DrawerWindow {
     // Nothing at the end of the chain takes an item.
     struct Nobody final : Responder {
@@ -174,7 +176,8 @@ struct DrawerWindow {
     MainMenu menus{chain, loops.makeMenus()};
     DrawerController& drawer = *probe(main()).drawer();
 
-    DrawerWindow() {
+    DrawerWindow() : DrawerWindow(plainAdapters()) {}
+    explicit DrawerWindow(StudioAdapters adapters) : service(std::move(adapters)) {
         loadShippedKeymap();
         showWithMenus(controller.window(), menus);
         EXPECT_TRUE(processEventsUntil([&] { return main().currentProject().has_value(); }));

@@ -28,6 +28,40 @@
 
 namespace tarnix::testing {
 
+// An indexed video clip of one-second shots in the project, its faces and
+// speakers done unless told.
+inline ClipID addPeopleClip(StudioOnThread& service, ProjectID project, const std::string& name, int shots = 2,
+                            IndexState faces = IndexState::indexed) {
+    return service.thread.run([&] {
+        StudioStore& store = *service.store;
+        const ClipID clip =
+            tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
+        std::vector<NewShot> made;
+        for (int k = 0; k < shots; ++k)
+            made.push_back({{double(k), k + 1.0}, k + 0.5, std::vector<float>(StudioStore::vectorValues)});
+        replaceShots(store, clip, made);
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        updateFaceState(store, clip, faces);
+        updateSpeakerState(store, clip, IndexState::indexed);
+        return clip;
+    });
+}
+
+// Faces of the analyzer's model in the clip at the given embeddings, a
+// second apart; every face of the clip comes back.
+inline std::vector<FaceID> addClipFaces(StudioOnThread& service, ClipID clip,
+                                        const std::vector<std::vector<float>>& embeddings) {
+    return service.thread.run([&] {
+        std::vector<NewFace> made;
+        for (std::size_t k = 0; k < embeddings.size(); ++k)
+            made.push_back({double(k) * 0.01, 0.4, 0.4, 0.2, 0.2, 0.8, embeddings[k]});
+        replaceFaces(*service.store, clip, service.studio->indexer.faces->name(), made);
+        std::vector<FaceID> ids;
+        for (const Face& face : tarnix::faces(*service.store, clip)) ids.push_back(face.id);
+        return ids;
+    });
+}
+
 // The people and rules flows alone over a real studio with a face and a
 // speaker analyzer and one project, current, their host recording. The
 // questions the flows put are recorded and answered from a list (none left:
@@ -72,31 +106,11 @@ struct PeopleWindow {
     // An indexed video clip of one-second shots, its faces and speakers
     // done unless told.
     ClipID addClip(const std::string& name, int shots = 2, IndexState faces = IndexState::indexed) {
-        return run([&](Studio&, StudioStore& store) {
-            const ClipID clip =
-                tarnix::addClip(store, project, "/footage/" + name, std::nullopt, MediaKind::video, std::nullopt)->id;
-            std::vector<NewShot> made;
-            for (int k = 0; k < shots; ++k)
-                made.push_back({{double(k), k + 1.0}, k + 0.5, std::vector<float>(StudioStore::vectorValues)});
-            replaceShots(store, clip, made);
-            setIndexState(store, clip, IndexState::indexed, std::nullopt);
-            updateFaceState(store, clip, faces);
-            updateSpeakerState(store, clip, IndexState::indexed);
-            return clip;
-        });
+        return addPeopleClip(service, project, name, shots, faces);
     }
 
-    // Faces of the analyzer's model at the given embeddings, a second apart.
     std::vector<FaceID> addFaces(ClipID clip, const std::vector<std::vector<float>>& embeddings) {
-        return run([&](Studio& studio, StudioStore& store) {
-            std::vector<NewFace> made;
-            for (std::size_t k = 0; k < embeddings.size(); ++k)
-                made.push_back({double(k) * 0.01, 0.4, 0.4, 0.2, 0.2, 0.8, embeddings[k]});
-            replaceFaces(store, clip, studio.indexer.faces->name(), made);
-            std::vector<FaceID> ids;
-            for (const Face& face : tarnix::faces(store, clip)) ids.push_back(face.id);
-            return ids;
-        });
+        return addClipFaces(service, clip, embeddings);
     }
 
     void settle() { service.drain(); }
