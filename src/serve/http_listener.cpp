@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <asio.hpp>
-#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "serve/http_wire.h"
 
@@ -271,20 +275,32 @@ private:
     bool left_ = false;
 };
 
-// Asio opens its sockets without close-on-exec: a program the application
-// starts (an editor, a relaunched copy, a file opener) would otherwise hold
-// the port and the clients' connections after the application has gone.
-void keepFromChildren(int descriptor) { ::fcntl(descriptor, F_SETFD, FD_CLOEXEC); }
-
 } // namespace
 
+// The listener's sockets are made close-on-exec by the call that makes them,
+// never a moment later: a program the application starts from another
+// thread in between (an editor, a relaunched copy, a file opener) would hold
+// the port or a client's connection after the application has gone. Asio
+// opens and accepts without the flag, so the system is called here.
 void HTTPListener::Engine::accept() {
     if (!acceptor || !acceptor->is_open()) return;
     if (open >= limits.maximumConnections) return awaitPlace();
-    acceptor->async_accept([this](const asio::error_code& error, asio::ip::tcp::socket socket) {
+    acceptor->async_wait(asio::ip::tcp::acceptor::wait_read, [this](const asio::error_code& error) {
         if (error == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
         if (error) return pauseThen(acceptRetryPause);
-        keepFromChildren(socket.native_handle());
+        const int descriptor = ::accept4(acceptor->native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            // The client hung up before its turn, or nobody was waiting after all.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) return accept();
+            return pauseThen(acceptRetryPause);
+        }
+        asio::ip::tcp::socket socket(io);
+        asio::error_code assigned;
+        socket.assign(asio::ip::tcp::v4(), descriptor, assigned);
+        if (assigned) {
+            ::close(descriptor);
+            return pauseThen(acceptRetryPause);
+        }
         auto connection = std::make_shared<HttpConnection>(*this, std::move(socket));
         connection->start();
         if (unfinished.size() >= 2 * limits.maximumConnections)
@@ -352,9 +368,15 @@ std::uint16_t HTTPListener::start(std::uint16_t port, HTTPHandler handler, HTTPS
     asio::ip::tcp::acceptor acceptor(engine.io);
     const asio::ip::tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
     asio::error_code error;
-    acceptor.open(endpoint.protocol(), error);
-    if (error) throw HTTPError::bind(port, "socket: " + error.message());
-    keepFromChildren(acceptor.native_handle());
+    // Non-blocking, so that an accept after a wait whose client has gone
+    // returns rather than waiting for the next one.
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
+    if (descriptor < 0) throw HTTPError::bind(port, "socket: " + std::system_category().message(errno));
+    acceptor.assign(endpoint.protocol(), descriptor, error);
+    if (error) {
+        ::close(descriptor);
+        throw HTTPError::bind(port, "socket: " + error.message());
+    }
     acceptor.set_option(asio::ip::tcp::acceptor::reuse_address(true), error);
     acceptor.bind(endpoint, error);
     if (error) throw HTTPError::bind(port, "bind: " + error.message());

@@ -247,7 +247,8 @@ TEST(FootageFlow, AddingBeforeTheFirstLoadLoadsTheProjectsFirst) {
     // The window's own first load, asked for while the import waits.
     probe(area.main).projects().load();
     ASSERT_TRUE(processEventsUntil([&] { return testing::probe(area.main).importLine()->isVisible(); }));
-    settle(200);
+    // The answers the import and the load still bring, however late.
+    area.service.drain();
     EXPECT_TRUE(probe(area.main).projects().loaded);
     ASSERT_EQ(probe(area.main).projects().all().size(), 2U);
     ASSERT_TRUE(probe(area.main).projects().current);

@@ -84,6 +84,11 @@ struct CommandsArea {
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
     MainViewController* view = nullptr;
     int refreshes = 0;
+    // The answers the search has shown.
+    struct Answers final : SearchFollower {
+        int shown = 0;
+        void answerShown() override { ++shown; }
+    } answers;
     std::vector<Alert> questions;
     // What each question is answered; unset: the button Return presses.
     std::optional<int> answer;
@@ -95,6 +100,7 @@ struct CommandsArea {
         view = new MainViewController(*service.link);
         window->setCentralWidget(view);
         main().setOnProjectsChanged([this] { ++refreshes; });
+        testing::probe(main()).search()->follow(answers);
         commands().alert = [this](const Alert& question) {
             questions.push_back(question);
             return answer.value_or(question.defaultButton);
@@ -346,11 +352,13 @@ TEST(ProjectCommands, RelabelSaysHowManyShotsOrWhyItFailed) {
     // Forced: shots labelled with the vocabulary in force count too.
     for (int round = 0; round < 2; ++round) {
         area.main().showStatus({});
+        const int refreshed = area.refreshes;
         area.choose("Day 1", "Relabel Shots");
         ASSERT_TRUE(processEventsUntil([&] { return !area.status().isEmpty(); }));
         EXPECT_EQ(area.status(), "relabeled 2 shots");
         // Still there after the refresh and search the changed labels bring.
-        settle(1200);
+        const int searched = area.answers.shown;
+        ASSERT_TRUE(processEventsUntil([&] { return area.refreshes > refreshed && area.answers.shown > searched; }));
         EXPECT_EQ(area.status(), "relabeled 2 shots");
     }
     const auto timed =
@@ -503,9 +511,10 @@ TEST(ProjectCommands, RelinkSumsTheChosenFoldersAndTellsFoundFromReadable) {
         }
         PanelAnswers panels([&](const FilePanel&) { return std::optional<QStringList>(chosen); });
         area.perform("relinkMedia");
+        const int searched = area.answers.shown;
         EXPECT_TRUE(processEventsUntil([&] { return area.status() == test.status; })) << area.status().toStdString();
         // The search run after it leaves it to be read.
-        settle(1000);
+        ASSERT_TRUE(processEventsUntil([&] { return area.answers.shown > searched; }));
         EXPECT_EQ(area.status(), test.status);
     }
 }

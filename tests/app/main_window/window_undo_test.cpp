@@ -2,15 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -50,8 +53,10 @@
 #include "domain/base/error.h"
 #include "keep_fixture.h"
 #include "store/faces.h"
+#include "store/rules.h"
 #include "store/settings.h"
 #include "store/stacks.h"
+#include "store/tags.h"
 #include "support/patience.h"
 #include "support/people_fixture.h"
 #include "support/unit_vectors.h"
@@ -221,6 +226,26 @@ std::string tags(UndoWindow& window) {
     for (const std::string& tag : window.viewer.state.loads().tags) shown << tag << ';';
     return shown.str();
 }
+
+// Every status the drawer's line showed, in order.
+class StatusesShown final : public QObject {
+public:
+    explicit StatusesShown(StatusLine& line) : line_(line) { line.installEventFilter(this); }
+
+    bool said(const QString& status) const { return std::ranges::find(shown_, status) != shown_.end(); }
+    std::string all() const { return shown_.join(" | ").toStdString(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        // The line's tool tip carries each status it is given.
+        if (event->type() == QEvent::ToolTipChange) shown_.append(line_.status());
+        return false;
+    }
+
+private:
+    StatusLine& line_;
+    QStringList shown_;
+};
 
 std::string rulesPage(UndoWindow& window) {
     std::ostringstream shown;
@@ -558,15 +583,30 @@ TEST(WindowUndo, ARuleSavedByItsButtonLeavesTheKeysInItsRow) {
         for (const QChar letter : text) QTest::keyClick(&top, letter.toLatin1());
     };
 
+    // The save's status is not held: the search it runs again clears it,
+    // and may do so before the test looks.
+    const StatusesShown statuses(*window.drawer.views.trailingLabel);
+
     QTest::mouseClick(page.addButton, Qt::LeftButton);
     type("clip:beach1");
     QTest::mouseClick(page.ruleRows().front()->value, Qt::LeftButton);
     type("dunes");
     QTest::keyClick(&top, Qt::Key_Return);
-    ASSERT_TRUE(processEventsUntil([&] { return window.status() == "rule applied to 1 clips"; }, 60s));
+    const auto savedAndApplied = [&] {
+        return window.service.thread.run([&] {
+            StudioStore& store = *window.service.store;
+            const std::vector<Rule> stored = rules(store);
+            const ClipID matched = tarnix::shot(store, window.clips[0][0])->clipID;
+            return stored.size() == 1 && stored[0].value == "dunes" &&
+                   tarnix::tags(store, matched) == std::vector<std::string>{"dunes"};
+        });
+    };
+    ASSERT_TRUE(processEventsUntil(savedAndApplied, 60s));
     ASSERT_TRUE(processEventsUntil(
         [&] { return rulesPage(window) == "dunes;" && page.ruleRows().front()->rule.id.raw != 0; }, 60s));
-    EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Add Rule");
+    EXPECT_TRUE(statuses.said("rule applied to 1 clips")) << statuses.all();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return window.service.link->fanout().undoOffer.undoName == "Add Rule"; }, 60s));
 
     RuleRow& saved = *page.ruleRows().front();
     type("s");

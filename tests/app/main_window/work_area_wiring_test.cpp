@@ -27,6 +27,7 @@
 #include "app/library/elsewhere_row.h"
 #include "app/main_window/main_view_controller.h"
 #include "app/main_window_controller.h"
+#include "app/search/completion_flow.h"
 #include "app/search/completion_list.h"
 #include "app/search/query_field.h"
 #include "app/search/results_grid_controller.h"
@@ -492,9 +493,23 @@ TEST(WorkAreaFocus, AClickOutsideTheQueryGivesTheKeysToThePanels) {
     ASSERT_TRUE(onGrid == testing::probe(main).grid() || testing::probe(main).grid()->isAncestorOf(onGrid));
     onGrid->installEventFilter(&presses);
 
+    // What the typing asks has answered: the completions, and the search,
+    // whose answer asks for them again. An answer landing among the clicks
+    // would fill or empty the list anew.
+    const auto answersLanded = [&] {
+        for (int round = 0; round < 2; ++round) {
+            if (!processEventsUntil([&] {
+                    return !testing::probe(main).search()->waiting() && !testing::probe(main).completer()->waiting();
+                }))
+                return false;
+            area.service.drain();
+        }
+        return true;
+    };
     const auto typing = [&] {
         text.setFocus();
         QTest::keyClicks(&text, "b");
+        if (!answersLanded()) return false;
         testing::probe(main).completionList()->show();
         return processEventsUntil([&] { return text.hasFocus(); });
     };

@@ -37,18 +37,17 @@ TEST(SearchFlow, TypingAWordSendsOneSearchAfterTheLastKeyAndSelectsTheFirstResul
     window.loadProjects();
     window.field.textView->setFocus();
     const std::size_t before = searchTimings(window);
-    std::chrono::steady_clock::time_point lastKey;
     std::optional<std::chrono::steady_clock::time_point> asked;
     const auto real = window.flow.command();
     window.flow.setCommand([&](Studio& studio, const SearchRequest& ask) {
         asked = std::chrono::steady_clock::now();
         return real(studio, ask);
     });
-    for (const char letter : std::string("beach")) {
-        QTest::keyClick(window.field.textView, letter);
-        lastKey = std::chrono::steady_clock::now();
-        QTest::qWait(50);
-    }
+    // The keys of a burst, with no turn of the events between them: a
+    // wait between them, stretched on a loaded machine, could outlast the
+    // pause the search waits for.
+    QTest::keyClicks(window.field.textView, "beach");
+    const auto lastKey = std::chrono::steady_clock::now();
     ASSERT_TRUE(processEventsUntil([&] { return window.flow.shownQuery() == QString("beach"); }));
     ASSERT_FALSE(window.grid.results().empty());
     ASSERT_TRUE(asked);

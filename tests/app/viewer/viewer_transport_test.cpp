@@ -93,9 +93,10 @@ TEST(Transport, StopHeldStepsOnATapAndPlaysSlowlyOnAHold) {
     EXPECT_EQ(viewer.player->rate(), 0) << "a tap only steps";
     EXPECT_EQ(bench.frame(), 31);
 
+    // Held past a quarter second, however late the loaded machine turns to
+    // it.
     keys.keyDown("transport.shuttleForward");
-    QTest::qWait(300);
-    EXPECT_EQ(viewer.player->rate(), 0.5);
+    EXPECT_TRUE(processEventsUntil([&] { return viewer.player->rate() == 0.5; })) << viewer.player->rate();
     keys.keyUp("transport.stop");
     EXPECT_EQ(viewer.player->rate(), 0) << "letting go of either key pauses";
     keys.keyUp("transport.shuttleForward");
@@ -104,8 +105,7 @@ TEST(Transport, StopHeldStepsOnATapAndPlaysSlowlyOnAHold) {
     // moves back.
     keys.keyDown("transport.stop");
     keys.keyDown("transport.shuttleReverse");
-    QTest::qWait(300);
-    EXPECT_EQ(viewer.transport.walkRate(), -0.5);
+    EXPECT_TRUE(processEventsUntil([&] { return viewer.transport.walkRate() == -0.5; }));
     keys.keyUp("transport.shuttleReverse");
     EXPECT_FALSE(viewer.transport.walkRate());
     keys.keyUp("transport.stop");
