@@ -28,6 +28,7 @@
 #include "core/footage/existing_footage.h"
 #include "core/footage/search_scope.h"
 #include "core/indexing/failed_clips.h"
+#include "core/indexing/indexing_report.h"
 #include "core/studio/backups.h"
 #include "core/studio/project_commands.h"
 #include "domain/projects/studio_summary.h"

@@ -88,18 +88,26 @@ UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<st
         values.push_back(jsonList(*clips));
     }
     values.emplace_back(liveBound(now));
-    Statement statement = conn->prepare("SELECT id, index_state, audio_state, kind FROM clip\n WHERE " + filter +
-                                        "(index_state IN ('pending', 'indexing') OR (index_state = 'indexed' AND "
-                                        "audio_state IN ('pending', 'indexing')))\n"
-                                        "   AND (indexer IS NULL OR heartbeat < ?)");
+    Statement statement = conn->prepare(
+        "SELECT id, index_state, audio_state, face_state, speaker_state, kind FROM clip\n WHERE " + filter +
+        "(index_state IN ('pending', 'indexing') OR (index_state = 'indexed' AND (audio_state IN ('pending', "
+        "'indexing') OR face_state IN ('pending', 'indexing') OR speaker_state IN ('pending', 'indexing'))))\n"
+        "   AND (indexer IS NULL OR heartbeat < ?)");
     statement.bind(values);
+    const auto left = [](const std::string& state) { return state == "pending" || state == "indexing"; };
     while (statement.step()) {
-        const std::string visual = statement.text(1);
+        const ClipID id(statement.int64(0));
+        if (left(statement.text(1))) {
+            work.visual.push_back(id);
+            continue;
+        }
+        // Photos have no sound to hear, nor voices.
+        const bool photo = statement.text(5) == "photo";
         const std::string audio = statement.text(2);
-        if (visual == "pending" || visual == "indexing")
-            work.visual.emplace_back(statement.int64(0));
-        else if (visual == "indexed" && (audio == "pending" || audio == "indexing") && statement.text(3) != "photo")
-            work.audio.emplace_back(statement.int64(0));
+        if (left(audio) && !photo) work.audio.push_back(id);
+        if (left(statement.text(3))) work.faces.push_back(id);
+        // Voices are told apart in the sound the audio stage decoded.
+        if (left(statement.text(4)) && audio == "indexed" && !photo) work.speakers.push_back(id);
     }
     return work;
 }

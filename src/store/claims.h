@@ -21,9 +21,14 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
 void clearDeadClaims(StudioStore& store, const IndexerID& holder);
 
 // Indexing states and pending work.
+// Clips with a stage left, by the stage that takes them next: a clip whose
+// pictures are left is in `visual` alone, as the indexer queues its other
+// stages itself once its pictures are done.
 struct UnfinishedWork {
     std::vector<ClipID> visual;
     std::vector<ClipID> audio;
+    std::vector<ClipID> faces;
+    std::vector<ClipID> speakers;
 
     bool operator==(const UnfinishedWork&) const = default;
 };

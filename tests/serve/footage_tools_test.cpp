@@ -113,6 +113,7 @@ TEST(AssistantRoad, FindsTheShotsOfFootageItAddedOnceIndexed) {
                                                  {"kind", "video"},
                                                  {"indexState", "indexed"},
                                                  {"offline", false}}));
+    EXPECT_EQ(assistant.tool("add_media", {{"project", id}, {"paths", {card.string()}}})["alreadyThere"], 1);
 
     const nlohmann::json found =
         assistant.until("search", browse, [](const nlohmann::json& answer) { return answer["matching"] != 0; });

@@ -46,21 +46,26 @@ TEST_F(IndexingStatesTest, ClaimableWorkSkipsLiveClaimsOfOthers) {
     EXPECT_EQ(ids(clipsWithAudioState(store, IndexState::pending, self, Date{nov14})), std::vector<ClipID>{audio});
 }
 
-TEST_F(IndexingStatesTest, UnfinishedWorkSplitsVisualAndAudio) {
+TEST_F(IndexingStatesTest, UnfinishedWorkIsSplitByTheStageLeft) {
     const ClipID staleIndexing = clipWith("index_state = 'indexing', indexer = 'x', heartbeat = 1699999939");
     const ClipID freshIndexing = clipWith("index_state = 'indexing', indexer = 'self', heartbeat = 1700000000");
-    const ClipID photo = clipWith("index_state = 'indexed', kind = 'photo'");
-    const ClipID video = clipWith("index_state = 'indexed', audio_state = 'indexing'");
-    const ClipID done = clipWith("index_state = 'indexed', audio_state = 'indexed'");
+    const ClipID photo = clipWith("index_state = 'indexed', kind = 'photo', face_state = 'indexed'");
+    const ClipID video = clipWith("index_state = 'indexed', audio_state = 'indexing', face_state = 'indexed'");
+    const ClipID faces = clipWith("index_state = 'indexed', audio_state = 'indexed', speaker_state = 'indexed'");
+    const ClipID voices = clipWith("index_state = 'indexed', audio_state = 'indexed', face_state = 'indexed'");
+    const ClipID done =
+        clipWith("index_state = 'indexed', audio_state = 'indexed', face_state = 'indexed', speaker_state = 'indexed'");
     (void)freshIndexing, (void)photo, (void)done;
     const UnfinishedWork all = unfinishedAndUnclaimed(store, std::nullopt, Date{nov14});
     EXPECT_EQ(all.visual, std::vector<ClipID>{staleIndexing});
     EXPECT_EQ(all.audio, std::vector<ClipID>{video});
+    EXPECT_EQ(all.faces, std::vector<ClipID>{faces});
+    EXPECT_EQ(all.speakers, std::vector<ClipID>{voices}) << "voices wait for the sound, and photos have none";
 
     // A long list is one bound value, not one parameter per clip.
     std::vector<ClipID> many(600'000, ClipID(999'999));
     many.push_back(video);
-    EXPECT_EQ(unfinishedAndUnclaimed(store, many, Date{nov14}), (UnfinishedWork{{}, {video}}));
+    EXPECT_EQ(unfinishedAndUnclaimed(store, many, Date{nov14}), (UnfinishedWork{{}, {video}, {}, {}}));
     EXPECT_EQ(unfinishedAndUnclaimed(store, std::vector<ClipID>{}, Date{nov14}), UnfinishedWork{});
 }
 

@@ -139,7 +139,7 @@ QString indexingSummaryText(const IndexingReport& report) {
         text = localeCount(counts.indexed) + " of " + localeCount(counts.clips) + " indexed";
     if (report.paused)
         text += " \u00B7 Paused";
-    else if (left > 0 && counts.secondsLeft > 0)
+    else if (left > 0 && counts.secondsLeft > 0 && !report.progress.waiting)
         text += " \u00B7 about " + remainingTimeText(counts.secondsLeft) + " left";
     std::int64_t previews = 0;
     std::int64_t done = 0;
@@ -252,6 +252,10 @@ QVariant IndexingModel::clipData(const IndexingClip& clip, IndexingColumn column
             return QString(stageName(column)) + ": " + lookOf(*status).word;
         return {};
     }
+    // A clip waiting for its file or its drive says so wherever the pointer
+    // rests on its row, its stage cells aside.
+    if (role == Qt::ToolTipRole && clip.group == IndexingGroup::offline)
+        return QString::fromStdString(clip.filename) + " is offline";
     // Every text cell is a label in the system font; the length's digits
     // keep their own font.
     if (role == Qt::FontRole && column != IndexingColumn::length) return Theme::bodyFont();

@@ -35,6 +35,7 @@
 #include "core/footage/clip_pictures.h"
 #include "core/footage/drive_listing.h"
 #include "core/footage/existing_footage.h"
+#include "core/indexing/indexing_report.h"
 #include "core/stacks/stack_commands.h"
 #include "core/studio/backups.h"
 #include "core/studio/project_commands.h"
@@ -333,6 +334,8 @@ struct LibraryPage::ProjectRead {
     std::vector<Drive> drives;
     std::vector<Stack> stacks;
     std::optional<SpeechLanguageSetting> speech;
+    // The file names of the project's clips waiting for their file or drive.
+    std::vector<std::string> offline;
 };
 
 void LibraryPage::showProject(ProjectID project) {
@@ -350,6 +353,8 @@ void LibraryPage::showProject(ProjectID project) {
             read.stacks = emptyOnFailure([&] { return stacks(studio, project); });
             read.speech =
                 emptyOnFailure([&] { return std::optional<SpeechLanguageSetting>(speechLanguage(studio, project)); });
+            for (const IndexingClip& row : emptyOnFailure([&] { return tarnix::indexing(studio, project).clips; }))
+                if (row.group == IndexingGroup::offline) read.offline.push_back(row.filename);
             return read;
         },
         [this, project](ProjectRead read) {
@@ -427,9 +432,14 @@ void LibraryPage::appendFootage(const ProjectRead& read, ProjectID id, const Pro
         if (std::find(drive.projects.begin(), drive.projects.end(), id) != drive.projects.end())
             driveNames << QString::fromStdString(drive.name) + (drive.connected ? "" : ", not connected");
     std::vector<GroupBox::Row> footage{{"Drives", valueLabel(driveNames.isEmpty() ? "None" : driveNames.join(", "))}};
-    footage.push_back({"Indexed", valueLabel(summary.failed > 0 || summary.pending > 0
-                                                 ? localeCount(summary.indexed) + " of " + localeCount(summary.clips)
-                                                 : "All " + localeCount(summary.clips) + " clips")});
+    QString indexed = summary.failed > 0 || summary.pending > 0
+                          ? localeCount(summary.indexed) + " of " + localeCount(summary.clips)
+                          : "All " + localeCount(summary.clips) + " clips";
+    if (read.offline.size() == 1)
+        indexed += " \u00B7 " + QString::fromStdString(read.offline.front()) + " is offline";
+    else if (read.offline.size() > 1)
+        indexed += " \u00B7 " + localeCount(static_cast<std::int64_t>(read.offline.size())) + " clips are offline";
+    footage.push_back({"Indexed", valueLabel(indexed)});
     if (summary.failed >= 1)
         footage.push_back({"Failed", linkButton(QString::number(summary.failed) + " clips", [page = QPointer(this)] {
                                if (page) page->openIndexing();

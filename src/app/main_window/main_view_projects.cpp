@@ -32,6 +32,7 @@
 #include "core/footage/drive_listing.h"
 #include "core/footage/followed_folders.h"
 #include "core/footage/search_scope.h"
+#include "core/indexing/indexing_report.h"
 #include "core/packages/package_commands.h"
 #include "core/search/projects_in_scope.h"
 #include "core/stacks/stack_commands.h"

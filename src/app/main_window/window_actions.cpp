@@ -54,7 +54,11 @@ void describeOffline(FilePanel& panel, const std::vector<UnreadableFolder>& offl
 }
 
 QString relinkResult(const Relinked& total) {
-    if (total.scoped >= 1) return "relinked " + localeCount(total.scoped) + " clip" + (total.scoped == 1 ? "" : "s");
+    if (total.scoped >= 1) {
+        const QString relinked = "relinked " + localeCount(total.scoped) + " clip" + (total.scoped == 1 ? "" : "s");
+        // What the relink set going again, as the project list counts it.
+        return total.queued >= 1 ? relinked + " \u00B7 " + localeCount(total.queued) + " to index" : relinked;
+    }
     if (total.found >= 1)
         return "this computer didn't grant access to that folder: choose the folder itself, not its parent";
     return "no footage from this studio is in that folder";
@@ -75,6 +79,7 @@ void ProjectCommands::relinkFolders(const QStringList& chosen) {
                     const Relinked relinked = relink(studio, folder);
                     total.found += relinked.found;
                     total.scoped += relinked.scoped;
+                    total.queued += relinked.queued;
                 });
             return total;
         },

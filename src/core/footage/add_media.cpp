@@ -206,7 +206,10 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
         gathered->queued.insert(gathered->queued.end(), queued.begin(), queued.end());
     else
         studio.footage.enqueue(studio, queued, !project || isCurrent(studio, target->id));
-    if (answer.relinked > 0) forgetReachability(studio);
+    answer.alreadyThere = static_cast<std::int64_t>(existing.size());
+    // The walk has just found those files: what was remembered of them
+    // being out of reach is stale.
+    if (answer.relinked > 0 || !existing.empty()) forgetReachability(studio);
     studio.footage.requeueExisting(studio, existing);
     if (!answer.added.empty() && !gathered) studio.footage.startTimecodeBackfill(studio);
     if (answer.folder) {

@@ -23,6 +23,8 @@ struct MediaImport {
     std::vector<Clip> added; // in the order of the found files
     // Files already clips of the project whose stored bookmark was replaced.
     std::int64_t relinked = 0;
+    // Files already clips of the project, bookmark or not.
+    std::int64_t alreadyThere = 0;
     std::map<std::string, std::int64_t> skipped; // media extensions no source here reads
     bool matchedShoot = false; // chosen because the recording dates continue its footage
     std::int64_t found = 0; // unreachable clips elsewhere now pointing at a found file

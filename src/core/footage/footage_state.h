@@ -22,8 +22,9 @@ struct FootageState {
     // their pictures, at the front of the queue when asked.
     std::function<void(Studio&, const std::vector<ClipID>&, bool front)> enqueue;
     // Clears the failed stages of clips that were already there and queues
-    // again, at the back, those with work left that no live indexer holds.
-    std::function<void(Studio&, const std::vector<ClipID>&)> requeueExisting;
+    // again, at the back, every stage they lack whose file reads and that no
+    // live indexer holds; gives how many clips were queued.
+    std::function<std::int64_t(Studio&, const std::vector<ClipID>&)> requeueExisting;
     std::function<void(Studio&)> startTimecodeBackfill;
     // Labels the shots again under their project's labels, all of them;
     // gives how many were written.

@@ -71,7 +71,7 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
             forgetReachability(studio);
             invalidateIndex(studio);
             // Clips left waiting for their files go on now that they read.
-            studio.footage.requeueExisting(studio, readable);
+            relinked.queued = studio.footage.requeueExisting(studio, readable);
         }
         return relinked;
     });

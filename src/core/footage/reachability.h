@@ -16,6 +16,7 @@ class Studio;
 struct Relinked {
     std::int64_t found = 0; // distinct clip paths under the folder, over all projects
     std::int64_t scoped = 0; // clip rows among them whose file reads now
+    std::int64_t queued = 0; // clips among those queued to finish their indexing
 
     // No footage of this studio lies in the folder.
     bool isEmpty() const { return found == 0; }

@@ -55,13 +55,23 @@ void countClip(Indexer& indexer, const Clip& clip) {
     });
 }
 
+// Not done: the clip leaves the run's count, and joins it again when it is
+// queued with its file back. Its sound counts as heard, so that no time is
+// promised for it.
+void leaveWaiting(Indexer& indexer, const Clip& clip) {
+    indexer.withState([&](Indexer::State& state) {
+        state.run.audioTotal -= 1;
+        state.run.audioSecondsDone += clip.duration;
+    });
+}
+
 void failAudio(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     if (indexer.access->clipIsUnreachable(clip, error)) {
         dropFailure("store the audio state",
                     [&] { setAudioState(*indexer.store, clip.id, IndexState::pending, std::nullopt); });
         awaitFile(indexer, clip.id);
         releaseClaim(indexer, clip.id);
-        countClip(indexer, clip);
+        leaveWaiting(indexer, clip);
         emitProgress(indexer);
         return;
     }

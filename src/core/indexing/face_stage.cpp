@@ -59,7 +59,12 @@ void failFaces(Indexer& indexer, const Clip& clip, std::exception_ptr error) {
     else
         dropFailure("count a failure", [&] { countFailure(*indexer.store, clip.id); });
     releaseClaim(indexer, clip.id);
-    countClip(indexer);
+    // A clip waiting for its file is not done: it leaves the run's count,
+    // and joins it again when it is queued with its file back.
+    if (unreachable)
+        indexer.withState([](Indexer::State& state) { state.run.facesTotal -= 1; });
+    else
+        countClip(indexer);
     if (!unreachable) emit(indexer, IndexEvent{IndexEvent::Failed{clip.id, userMessage(error)}});
     emitProgress(indexer);
 }

@@ -1,17 +1,21 @@
 #include "core/indexing/failed_clips.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/footage/reachability.h"
 #include "core/indexing/indexer.h"
+#include "core/indexing/speaker_stage.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
+#include "store/clips.h"
 #include "store/settings.h"
 
 namespace tarnix {
@@ -148,13 +152,51 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
     return count;
 }
 
-void requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
-    if (existing.empty()) return;
-    requeueClips(studio, existing, true, false);
+namespace {
+
+// Whether the clip's row still exists and its file can be read now.
+bool fileReads(Studio& studio, ClipID id) {
+    bool reads = false;
+    dropFailure("read a clip", [&] {
+        const std::optional<Clip> row = clip(*studio.store, id);
+        reads = row && clipReads(studio, *row);
+    });
+    return reads;
+}
+
+} // namespace
+
+std::int64_t queueUnfinished(Studio& studio, const std::optional<std::vector<ClipID>>& clips) {
     UnfinishedWork work;
-    dropFailure("read unfinished work", [&] { work = unfinishedAndUnclaimed(*studio.store, existing, Date::now()); });
-    enqueue(studio.indexer, work.visual, false);
-    enqueueAudio(studio.indexer, work.audio, false);
+    bool facesOn = false;
+    dropFailure("read unfinished work", [&] {
+        work = unfinishedAndUnclaimed(*studio.store, clips, Date::now());
+        facesOn = facesEnabled(*studio.store);
+    });
+    // Faces switched off leave their stages pending, which is no work.
+    if (!facesOn) {
+        work.faces.clear();
+        work.speakers.clear();
+    }
+    // Each clip's file is tried once, whatever stages it lacks.
+    const std::array<std::vector<ClipID>*, 4> stages{&work.visual, &work.audio, &work.faces, &work.speakers};
+    std::unordered_map<ClipID, bool> reads;
+    for (const std::vector<ClipID>* stage : stages)
+        for (ClipID id : *stage)
+            if (!reads.contains(id)) reads.emplace(id, fileReads(studio, id));
+    for (std::vector<ClipID>* stage : stages) std::erase_if(*stage, [&](ClipID id) { return !reads.at(id); });
+    enqueue(studio.indexer, work.visual);
+    enqueueAudio(studio.indexer, work.audio);
+    enqueueFaces(studio.indexer, work.faces);
+    enqueueSpeakers(studio.indexer, work.speakers);
+    return static_cast<std::int64_t>(
+        std::count_if(reads.begin(), reads.end(), [](const auto& read) { return read.second; }));
+}
+
+std::int64_t requeueExisting(Studio& studio, const std::vector<ClipID>& existing) {
+    if (existing.empty()) return 0;
+    requeueClips(studio, existing, true, false);
+    return queueUnfinished(studio, existing);
 }
 
 } // namespace tarnix

@@ -48,9 +48,16 @@ std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>
 std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                           bool queueNow);
 
-// For clips added again: clears the failed stages of those that were
-// already there and queues again, at the back, those with work left that no
-// live indexer holds.
-void requeueExisting(Studio& studio, const std::vector<ClipID>& existing);
+// Queues again, at the back, every stage the clips (every clip without a
+// list) still lack, for the clips whose files read now and that no live
+// indexer holds: pictures, sound, and faces and speakers while faces are on.
+// Answers how many clips were queued. Never throws: a failed read queues
+// nothing.
+std::int64_t queueUnfinished(Studio& studio, const std::optional<std::vector<ClipID>>& clips);
+
+// For clips added again or relinked: clears the failed stages of those that
+// were already there and queues what they lack; answers how many clips were
+// queued.
+std::int64_t requeueExisting(Studio& studio, const std::vector<ClipID>& existing);
 
 } // namespace tarnix

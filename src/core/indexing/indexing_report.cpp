@@ -19,6 +19,7 @@
 #include "media/frame_encoder.h"
 #include "store/claims.h"
 #include "store/focus.h"
+#include "store/projects.h"
 #include "store/settings.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
@@ -56,7 +57,11 @@ bool unfinished(const Clip& clip) {
 
 } // namespace
 
-IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
+namespace {
+
+// The whole studio's report; without previews no file is looked at for the
+// preview stage, which takes no part in the groups.
+IndexingReport studioReport(Studio& studio, bool previews) {
     StudioStore& store = *studio.store;
     const std::vector<IndexingRow> rows = indexingRows(store, std::nullopt);
     const bool facesOn = facesEnabled(store);
@@ -76,7 +81,7 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
     const std::unordered_set<ClipID> unreachable = offlineClips(studio, candidates);
 
     std::unordered_map<ClipID, bool> proxies;
-    if (studio.adapters.encoder) {
+    if (previews && studio.adapters.encoder) {
         // A file test per clip: off the main thread, which waits for it.
         proxies = std::async(std::launch::async, [&studio, &rows] {
                       std::unordered_map<ClipID, bool> found;
@@ -110,13 +115,39 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
     const IndexingStagesOn stages{facesOn, facesOn && studio.indexer.speakers != nullptr};
     report.clips =
         IndexingQueue::clips(facts, snapshot, stages, current, studio.indexer.me.token, Date::now(), claimWindow);
-    if (project) std::erase_if(report.clips, [&](const IndexingClip& row) { return row.project != *project; });
     report.progress = progress(studio.indexer);
     report.progress.paused = paused;
-    report.counts = IndexingQueue::counts(report.clips);
     report.paused = paused;
     report.facesEnabled = facesOn;
     return report;
+}
+
+} // namespace
+
+IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
+    IndexingReport report = studioReport(studio, true);
+    if (project) std::erase_if(report.clips, [&](const IndexingClip& row) { return row.project != *project; });
+    report.counts = IndexingQueue::counts(report.clips);
+    return report;
+}
+
+std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio) {
+    std::unordered_map<ProjectID, ProjectSummary> summaries = projectSummaries(*studio.store);
+    for (auto& [project, summary] : summaries) {
+        summary.indexed = 0;
+        summary.failed = 0;
+        summary.pending = 0;
+    }
+    for (const IndexingClip& row : studioReport(studio, false).clips) {
+        ProjectSummary& summary = summaries[row.project];
+        if (row.group == IndexingGroup::indexed)
+            ++summary.indexed;
+        else if (row.group == IndexingGroup::failed)
+            ++summary.failed;
+        else
+            ++summary.pending;
+    }
+    return summaries;
 }
 
 bool indexingPaused(Studio& studio) { return indexingPaused(*studio.store); }

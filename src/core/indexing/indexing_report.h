@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/indexing/index_event.h"
 #include "core/indexing/indexing_queue.h"
+#include "domain/projects/project.h"
 
 namespace tarnix {
 
@@ -27,6 +29,13 @@ struct IndexingReport {
 
 // Not a command: no timing row and no undo. The first store error ends it.
 IndexingReport indexing(Studio& studio, std::optional<ProjectID> project);
+
+// Per project its clip counts, shots and length, with the clips counted as
+// the indexing report groups them, so that every list and answer tells the
+// same: indexed once no stage is left, failed when a stage failed, pending
+// otherwise (a clip waiting for its file or drive included). Not a
+// command; the first store error ends it.
+std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio);
 
 // The stored flag, which every indexing process of the studio obeys.
 bool indexingPaused(Studio& studio);

@@ -93,7 +93,9 @@ IndexProgress progressAt(const Indexer::State& state, LaneTuner::Instant now) {
     progress.facesTotal = run.facesTotal;
     progress.proxyDone = state.proxyDone;
     progress.proxyTotal = state.proxyTotal;
-    progress.eta = eta(state, inFlightSeconds, std::max(run.secondsTotal - progress.secondsProgressed, 0.0), now);
+    // While a full disk holds everything back no time can be told.
+    if (state.hold != StudioHold::diskFull)
+        progress.eta = eta(state, inFlightSeconds, std::max(run.secondsTotal - progress.secondsProgressed, 0.0), now);
     progress.rate = state.visualRate;
     progress.paused = state.paused;
     progress.waiting = state.holdSentence;

@@ -198,7 +198,13 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
     }
     releaseClaim(indexer, id);
     indexer.withState([&](Indexer::State& state) {
-        state.run.clipsDone += 1;
+        // A clip waiting for its file is not done: it leaves the run's count,
+        // and joins it again when it is queued once its file is back. Its
+        // footage counts as passed, so no time is promised for it.
+        if (unreachable)
+            state.run.clipsTotal -= 1;
+        else
+            state.run.clipsDone += 1;
         state.run.secondsDone += asLoaded.duration;
         state.run.inFlight.erase(id);
     });

@@ -23,7 +23,6 @@
 #include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
-#include "store/clips.h"
 #include "store/focus.h"
 #include "store/settings.h"
 #include "store/studio_store.h"
@@ -56,18 +55,6 @@ std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
     ids.reserve(clips.size());
     for (const Clip& clip : clips) ids.push_back(clip.id);
     return ids;
-}
-
-// The ids whose clip rows still exist and whose files can be read now.
-std::vector<ClipID> readable(Studio& studio, const std::vector<ClipID>& ids) {
-    std::vector<ClipID> kept;
-    for (ClipID id : ids) {
-        dropFailure("read a clip", [&] {
-            const std::optional<Clip> row = clip(*studio.store, id);
-            if (row && clipReads(studio, *row)) kept.push_back(id);
-        });
-    }
-    return kept;
 }
 
 } // namespace
@@ -141,19 +128,8 @@ void volumesChanged(Studio& studio) {
     forgetReachability(studio);
     followMovedDrives(studio);
     requeueClips(studio, std::nullopt, false, false);
-
-    UnfinishedWork work;
-    try {
-        work = unfinishedAndUnclaimed(*studio.store, std::nullopt, Date::now());
-    } catch (...) {
-        return;
-    }
-    const std::vector<ClipID> visual = readable(studio, work.visual);
-    const std::vector<ClipID> audio = readable(studio, work.audio);
-    enqueue(studio.indexer, visual);
-    enqueueAudio(studio.indexer, audio);
-    if (const std::size_t kept = visual.size() + audio.size(); kept > 0)
-        studio.log.notice(format("volumes changed: %lld clips queued again", static_cast<long long>(kept)));
+    if (const std::int64_t queued = queueUnfinished(studio, std::nullopt); queued > 0)
+        studio.log.notice(format("volumes changed: %lld clips queued again", static_cast<long long>(queued)));
     announceIndexChange(studio);
 }
 

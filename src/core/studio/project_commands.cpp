@@ -16,10 +16,6 @@ namespace tarnix {
 
 std::vector<Project> projects(Studio& studio) { return projects(*studio.store); }
 
-std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio) {
-    return projectSummaries(*studio.store);
-}
-
 std::unordered_map<ProjectID, ShootSpan> shootSpans(Studio& studio) { return shootSpans(*studio.store); }
 
 Project existingProject(Studio& studio, ProjectID id) {

@@ -21,9 +21,6 @@ class StudioStore;
 
 // Every project in creation order; not a command.
 std::vector<Project> projects(Studio& studio);
-// Per project its clip counts by indexing state, shots and length; not a
-// command.
-std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio);
 // Per project the span its footage was recorded in, for the projects with
 // dated footage; not a command.
 std::unordered_map<ProjectID, ShootSpan> shootSpans(Studio& studio);

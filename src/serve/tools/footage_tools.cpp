@@ -128,7 +128,7 @@ nlohmann::json statusJSON(Studio& studio) {
     const std::int64_t pending =
         studio.indexer.withState([](const Indexer::State& state) { return pendingWork(state); });
     std::int64_t failed = 0;
-    for (const auto& [project, summary] : projectSummaries(*studio.store)) failed += summary.failed;
+    for (const auto& [project, summary] : projectSummaries(studio)) failed += summary.failed;
     const UndoManager& undo = studio.undoManager;
     return {
         {"indexing",
@@ -172,7 +172,8 @@ nlohmann::json addMediaTool(const nlohmann::json& arguments, Studio& studio) {
     for (const Clip& clip : import.added) clips.push_back(clip.id.raw);
     nlohmann::json skipped = nlohmann::json::object();
     for (const auto& [extension, count] : import.skipped) skipped[extension] = count;
-    return {{"added", import.added.size()}, {"clips", clips}, {"alreadyThere", import.relinked}, {"skipped", skipped}};
+    return {
+        {"added", import.added.size()}, {"clips", clips}, {"alreadyThere", import.alreadyThere}, {"skipped", skipped}};
 }
 
 nlohmann::json failedClipJSON(const ClipFailure& failure) {

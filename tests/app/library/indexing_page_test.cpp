@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -144,19 +145,24 @@ TEST_F(IndexingPageTest, SummaryButtonsAndBar) {
         std::int64_t clips, indexed;
         double secondsLeft;
         bool paused;
+        std::optional<std::string> waiting;
         int previewsDone, previews;
         QString summary;
         bool pauseShown;
         QString pauseTitle;
         bool barShown;
     } cases[] = {
-        {"work left", 12, 3, 240, false, 2, 12, "3 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12",
+        {"work left", 12, 3, 240, false, std::nullopt, 2, 12,
+         "3 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12", true, "Pause", true},
+        {"paused", 12, 3, 240, true, std::nullopt, 0, 0, "3 of 12 indexed \u00B7 Paused", true, "Resume", true},
+        // Nothing moves until space is freed: no time is promised.
+        {"a full disk", 12, 3, 240, false, "The disk is full. Free some space and try again.", 0, 0, "3 of 12 indexed",
          true, "Pause", true},
-        {"paused", 12, 3, 240, true, 0, 0, "3 of 12 indexed \u00B7 Paused", true, "Resume", true},
-        {"no estimate", 12, 3, 0, false, 0, 0, "3 of 12 indexed", true, "Pause", true},
-        {"all done", 1200, 1200, 0, false, 3, 3, "All 1,200 clips indexed", false, "Pause", false},
-        {"paused with nothing left", 2, 2, 0, true, 0, 0, "All 2 clips indexed \u00B7 Paused", true, "Resume", false},
-        {"no clips, paused", 0, 0, 0, true, 0, 0, " \u00B7 Paused", true, "Resume", false},
+        {"no estimate", 12, 3, 0, false, std::nullopt, 0, 0, "3 of 12 indexed", true, "Pause", true},
+        {"all done", 1200, 1200, 0, false, std::nullopt, 3, 3, "All 1,200 clips indexed", false, "Pause", false},
+        {"paused with nothing left", 2, 2, 0, true, std::nullopt, 0, 0, "All 2 clips indexed \u00B7 Paused", true,
+         "Resume", false},
+        {"no clips, paused", 0, 0, 0, true, std::nullopt, 0, 0, " \u00B7 Paused", true, "Resume", false},
     };
     for (const Case& c : cases) {
         IndexingReport report;
@@ -168,6 +174,7 @@ TEST_F(IndexingPageTest, SummaryButtonsAndBar) {
         report.counts = IndexingQueue::counts(report.clips);
         report.counts.secondsLeft = c.secondsLeft;
         report.paused = c.paused;
+        report.progress.waiting = c.waiting;
         page->apply(report, {});
         EXPECT_EQ(page->summary->text(), c.summary) << c.name;
         EXPECT_EQ(!page->pause->isHidden(), c.pauseShown) << c.name;
@@ -425,6 +432,10 @@ TEST_F(IndexingStudioTest, AClipWaitingForItsFileIsShownUnderItsDriveWithNoTimeP
     EXPECT_EQ(cell(waiting, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: queued");
     EXPECT_FALSE(cell(waiting, IndexingColumn::status, IndexingModel::progressRole).isValid());
     EXPECT_EQ(cell(waiting, IndexingColumn::status, Qt::DisplayRole).toString(), "");
+    // Where the pointer rests on its row, it says why it waits.
+    for (IndexingColumn column : {IndexingColumn::clip, IndexingColumn::drive, IndexingColumn::status})
+        EXPECT_EQ(cell(waiting, column, Qt::ToolTipRole).toString(), "B001.mov is offline");
+    EXPECT_FALSE(cell(rowOf("A001.mov"), IndexingColumn::clip, Qt::ToolTipRole).isValid());
 }
 
 } // namespace

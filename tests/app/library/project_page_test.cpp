@@ -11,6 +11,7 @@
 #include "app/areas_view_controller.h"
 #include "app/library/day_strip_view.h"
 #include "library_page_fixture.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -65,7 +66,7 @@ struct PagesTest : testing::LibraryPageTest {
         return testing::processEventsUntil([&] { return !rows("On this drive").empty(); });
     }
 
-    // Ten clips: indexed, pending and failed as asked.
+    // Ten clips whose files are gone: indexed, pending and failed as asked.
     ProjectID projectOfTen(int indexed, int failed) {
         return service.thread.run([&] {
             StudioStore& store = *service.store;
@@ -73,9 +74,10 @@ struct PagesTest : testing::LibraryPageTest {
             for (int i = 0; i < 10; ++i) {
                 const ClipID clip =
                     addClip(store, project, "/footage/" + clipName(i), std::nullopt, MediaKind::video, 1000)->id;
-                if (i < indexed)
+                if (i < indexed) {
                     setIndexState(store, clip, IndexState::indexed, std::nullopt);
-                else if (i < indexed + failed)
+                    setAudioState(store, clip, IndexState::indexed, std::nullopt);
+                } else if (i < indexed + failed)
                     setIndexState(store, clip, IndexState::failed, "Unsupported file: A.mov");
             }
             return project;
@@ -86,7 +88,7 @@ struct PagesTest : testing::LibraryPageTest {
 TEST_F(PagesTest, IndexedCountsAndAFailedLinkThatOpensIndexing) {
     const ProjectID seven = projectOfTen(7, 0);
     ASSERT_TRUE(showsProject(seven));
-    EXPECT_EQ(value("Footage", "Indexed"), "7 of 10");
+    EXPECT_EQ(value("Footage", "Indexed"), "7 of 10 \u00B7 3 clips are offline");
     EXPECT_FALSE(hasRow("Footage", "Failed"));
     EXPECT_EQ(value("Footage", "Drives"), "None");
     EXPECT_EQ(textOf(page->findChild<QLabel*>("projectFacts")), "10 clips");
@@ -98,7 +100,7 @@ TEST_F(PagesTest, IndexedCountsAndAFailedLinkThatOpensIndexing) {
     page->onShowIndexing = [&] { ++indexingAsked; };
     const ProjectID failing = projectOfTen(7, 2);
     ASSERT_TRUE(showsProject(failing));
-    EXPECT_EQ(value("Footage", "Indexed"), "7 of 10");
+    EXPECT_EQ(value("Footage", "Indexed"), "7 of 10 \u00B7 A9.mov is offline");
     ASSERT_EQ(value("Footage", "Failed"), "2 clips");
     for (QPushButton* link : page->findChildren<QPushButton*>())
         if (link->text() == "2 clips") QTest::mouseClick(link, Qt::LeftButton);
@@ -107,6 +109,15 @@ TEST_F(PagesTest, IndexedCountsAndAFailedLinkThatOpensIndexing) {
     const ProjectID all = projectOfTen(10, 0);
     ASSERT_TRUE(showsProject(all));
     EXPECT_EQ(value("Footage", "Indexed"), "All 10 clips");
+
+    // Its pictures done, a clip whose sound is still to be heard is not
+    // indexed, and its file is missing.
+    service.thread.run([&] {
+        const ClipID last = clipsIn(*service.store, all).back().id;
+        setAudioState(*service.store, last, IndexState::pending, std::nullopt);
+    });
+    ASSERT_TRUE(showsProject(all));
+    EXPECT_EQ(value("Footage", "Indexed"), "9 of 10 \u00B7 A9.mov is offline");
 }
 
 TEST_F(PagesTest, TheStoryCountsStacksSelectsAndTheirLength) {

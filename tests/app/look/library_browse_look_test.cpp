@@ -26,6 +26,7 @@
 #include "look_windows.h"
 #include "media/composite_media_source.h"
 #include "platform/platform_adapters.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
@@ -99,6 +100,7 @@ TEST(Look, BrowsingTheLibraryProjectsAndADrive) {
                 replaceShots(store, clip.id, {{{0, 3}, 1, std::vector<float>(StudioStore::vectorValues, 0.5f)}});
                 setIndexState(store, clip.id, index < failed ? IndexState::failed : IndexState::indexed,
                               index < failed ? std::optional<std::string>("Unsupported file") : std::nullopt);
+                setAudioState(store, clip.id, IndexState::indexed, std::nullopt);
                 setClipVolumes(store, {{clip.id, volume}});
                 ++index;
             }

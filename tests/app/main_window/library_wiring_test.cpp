@@ -39,6 +39,7 @@
 #include "app/pieces/empty_state_view.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -122,6 +123,7 @@ TEST(LibraryWiring, AProjectsRowSaysReadyToUnplugOnceNoClipNeedsItsDrive) {
                 const ClipID clip = addClip(store, made, path, std::nullopt, MediaKind::video, 10)->id;
                 setClipVolumes(store, {{clip, card}});
                 setIndexState(store, clip, IndexState::indexed, std::nullopt);
+                setAudioState(store, clip, IndexState::indexed, std::nullopt);
             }
             if (test.withShot) {
                 const ClipID last = clipsIn(store, made).back().id;

@@ -477,16 +477,19 @@ TEST(ProjectCommands, RelinkSumsTheChosenFoldersAndTellsFoundFromReadable) {
         const char* name;
         std::vector<std::string> readable; // files written in the folders
         std::vector<std::string> chosen;
+        bool soundLeft; // A001/1.mov's sound is still to be heard
         QString status;
     };
     const Case cases[] = {
-        {"two folders summed", {"A001/1.mov", "B001/1.mov"}, {"A001", "B001"}, "relinked 2 clips"},
-        {"one", {"A001/1.mov"}, {"A001", "Elsewhere"}, "relinked 1 clip"},
+        {"two folders summed", {"A001/1.mov", "B001/1.mov"}, {"A001", "B001"}, false, "relinked 2 clips"},
+        {"one", {"A001/1.mov"}, {"A001", "Elsewhere"}, false, "relinked 1 clip"},
+        {"one with work left", {"A001/1.mov"}, {"A001"}, true, "relinked 1 clip \u00B7 1 to index"},
         {"found but unreadable",
          {},
          {"A001"},
+         false,
          "this computer didn't grant access to that folder: choose the folder itself, not its parent"},
-        {"nothing there", {}, {"Elsewhere"}, "no footage from this studio is in that folder"},
+        {"nothing there", {}, {"Elsewhere"}, false, "no footage from this studio is in that folder"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -498,7 +501,11 @@ TEST(ProjectCommands, RelinkSumsTheChosenFoldersAndTellsFoundFromReadable) {
         // to index, and what the relink found stays to be read.
         for (const char* clip : {"A001/1.mov", "B001/1.mov"}) {
             const ClipID id = area.addClipAt(day, drive / clip);
-            area.service.thread.run([&] { setIndexState(*area.service.store, id, IndexState::indexed, std::nullopt); });
+            const bool heard = !test.soundLeft || clip != std::string("A001/1.mov");
+            area.service.thread.run([&] {
+                setIndexState(*area.service.store, id, IndexState::indexed, std::nullopt);
+                if (heard) setAudioState(*area.service.store, id, IndexState::indexed, std::nullopt);
+            });
         }
         for (const std::string& file : test.readable) {
             std::filesystem::create_directories((drive / file).parent_path());

@@ -293,7 +293,8 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
     writeFile(here);
     const std::int64_t generation = indexGeneration(footage.studio());
     const Relinked local = relink(footage.studio(), dir / "Card");
-    EXPECT_EQ(local, (Relinked{1, 2}));
+    // Both clips still lack their pictures: both are queued.
+    EXPECT_EQ(local, (Relinked{1, 2, 2}));
     EXPECT_FALSE(local.refused());
     EXPECT_TRUE(footage.studio().footage.reachable.empty());
     EXPECT_EQ(indexGeneration(footage.studio()), generation + 1);

@@ -406,6 +406,22 @@ TEST(Progress, TheSnapshotReadsTheRunAndItsBusyLanes) {
          },
          0.5, 30},
         {"a stopped visual rate", [](Indexer::State& state) { state.visualRate = 0; }, 0, std::nullopt},
+        // Nothing moves until the user frees some space.
+        {"a full disk",
+         [](Indexer::State& state) {
+             state.run.secondsTotal = 100;
+             state.visualRate = 10;
+             state.hold = StudioHold::diskFull;
+         },
+         0, std::nullopt},
+        // Another process's write lock lets go by itself.
+        {"a held write lock",
+         [](Indexer::State& state) {
+             state.run.secondsTotal = 100;
+             state.visualRate = 10;
+             state.hold = StudioHold::busy;
+         },
+         0, 10},
         // Each clip is heard at 2 seconds a second, three at once: 120
         // seconds left take 20, not 60.
         {"clips heard at once",

@@ -12,17 +12,22 @@
 #include "core/indexing/indexing_report.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/reindexing.h"
+#include "core/indexing/speaker_stage.h"
+#include "core/indexing/work_queues.h"
+#include "core/service/resume_indexing.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/speaker_turns.h"
 #include "store/studio_store.h"
 #include "store/volumes.h"
 #include "support/fake_audio_analyzer.h"
 #include "support/fake_embedder.h"
 #include "support/footage_fixture.h"
 #include "support/index_events.h"
+#include "support/people_fixture.h"
 
 namespace tarnix {
 namespace {
@@ -246,6 +251,8 @@ struct WaitingForFilesTest : ::testing::Test {
         made.media = media;
         made.embedder = std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues);
         made.audio = std::make_shared<testing::QuietAudio>();
+        made.faces = std::make_shared<testing::NamedFaceAnalyzer>("faces-v1");
+        made.speakers = std::make_shared<testing::NamedSpeakerAnalyzer>();
         auto volumes = std::make_shared<testing::FixedVolumes>();
         volumes->table = {testing::volumeAt("/", "root-uuid")};
         made.volumes = volumes;
@@ -284,6 +291,10 @@ struct WaitingForFilesTest : ::testing::Test {
         EXPECT_EQ(report.counts.working, 0);
         EXPECT_EQ(report.counts.failed, 0);
         EXPECT_EQ(report.counts.secondsLeft, 0);
+        // The project's lists count it alike: not indexed.
+        const ProjectSummary summary = projectSummaries(studio).at(row.project);
+        EXPECT_EQ(summary.indexed, 0);
+        EXPECT_EQ(summary.pending, 1);
     }
 };
 
@@ -302,7 +313,7 @@ TEST_F(WaitingForFilesTest, AFileDeletedWhileItIndexesWaitsForItAndIsIndexedOnce
     expectWaiting(id);
 
     testing::makeMovie(movie);
-    indexAfter([&] { EXPECT_EQ(relink(studio, card), (Relinked{1, 1})); });
+    indexAfter([&] { EXPECT_EQ(relink(studio, card), (Relinked{1, 1, 1})); });
     EXPECT_EQ(clip(store, id)->audioState, IndexState::indexed);
     EXPECT_EQ(rowOf(id).group, IndexingGroup::indexed);
 }
@@ -329,6 +340,107 @@ TEST_F(WaitingForFilesTest, ARenamedFileReindexedWaitsForItAndIsIndexedWhereItIs
     EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed);
     EXPECT_EQ(rowOf(id).group, IndexingGroup::indexed);
 }
+
+// The stage that finds the clip's file gone, and the way the file comes
+// back.
+enum class StageLeft { pictures, speech, faces, speakers };
+enum class Road { relink, driveBack, addedAgain, relaunch };
+
+struct FileBackTest : WaitingForFilesTest, ::testing::WithParamInterface<std::tuple<StageLeft, Road>> {
+    // Sets the stage to run again and queues it, as a reindex, a language
+    // change or faces switched on do.
+    void runAgain(StageLeft stage, ProjectID project, ClipID id) {
+        switch (stage) {
+        case StageLeft::pictures:
+            EXPECT_EQ(reindex(studio, project), (Reindexed{1, 0}));
+            return;
+        case StageLeft::speech:
+            setHasAudio(store, id, true);
+            setAudioState(store, id, IndexState::pending, std::nullopt);
+            enqueueAudio(studio.indexer, {id});
+            return;
+        case StageLeft::faces:
+            setFaceState(store, id, IndexState::pending, std::nullopt);
+            enqueueFaces(studio.indexer, {id});
+            return;
+        case StageLeft::speakers:
+            setHasAudio(store, id, true);
+            updateSpeakerState(store, id, IndexState::pending);
+            enqueueSpeakers(studio.indexer, {id});
+            return;
+        }
+    }
+
+    std::optional<StageStatus> statusOf(const IndexingClip& row, StageLeft stage) {
+        switch (stage) {
+        case StageLeft::pictures:
+            return row.pictures;
+        case StageLeft::speech:
+            return row.speech;
+        case StageLeft::faces:
+            return row.faces;
+        case StageLeft::speakers:
+            return row.speakers;
+        }
+        return std::nullopt;
+    }
+
+    void bringBack(Road road, ProjectID project) {
+        switch (road) {
+        case Road::relink:
+            EXPECT_EQ(relink(studio, card), (Relinked{1, 1, 1}));
+            return;
+        case Road::driveBack:
+            volumesChanged(studio);
+            return;
+        case Road::addedAgain: {
+            const MediaImport again = addMedia(studio, {card}, std::optional(project));
+            EXPECT_TRUE(again.added.empty());
+            EXPECT_EQ(again.alreadyThere, 1);
+            return;
+        }
+        case Road::relaunch:
+            // A new process remembers nothing of which files read.
+            forgetReachability(studio);
+            resumeIndexing(studio);
+            return;
+        }
+    }
+};
+
+TEST_P(FileBackTest, EveryStageTheClipLacksRunsWhicheverWayItsFileComesBack) {
+    const auto [stage, road] = GetParam();
+    setFacesEnabled(store, true);
+    const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
+    std::vector<Clip> added;
+    indexAfter([&] { added = addMedia(studio, {card}, shoot); });
+    ASSERT_EQ(added.size(), 1u);
+    const ClipID id = added.front().id;
+    ASSERT_EQ(rowOf(id).group, IndexingGroup::indexed);
+
+    std::filesystem::remove(movie);
+    indexAfter([&] { runAgain(stage, shoot, id); });
+    EXPECT_EQ(statusOf(rowOf(id), stage), StageStatus::queued);
+    expectWaiting(id);
+    // The run the stage opened does not count the clip as done; voices keep
+    // no count.
+    const IndexProgress run = progress(studio.indexer);
+    if (stage != StageLeft::speakers) {
+        EXPECT_EQ(run.clipsDone + run.audioDone + run.facesDone, 0);
+    }
+
+    EXPECT_EQ(offlineClips(studio, {*clip(store, id)}).size(), 1u);
+
+    testing::makeMovie(movie);
+    indexAfter([&] { bringBack(road, shoot); });
+    EXPECT_EQ(rowOf(id).group, IndexingGroup::indexed) << "no stage left queued, working or failed";
+    EXPECT_TRUE(offlineClips(studio, {*clip(store, id)}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachStageAndRoad, FileBackTest,
+    ::testing::Combine(::testing::Values(StageLeft::pictures, StageLeft::speech, StageLeft::faces, StageLeft::speakers),
+                       ::testing::Values(Road::relink, Road::driveBack, Road::addedAgain, Road::relaunch)));
 
 } // namespace
 } // namespace tarnix
