@@ -74,7 +74,7 @@ std::vector<ClipID> readable(Studio& studio, const std::vector<ClipID>& ids) {
 
 Resumed resumeIndexing(Studio& studio) {
     const IndexerID& me = studio.indexer.me;
-    dropFailure("clear dead claims", [&] { clearDeadClaims(*studio.store, me); });
+    takeBackDeadClaims(studio);
     requeueClips(studio, std::nullopt, false, false);
 
     const Date now = Date::now();
