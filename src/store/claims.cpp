@@ -1,5 +1,6 @@
 #include "store/claims.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <map>
@@ -51,17 +52,32 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
     conn->run("UPDATE clip SET heartbeat = ? WHERE indexer = ?", {now, holder.token});
 }
 
-void clearDeadClaims(StudioStore& store, const IndexerID& holder) {
+std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
     const auto holders = conn->rows(
         "SELECT DISTINCT indexer, indexer_pid FROM clip WHERE indexer IS NOT NULL", {}, [](const Statement& row) {
             return std::pair<std::string, std::int64_t>(row.text(0), static_cast<std::int32_t>(row.int64(1)));
         });
+    std::vector<InterruptedClip> interrupted;
     // Claims left alone here still age out after a minute without a beat.
     for (const auto& [token, pid] : holders) {
         if (token == holder.token || !processIsGone(pid)) continue;
-        conn->run("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?", {token});
+        const std::vector<InterruptedClip> freed =
+            conn->rows("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
+                       " RETURNING id, index_state, audio_state, face_state, failed_attempts",
+                       {token}, [](const Statement& row) {
+                           InterruptedClip clip{ClipID(row.int64(0)), {}, row.int64(4)};
+                           for (int column = 0; column < 3; ++column)
+                               if (row.text(1 + column) == "indexing") clip.stages.push_back(allFailedStages[column]);
+                           return clip;
+                       });
+        for (const InterruptedClip& clip : freed)
+            if (!clip.stages.empty()) interrupted.push_back(clip);
     }
+    // RETURNING gives its rows in no promised order.
+    std::sort(interrupted.begin(), interrupted.end(),
+              [](const InterruptedClip& a, const InterruptedClip& b) { return a.clip.raw < b.clip.raw; });
+    return interrupted;
 }
 
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const IndexerID& holder, Date now) {

@@ -18,7 +18,23 @@ bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now)
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
 void releaseClip(StudioStore& store, ClipID id, const IndexerID& holder);
 void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
-void clearDeadClaims(StudioStore& store, const IndexerID& holder);
+
+// A clip freed from an indexer process that ended without quitting, with
+// the stages that process had under way and the failed attempts counted
+// before it ended.
+struct InterruptedClip {
+    ClipID clip;
+    std::vector<FailedClip::Stage> stages;
+    std::int64_t attempts = 0;
+
+    bool operator==(const InterruptedClip&) const = default;
+};
+
+// Frees the claims of the holders other than this one whose process has
+// ended, and answers the freed clips that had a stage under way. Each claim
+// is freed by one statement, so of two processes sweeping at once only one
+// answers a given clip.
+std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID& holder);
 
 // Indexing states and pending work.
 // Clips with a stage left, by the stage that takes them next: a clip whose

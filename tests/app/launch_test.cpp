@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "serve/serve_fixture.h"
 #include "store/connection.h"
 #include "store/projects.h"
+#include "store/sqlite_error.h"
 #include "store/usage.h"
 #include "support/held_copy.h"
 #include "support/logs.h"
@@ -288,6 +290,76 @@ TEST(Launch, QuittingWhileClipsAreHeardDoesNotWaitForTheirHearing) {
                         [](const Statement& row) { return row.int64(0); })
                   .front(),
               0);
+    EXPECT_EQ(studio.int64Column("SELECT count(*) FROM clip WHERE indexer IS NOT NULL"), std::vector<std::int64_t>{0})
+        << "a quit frees its claims: the next launch counts no failed attempt";
+}
+
+// The visual state of a clip and the process that holds it (0 for none).
+using Visual = std::pair<std::string, std::int64_t>;
+
+// The visual state of the studio's clip of that name; nothing while the
+// studio is not made yet or the clip is not there.
+std::optional<Visual> visualState(const testing::LaunchHome& home, const std::string& name) {
+    if (!fs::exists(home.database())) return std::nullopt;
+    try {
+        Connection studio(home.database().string(), Connection::Access::reading);
+        return studio.row("SELECT index_state, IFNULL(indexer_pid, 0) FROM clip WHERE filename = ?", {name},
+                          [](const Statement& row) { return Visual(row.text(0), row.int64(1)); });
+    } catch (const SQLiteError&) {
+        return std::nullopt;
+    }
+}
+
+// Whether that process indexes the clip's pictures now.
+bool indexing(const testing::LaunchHome& home, const std::string& name, const testing::RunningApp& app) {
+    return visualState(home, name) == Visual("indexing", app.pid());
+}
+
+// A clip under way in a process that ends without quitting (a clip that
+// brings it down, or a kill) counts a failed attempt. Killed three times
+// while one clip indexes, beside another at first, the program opens its
+// studio on that clip failed with its sentence and the rest indexed; Retry
+// takes the clip up again.
+TEST(Launch, AClipUnderWayWhenTheProgramWasKilledThreeTimesOpensFailedAndTheRestIndexed) {
+    testing::LaunchHome home;
+    const fs::path other = home.home / "A001.mov";
+    // Ten minutes: each launch is killed as it takes the clip up again.
+    const fs::path endless = home.home / "A002.mov";
+    for (const auto& [file, seconds] : {std::pair{other, 20}, std::pair{endless, 600}})
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=160x90:r=5:d=" +
+                               std::to_string(seconds) + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
+                               file.string() + "'")
+                                  .c_str()),
+                  0);
+
+    for (int launch = 1; launch <= 3; ++launch) {
+        SCOPED_TRACE("launch " + std::to_string(launch));
+        testing::RunningApp app(home, launch == 1 ? std::vector<std::string>{other.string(), endless.string()}
+                                                  : std::vector<std::string>{});
+        ASSERT_TRUE(testing::eventually([&] { return indexing(home, "A002.mov", app); })) << app.log();
+        ::kill(app.pid(), SIGKILL);
+        ASSERT_FALSE(app.ended()) << "ended by the kill";
+        // Each launch's log on its own: the next one's port is read there.
+        fs::remove(home.home / "tarnix.log");
+    }
+
+    testing::RunningApp app(home);
+    const std::optional<std::uint16_t> port = testing::servedPort(app);
+    ASSERT_TRUE(port) << app.log();
+    nlohmann::json failed;
+    ASSERT_TRUE(testing::eventually([&] {
+        failed = testing::callTool(*port, home.database(), "failed_clips", nlohmann::json::object());
+        return failed.is_object() && !failed["clips"].empty();
+    })) << app.log();
+    ASSERT_EQ(failed["clips"].size(), 1u) << failed;
+    EXPECT_EQ(failed["clips"][0]["filename"], "A002.mov");
+    EXPECT_EQ(failed["clips"][0]["stages"], nlohmann::json::array({"visual"}));
+    EXPECT_EQ(failed["clips"][0]["reason"], "Tarnix stopped while reading A002.mov.");
+    EXPECT_EQ(visualState(home, "A001.mov").value_or(Visual()).first, "indexed");
+
+    EXPECT_EQ(testing::callTool(*port, home.database(), "retry_failed", nlohmann::json::object())["queued"], 1);
+    EXPECT_TRUE(testing::eventually([&] { return indexing(home, "A002.mov", app); })) << app.log();
+    EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 
 TEST(Launch, ALaterLaunchHandsItsFilesToTheRunningCopyAndEnds) {

@@ -8,16 +8,21 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/launch_fixture.h"
+#include "serve/serve_fixture.h"
 
 extern char** environ;
 
@@ -132,6 +137,38 @@ private:
     pid_t pid_ = 0;
     bool spawned_ = false;
 };
+
+// What a studio's serve.json tells programs that want to reach it.
+inline nlohmann::json discovery(const std::filesystem::path& database) {
+    return nlohmann::json::parse(contents(database.parent_path() / "serve.json"));
+}
+
+// The port a started copy says it serves on, once it says so.
+inline std::optional<std::uint16_t> servedPort(const RunningApp& app) {
+    static const std::regex serving("serving the command layer on http://127\\.0\\.0\\.1:([0-9]+)\n");
+    std::string log;
+    std::smatch found;
+    if (!eventually([&] {
+            log = app.log();
+            return std::regex_search(log, found, serving);
+        }))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(std::stoi(found[1].str()));
+}
+
+// One tools/call over MCP with the studio's token; the tool's answer.
+inline nlohmann::json callTool(std::uint16_t port, const std::filesystem::path& database, const std::string& name,
+                               const nlohmann::json& arguments) {
+    const std::map<std::string, std::string> bearer{
+        {"authorization", "Bearer " + discovery(database)["token"].get<std::string>()}};
+    const nlohmann::json request{{"jsonrpc", "2.0"},
+                                 {"id", 1},
+                                 {"method", "tools/call"},
+                                 {"params", {{"name", name}, {"arguments", arguments}}}};
+    const Answer answer = roundTrip(port, requestText("POST", "/mcp", request.dump(), bearer));
+    if (answer.status != 200) return nullptr;
+    return answer.json()["result"]["structuredContent"];
+}
 
 // Makes this process the one the system hands its descendants to when their
 // parent ends, as a relaunched copy's parent does, so that it can wait for

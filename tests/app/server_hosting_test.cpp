@@ -40,22 +40,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-nlohmann::json discovery(const fs::path& database) {
-    return nlohmann::json::parse(testing::contents(database.parent_path() / "serve.json"));
-}
-
-// The port a started copy says it serves on, once it says so.
-std::optional<std::uint16_t> servedPort(const testing::RunningApp& app) {
-    static const std::regex serving("serving the command layer on http://127\\.0\\.0\\.1:([0-9]+)\n");
-    std::string log;
-    std::smatch found;
-    if (!testing::eventually([&] {
-            log = app.log();
-            return std::regex_search(log, found, serving);
-        }))
-        return std::nullopt;
-    return static_cast<std::uint16_t>(std::stoi(found[1].str()));
-}
+using testing::callTool;
+using testing::discovery;
+using testing::servedPort;
 
 // A port that nothing listens on now, for a test that must hand one port
 // to two programs in turn; the system keeps it from others only while the
@@ -173,21 +160,6 @@ TEST(ServerHosting, ACopyRelaunchedIntoAnotherStudioServesIt) {
     testing::RunningApp later(home);
     EXPECT_EQ(later.ended(), 0);
     EXPECT_EQ(relaunched->terminate(), 0);
-}
-
-// One tools/call over MCP with the studio's token; the tool's answer.
-nlohmann::json callTool(std::uint16_t port, const fs::path& database, const std::string& name,
-                        const nlohmann::json& arguments) {
-    const std::map<std::string, std::string> bearer{
-        {"authorization", "Bearer " + discovery(database)["token"].get<std::string>()}};
-    const nlohmann::json request{{"jsonrpc", "2.0"},
-                                 {"id", 1},
-                                 {"method", "tools/call"},
-                                 {"params", {{"name", name}, {"arguments", arguments}}}};
-    const testing::Answer answer =
-        testing::roundTrip(port, testing::requestText("POST", "/mcp", request.dump(), bearer));
-    if (answer.status != 200) return nullptr;
-    return answer.json()["result"]["structuredContent"];
 }
 
 TEST(ServerHosting, AssistantsAreAnsweredWhileTheWindowsAreBusyAndWindowsWhileAnAssistantIsServed) {

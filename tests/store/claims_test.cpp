@@ -147,7 +147,16 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
     // A holder written without a pid reads as 0, which names no process.
     ASSERT_TRUE(claimClip(store, group, IndexerID{"nopid", 0}, Date{nov14}));
 
-    clearDeadClaims(store, self);
+    // Every holder's clip under way, the ended one's in the picture stage
+    // and in the sound stage.
+    store.connection()->run("UPDATE clip SET index_state = 'indexing'");
+    store.connection()->run("UPDATE clip SET index_state = 'indexed', audio_state = 'indexing', failed_attempts = 2 "
+                            "WHERE id = ?",
+                            {clip2});
+
+    EXPECT_EQ(clearDeadClaims(store, self), (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0},
+                                                                          {clip2, {FailedClip::Stage::audio}, 2}}));
+    EXPECT_TRUE(clearDeadClaims(store, self).empty()) << "a claim is freed, and answered, once";
 
     kill(alive, SIGKILL);
     waitpid(alive, nullptr, 0);

@@ -8,6 +8,7 @@
 
 #include "core/footage/reachability.h"
 #include "core/indexing/indexer.h"
+#include "core/indexing/progress.h"
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
@@ -24,6 +25,9 @@ namespace {
 
 // A clip that has failed this often is retried only when the user asks.
 constexpr std::int64_t automaticAttempts = 3;
+
+// What a stage keeps as its error when the process indexing it ended.
+constexpr std::string_view interruptedError = "the process indexing the clip ended before the stage was done";
 
 bool containsAny(std::string_view text, std::initializer_list<std::string_view> needles) {
     return std::any_of(needles.begin(), needles.end(),
@@ -45,6 +49,9 @@ std::string failureSentence(const FailedClip& failed) {
         errors += error->second;
     }
     const std::string& name = failed.clip.filename;
+    // The clip may well be what ended the process: told first, whatever
+    // another stage left.
+    if (errors.find(interruptedError) != std::string::npos) return "Tarnix stopped while reading " + name + ".";
     // The negative numbers are the codes media frameworks give for a format
     // they do not know, a file they cannot parse and a missing decoder or
     // encoder; the format wins over a full disk reported by another stage.
@@ -150,6 +157,57 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
     std::int64_t count = 0;
     dropFailure("queue failed clips again", [&] { count = requeue(studio, clips, resetAttempts, queueNow); });
     return count;
+}
+
+void takeBackDeadClaims(Studio& studio) {
+    std::vector<ClipID> resumed;
+    std::vector<FailedClip> given;
+    dropFailure("clear dead claims", [&] {
+        std::vector<ClipID> freed;
+        std::vector<FailedClip> failing;
+        // Freed, counted and failed together: a launch that ends halfway
+        // frees no claim whose attempt it has not counted.
+        studio.store->transaction([&] {
+            for (InterruptedClip& interrupted : clearDeadClaims(*studio.store, studio.indexer.me)) {
+                countFailure(*studio.store, interrupted.clip);
+                if (interrupted.attempts + 1 < automaticAttempts) {
+                    freed.push_back(interrupted.clip);
+                    continue;
+                }
+                FailedClip failed;
+                failed.clip.id = interrupted.clip;
+                failed.attempts = interrupted.attempts + 1;
+                for (FailedClip::Stage stage : interrupted.stages) {
+                    const std::string error(interruptedError);
+                    switch (stage) {
+                    case FailedClip::Stage::visual:
+                        setIndexState(*studio.store, interrupted.clip, IndexState::failed, error);
+                        break;
+                    case FailedClip::Stage::audio:
+                        setAudioState(*studio.store, interrupted.clip, IndexState::failed, error);
+                        break;
+                    case FailedClip::Stage::faces:
+                        setFaceState(*studio.store, interrupted.clip, IndexState::failed, error);
+                        break;
+                    }
+                    failed.errors[stage] = error;
+                }
+                failed.stages = std::move(interrupted.stages);
+                failing.push_back(std::move(failed));
+            }
+        });
+        resumed = std::move(freed);
+        given = std::move(failing);
+    });
+    studio.indexer.withState([&](Indexer::State& state) { state.runAlone.insert(resumed.begin(), resumed.end()); });
+    for (FailedClip& failed : given) {
+        dropFailure("read a failed clip", [&] {
+            if (std::optional<Clip> row = clip(*studio.store, failed.clip.id)) failed.clip = std::move(*row);
+        });
+        studio.log.notice(format("clip %lld left failed after %lld attempts, the last ended with the process",
+                                 static_cast<long long>(failed.clip.id.raw), static_cast<long long>(failed.attempts)));
+        emit(studio.indexer, IndexEvent{IndexEvent::Failed{failed.clip.id, failureSentence(failed)}});
+    }
 }
 
 namespace {

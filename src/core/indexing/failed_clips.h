@@ -48,6 +48,14 @@ std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>
 std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                           bool queueNow);
 
+// Frees the claims of indexer processes that ended without quitting. Each
+// clip one of them left with a stage under way counts a failed attempt, as
+// a stage's own failure does; one that has used the attempts a failed clip
+// is given automatically shows as failed in the stages it had under way and
+// is not taken up again, so that a clip that ends the process does not end
+// every launch after it. Never throws.
+void takeBackDeadClaims(Studio& studio);
+
 // Queues again, at the back, every stage the clips (every clip without a
 // list) still lack, for the clips whose files read now and that no live
 // indexer holds: pictures, sound, and faces and speakers while faces are on.

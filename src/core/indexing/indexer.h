@@ -201,6 +201,11 @@ public:
         // wait for their files, not for the indexer, until a stage is asked
         // for them again.
         std::unordered_set<ClipID> unreachable;
+        // Clips that were under way when an indexing process ended: any of
+        // them may be what ended it. Each takes the visual lanes alone, so
+        // that the next end is counted against that clip and not against
+        // the clips beside it.
+        std::unordered_set<ClipID> runAlone;
         // One labeller per project, built again when the project's labels
         // change.
         std::unordered_map<ProjectID, std::shared_ptr<const ShotLabeler>> labelers;

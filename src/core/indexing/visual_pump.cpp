@@ -65,12 +65,20 @@ std::exception_ptr storeProbe(Indexer& indexer, ClipID id, const ClipProbe& prob
     return nullptr;
 }
 
-std::optional<ClipID> takeNext(Indexer& indexer) {
-    return indexer.withState([](Indexer::State& state) -> std::optional<ClipID> {
+struct NextClip {
+    ClipID id;
+    bool alone = false;
+};
+
+// The first queued clip and whether it runs alone; nothing when the queue
+// is empty, or when the clip must run alone and other lanes are busy.
+std::optional<NextClip> takeNext(Indexer& indexer, bool lanesBusy) {
+    return indexer.withState([lanesBusy](Indexer::State& state) -> std::optional<NextClip> {
         if (state.queue.empty()) return std::nullopt;
-        const ClipID id = state.queue.front();
+        const NextClip next{state.queue.front(), state.runAlone.contains(state.queue.front())};
+        if (next.alone && lanesBusy) return std::nullopt;
         state.queue.pop_front();
-        return id;
+        return next;
     });
 }
 
@@ -93,6 +101,8 @@ void waitAtIdleLanes(Indexer& indexer, std::stop_token stop) {
 
 void runLanes(Indexer& indexer, std::stop_token stop) {
     WorkGroup lanes;
+    // Whether the clip started last runs alone; nothing starts beside it.
+    bool alone = false;
     while (true) {
         if (lanes.busy() == 0) {
             if (queueEmpty(indexer) || stop.stop_requested()) return;
@@ -100,9 +110,11 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
         }
         while (!stop.stop_requested() && lanes.busy() < laneCount(indexer) && !queueEmpty(indexer)) {
             if (refreshPaused(indexer)) break;
-            const std::optional<ClipID> id = takeNext(indexer);
-            if (!id) break;
-            lanes.start([&indexer, id = *id, stop] {
+            if (lanes.busy() > 0 && alone) break;
+            const std::optional<NextClip> next = takeNext(indexer, lanes.busy() > 0);
+            if (!next) break;
+            alone = next->alone;
+            lanes.start([&indexer, id = next->id, stop] {
                 // What lanes before freed goes back to the system; done
                 // here, it never holds up the pump's ending.
                 releaseFreedMemory();

@@ -61,7 +61,7 @@ std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
 
 Resumed resumeIndexing(Studio& studio) {
     const IndexerID& me = studio.indexer.me;
-    dropFailure("clear dead claims", [&] { clearDeadClaims(*studio.store, me); });
+    takeBackDeadClaims(studio);
     requeueClips(studio, std::nullopt, false, false);
 
     const Date now = Date::now();

@@ -23,8 +23,9 @@ struct Resumed {
 
 // Turns the indexing work kept in the store back into queued work, once the
 // service is built for a newly opened studio: frees the claims of indexer
-// processes that died, puts failed clips back, queues every clip this
-// process may claim (the current project's first) and starts the
+// processes that died (a clip they had under way counts a failed attempt),
+// puts failed clips back, queues every clip this process may claim (the
+// current project's first) and starts the
 // backfills. While other live indexers still hold work it runs again 65
 // seconds later, until they hold none. Never throws: a failed read counts
 // as nothing to do for its step.

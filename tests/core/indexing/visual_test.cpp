@@ -181,9 +181,9 @@ public:
 // An indexer over a real studio with painted footage, on the real clock.
 struct VisualBench {
     explicit VisualBench(const std::function<void(StudioAdapters&)>& adjust = {},
-                         IndexerClock clock = IndexerClock::system())
+                         IndexerClock clock = IndexerClock::system(), std::int64_t lanes = 1)
         : indexer(store, adapters(adjust), ProxyLayout(dir.path(), "seq", 30, 0.5), std::make_shared<ClipAccess>(),
-                  InferenceSettings{}, IndexerOptions{.lanesOverride = 1, .clock = std::move(clock)}) {}
+                  InferenceSettings{}, IndexerOptions{.lanesOverride = lanes, .clock = std::move(clock)}) {}
 
     testing::TempDir dir;
     std::shared_ptr<StudioStore> store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
@@ -508,6 +508,34 @@ TEST(VisualPump, ClipsQueuedAsThePumpEndsAreNotLeftWaiting) {
         if (++finished < clips.size()) enqueue(bench.indexer, {clips[finished]});
     }
     EXPECT_EQ(finished, clips.size());
+    for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::indexed) << id.raw;
+}
+
+// A clip that was under way when an indexing process ended may be what
+// ended it: it waits for the lanes to empty, and nothing starts beside it.
+TEST(VisualPump, AClipThatMayHaveEndedAProcessTakesTheLanesAlone) {
+    VisualBench bench({}, IndexerClock::system(), 2);
+    bench.source->duration = 3;
+    bench.source->beforeFrame = [](double) { std::this_thread::sleep_for(2ms); };
+    const std::vector<ClipID> clips{bench.addFile("a.mov"), bench.addFile("b.mov"), bench.addFile("c.mov")};
+    const ClipID suspect = clips[1];
+    bench.indexer.withState([&](Indexer::State& state) { state.runAlone.insert(suspect); });
+
+    std::vector<ClipID> inFlight;
+    bool suspectStarted = false;
+    for (const IndexEvent& event : bench.indexUntilIdle(clips)) {
+        if (const auto* started = std::get_if<IndexEvent::Started>(&event.value)) {
+            EXPECT_TRUE(started->clip.id == suspect
+                            ? inFlight.empty()
+                            : std::find(inFlight.begin(), inFlight.end(), suspect) == inFlight.end())
+                << started->clip.filename << " started beside another clip";
+            suspectStarted = suspectStarted || started->clip.id == suspect;
+            inFlight.push_back(started->clip.id);
+        } else if (const auto* finished = std::get_if<IndexEvent::Finished>(&event.value)) {
+            std::erase(inFlight, finished->clip.id);
+        }
+    }
+    EXPECT_TRUE(suspectStarted);
     for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::indexed) << id.raw;
 }
 

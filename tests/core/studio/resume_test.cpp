@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 
 #include <gtest/gtest.h>
 
 #include "core/footage/footage_state.h"
+#include "core/indexing/failed_clips.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
@@ -17,6 +19,7 @@
 #include "store/projects.h"
 #include "store/settings.h"
 #include "store/studio_store.h"
+#include "support/deadline.h"
 #include "support/footage_fixture.h"
 #include "support/people_fixture.h"
 
@@ -165,6 +168,75 @@ TEST_F(ResumeTest, ClaimsOfADeadProcessAreFreedAndTakenInTheSameRun) {
     const Resumed resumed = resumeIndexing(studio);
     EXPECT_EQ(idsOf(resumed.queued), std::vector<ClipID>{orphan});
     EXPECT_EQ(resumed.heldByOthers, 0);
+}
+
+// A clip whose indexing a process that ended without quitting had under way
+// counts a failed attempt of that stage; the third leaves it failed with its
+// sentence, taken up again only by Retry. Only a claim freed from an ended
+// process counts, and only a stage under way.
+TEST_F(ResumeTest, AClipUnderWayInAnEndedProcessCountsAnAttemptAndIsLeftFailedAtTheThird) {
+    struct Case {
+        const char* name;
+        const char* visual;
+        const char* audio;
+        bool heldByTheEnded;
+        std::int64_t attemptsBefore;
+        std::string statesAfter;
+        std::int64_t attemptsAfter;
+        bool queued;
+    } cases[] = {
+        {"a first end", "indexing", "pending", true, 0, "indexing/pending", 1, true},
+        {"the third end", "indexing", "pending", true, 2, "failed/pending", 3, false},
+        {"the third end of the sound", "indexed", "indexing", true, 2, "indexed/failed", 3, false},
+        {"claimed, nothing begun", "pending", "pending", true, 2, "pending/pending", 2, true},
+        {"freed by a quit", "indexing", "pending", false, 2, "indexing/pending", 2, true},
+    };
+    const std::int32_t ended = deadProcess();
+    std::vector<ClipID> clips;
+    for (const Case& c : cases) {
+        clips.push_back(clipWith(std::string(c.name) + ".mov", c.visual, c.audio));
+        store->connection()->run("UPDATE clip SET failed_attempts = ? WHERE id = ?", {c.attemptsBefore, clips.back()});
+        if (c.heldByTheEnded) holdBy(clips.back(), "ended", ended);
+    }
+    IndexEventStream stream = events(studio.indexer);
+
+    const std::vector<ClipID> queued = idsOf(resumeIndexing(studio).queued);
+    std::vector<ClipID> failed;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Clip row = *clip(*store, clips[i]);
+        EXPECT_EQ(std::string(toText(row.indexState)) + "/" + std::string(toText(row.audioState)),
+                  cases[i].statesAfter);
+        EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
+                  std::vector<std::int64_t>{cases[i].attemptsAfter});
+        EXPECT_EQ(std::find(queued.begin(), queued.end(), clips[i]) != queued.end(), cases[i].queued);
+        if (!cases[i].queued) failed.push_back(clips[i]);
+    }
+
+    studio.indexer.withState([&](Indexer::State& state) {
+        EXPECT_EQ(state.runAlone, std::unordered_set<ClipID>{clips[0]})
+            << "the clip taken up again runs alone: a next end is counted against it only";
+    });
+
+    std::vector<std::string> shown, told;
+    for (const ClipFailure& failure : failedClips(studio, std::nullopt)) shown.push_back(failure.reason);
+    const std::vector<std::string> sentences{"Tarnix stopped while reading the third end.mov.",
+                                             "Tarnix stopped while reading the third end of the sound.mov."};
+    EXPECT_EQ(shown, sentences);
+    const testing::Deadline deadline(60s);
+    while (told.size() < sentences.size()) {
+        const std::optional<IndexEvent> event = stream.next(deadline.token());
+        if (!event) break;
+        if (const auto* failure = std::get_if<IndexEvent::Failed>(&event->value)) told.push_back(failure->message);
+    }
+    EXPECT_EQ(told, sentences) << "told as any failed clip is";
+
+    EXPECT_EQ(retryFailed(studio, failed), 2);
+    EXPECT_EQ(queues(studio.indexer).visual.back(), failed[0]);
+    EXPECT_EQ(queues(studio.indexer).audio.back(), failed[1]);
+    EXPECT_EQ(store->connection()->int64Column("SELECT SUM(failed_attempts) FROM clip WHERE id IN (?, ?)",
+                                               {failed[0], failed[1]}),
+              std::vector<std::int64_t>{0});
 }
 
 TEST_F(ResumeTest, FailedClipsUnderThreeAttemptsComeBack) {
