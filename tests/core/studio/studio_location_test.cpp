@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -118,6 +119,21 @@ TEST(StudioLocation, ACopiedDatabaseIsCheckedAndItsSourceRemoved) {
         StudioLocation::move(studio.database, studio.dir / "Copy.tarnixstudio", studio.databaseAcrossFileSystems());
     EXPECT_EQ(clipCount(moved), 2);
     EXPECT_FALSE(fs::exists(studio.database));
+}
+
+TEST(StudioLocation, AStudioCopiedToAnotherDriveKeepsItsBackupsTimes) {
+    ClosedStudio studio;
+    const fs::path backup = studio.package / "Backups" / "Studio 2026-12-01 09.00.sqlite";
+    fs::create_directories(backup.parent_path());
+    std::ofstream(backup) << "backup";
+    const fs::file_time_type then = fs::last_write_time(backup) - std::chrono::hours(30);
+    fs::last_write_time(backup, then);
+    // Shared memory is another file system on every Linux machine.
+    TempDir memory("/dev/shm");
+    const fs::path moved = StudioLocation::move(studio.database, memory / "Shoot.tarnixstudio");
+    EXPECT_EQ(clipCount(moved), 2);
+    EXPECT_EQ(fs::last_write_time(moved.parent_path() / "Backups" / backup.filename()), then);
+    EXPECT_FALSE(fs::exists(backup));
 }
 
 TEST(StudioLocation, NamesNeverLeaveTheirFolder) {
