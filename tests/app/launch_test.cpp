@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -201,8 +202,9 @@ TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
     EXPECT_EQ(testing::contents(launch.database()), before);
 }
 
-// What a launch of the built program in the home said: that it launched,
-// or the alert it ended with.
+// What a launch of the built program said: that it launched, or the alert
+// it ended with. Its log is the home's, which a launch before it must not
+// have written.
 std::string launchOutcome(testing::RunningApp& app) {
     std::string outcome;
     testing::eventually([&] {
@@ -237,6 +239,7 @@ TEST(Launch, AFirstLaunchKilledAnywhereOpensTheDefaultStudioNextTime) {
             ASSERT_TRUE(testing::eventually([&] { return c.reached(home); }, std::chrono::seconds(60))) << c.moment;
             ::kill(first.pid(), SIGKILL);
         }
+        fs::remove(home.home / "tarnix.log");
         testing::RunningApp next(home, {}, std::vector<std::string>{});
         EXPECT_EQ(launchOutcome(next), "launched") << c.moment;
         EXPECT_TRUE(fs::exists(home.database())) << c.moment;
@@ -268,15 +271,19 @@ TEST(Launch, AMoveKilledUnderWayEndsWholeAtTheNextLaunch) {
             ASSERT_TRUE(testing::eventually([&] { return !fs::is_empty(elsewhere); }, std::chrono::seconds(60)));
             ::kill(moving.pid(), SIGKILL);
         }
+        fs::remove(home.home / "tarnix.log");
         const fs::path moved = elsewhere / "Default.tarnixstudio";
+        std::string log;
         {
             testing::RunningApp next(home, {}, settings);
             EXPECT_EQ(launchOutcome(next), "launched") << otherDrive;
+            log = next.log();
         }
-        EXPECT_EQ(clipCount(moved / "Studio.sqlite"), 2) << otherDrive;
         std::vector<fs::path> beside;
         for (const auto& entry : fs::directory_iterator(elsewhere)) beside.push_back(entry.path());
         EXPECT_EQ(beside, std::vector<fs::path>{moved}) << otherDrive;
+        ASSERT_TRUE(fs::exists(moved / "Studio.sqlite")) << otherDrive << log;
+        EXPECT_EQ(clipCount(moved / "Studio.sqlite"), 2) << otherDrive;
         EXPECT_EQ(StudioFiles::rememberedPackage(), moved) << otherDrive;
     }
 }

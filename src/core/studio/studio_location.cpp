@@ -1,6 +1,7 @@
 #include "core/studio/studio_location.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,14 @@ void keepModificationTimes(const fs::path& from, const fs::path& to) {
 fs::path normalPackage(const fs::path& package) {
     const fs::path normal = fs::absolute(package).lexically_normal();
     return normal.parent_path() / oneComponent(normal.filename().string());
+}
+
+// Whether the two lie on one file system, where a move renames; false when
+// either cannot be read.
+bool oneFileSystem(const fs::path& first, const fs::path& second) {
+    struct stat one {};
+    struct stat other {};
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev;
 }
 
 // The database and what belongs to it, each with its name in a package.
@@ -243,15 +252,20 @@ std::optional<fs::path> resumeMove(const fs::path& database, const fs::path& pac
     }
     // A package's items keep their names in the staging folder.
     const fs::path folder = database.parent_path();
+    if (!existsQuietly(folder)) return std::nullopt;
+    // Across file systems every item was copied; a copy whose source has
+    // gone since (a log the database engine removed) goes too, but never
+    // the database's.
+    const bool renamed = oneFileSystem(staging, folder);
     std::vector<fs::path> staged;
     std::error_code failed;
     for (fs::directory_iterator entry(staging, failed), end; !failed && entry != end; entry.increment(failed))
         staged.push_back(entry->path());
     for (const fs::path& item : staged) {
         const fs::path place = folder / item.filename();
-        if (existsQuietly(place))
+        if (existsQuietly(place) || (!renamed && item.filename() != StudioPackage::databaseName))
             operations.removeItem(item);
-        else
+        else if (renamed)
             dropFailure("put back an item of a move cut short", [&] { operations.moveItem(item, place); });
     }
     // Only once emptied: an item that could not go back is the studio's.

@@ -94,10 +94,10 @@ std::filesystem::path move(const std::filesystem::path& database, const std::fil
 // short with the staging folder given, left. When the staging folder had
 // already become the package, the move is finished: the sources a copy
 // left behind go, and the moved database's path is returned. Otherwise
-// the move is undone: what was moved into the staging folder goes back,
-// copies of what is still in its place go, the emptied staging folder
-// goes, and none is returned. Nothing whose source is gone is ever
-// removed, so a staging folder that cannot be emptied stays.
+// the move is undone: what was renamed into the staging folder goes back,
+// the copies go, the emptied staging folder goes, and none is returned. A
+// copy of the database whose source is gone is kept, and with it the
+// staging folder, as is anything that cannot go back.
 std::optional<std::filesystem::path> resumeMove(const std::filesystem::path& database,
                                                 const std::filesystem::path& package,
                                                 const std::filesystem::path& staging,

@@ -136,6 +136,20 @@ TEST(StudioLocation, AStudioCopiedToAnotherDriveKeepsItsBackupsTimes) {
     EXPECT_FALSE(fs::exists(backup));
 }
 
+TEST(StudioLocation, AMoveCutShortOnAnotherDriveIsUndoneWithAllItsCopies) {
+    ClosedStudio studio;
+    TempDir memory("/dev/shm");
+    const fs::path staging = memory / ".Shoot.tarnixstudio.moving-0A1B2C3D";
+    fs::create_directories(staging / "Proxy");
+    fs::copy_file(studio.database, staging / "Studio.sqlite");
+    // The copy of a log the database engine has removed since.
+    std::ofstream(staging / "Studio.sqlite-wal") << "";
+    EXPECT_EQ(StudioLocation::resumeMove(studio.database, memory / "Shoot.tarnixstudio", staging), std::nullopt);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(clipCount(studio.database), 2);
+    EXPECT_TRUE(fs::exists(studio.package / "Proxy" / "1" / "0.jpgs"));
+}
+
 TEST(StudioLocation, NamesNeverLeaveTheirFolder) {
     struct Case {
         std::string name;
