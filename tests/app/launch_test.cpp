@@ -7,11 +7,14 @@
 #include <QTimer>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,7 +32,9 @@
 #include "core/studio/backups.h"
 #include "core/studio/studio.h"
 #include "serve/serve_fixture.h"
+#include "store/clips.h"
 #include "store/connection.h"
+#include "store/files.h"
 #include "store/projects.h"
 #include "store/sqlite_error.h"
 #include "store/usage.h"
@@ -196,6 +201,92 @@ TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
     EXPECT_EQ(app.ended(), 1);
     EXPECT_TRUE(app.logged("Tarnix Can't Open This studio was made by a newer version of Tarnix."));
     EXPECT_EQ(testing::contents(launch.database()), before);
+}
+
+// What a launch of the built program said: that it launched, or the alert
+// it ended with. Its log is the home's, which a launch before it must not
+// have written.
+std::string launchOutcome(testing::RunningApp& app) {
+    std::string outcome;
+    testing::eventually([&] {
+        const std::string log = app.log();
+        if (const std::size_t alert = log.find("alert with nobody to answer it: "); alert != std::string::npos)
+            outcome = log.substr(alert, log.find('\n', alert) - alert);
+        else if (log.find("launched in ") != std::string::npos)
+            outcome = "launched";
+        return !outcome.empty();
+    });
+    return outcome;
+}
+
+// Killed at each moment a first launch can be seen to reach, the program
+// opens the default studio at its next launch.
+TEST(Launch, AFirstLaunchKilledAnywhereOpensTheDefaultStudioNextTime) {
+    const struct Case {
+        const char* moment;
+        std::function<bool(const testing::LaunchHome&)> reached;
+    } cases[] = {
+        {"as it starts", [](const testing::LaunchHome&) { return true; }},
+        {"once its package is made",
+         [](const testing::LaunchHome& home) { return fs::exists(home.database().parent_path()); }},
+        {"once its database is made", [](const testing::LaunchHome& home) { return fs::exists(home.database()); }},
+        {"once its settings are written",
+         [](const testing::LaunchHome& home) { return fs::exists(home.home / ".config" / "tarnix" / "Tarnix.ini"); }},
+    };
+    for (const Case& c : cases) {
+        testing::LaunchHome home;
+        {
+            testing::RunningApp first(home, {}, std::vector<std::string>{});
+            ASSERT_TRUE(testing::eventually([&] { return c.reached(home); }, std::chrono::seconds(60))) << c.moment;
+            ::kill(first.pid(), SIGKILL);
+        }
+        fs::remove(home.home / "tarnix.log");
+        testing::RunningApp next(home, {}, std::vector<std::string>{});
+        EXPECT_EQ(launchOutcome(next), "launched") << c.moment;
+        EXPECT_TRUE(fs::exists(home.database())) << c.moment;
+    }
+}
+
+// A move of the studio, killed as soon as it can be seen under way, on one
+// file system and onto another: the next launch opens the studio whole at
+// the new place, remembers it there and leaves nothing hidden beside it.
+TEST(Launch, AMoveKilledUnderWayEndsWholeAtTheNextLaunch) {
+    testing::TempDir memory("/dev/shm");
+    for (const bool otherDrive : {false, true}) {
+        testing::LaunchHome home;
+        const fs::path elsewhere = (otherDrive ? memory.path() : home.home.path()) / "Elsewhere";
+        fs::create_directories(elsewhere);
+        {
+            StudioStore store(home.database());
+            StudioStore::Guard conn = store.connection();
+            conn->run("INSERT INTO project (name, created_at) VALUES ('Day 1', 0)");
+            const ProjectID project(conn->lastInsertRowId());
+            for (const char* file : {"/footage/A001.mov", "/footage/A002.mov"})
+                addClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
+        }
+        StudioFiles::remember(home.database().parent_path());
+        StudioFiles::scheduleMove(elsewhere);
+        const std::vector<std::string> settings{"XDG_CONFIG_HOME=" + (home.home / "config").string()};
+        {
+            testing::RunningApp moving(home, {}, settings);
+            ASSERT_TRUE(testing::eventually([&] { return !fs::is_empty(elsewhere); }, std::chrono::seconds(60)));
+            ::kill(moving.pid(), SIGKILL);
+        }
+        fs::remove(home.home / "tarnix.log");
+        const fs::path moved = elsewhere / "Default.tarnixstudio";
+        std::string log;
+        {
+            testing::RunningApp next(home, {}, settings);
+            EXPECT_EQ(launchOutcome(next), "launched") << otherDrive;
+            log = next.log();
+        }
+        std::vector<fs::path> beside;
+        for (const auto& entry : fs::directory_iterator(elsewhere)) beside.push_back(entry.path());
+        EXPECT_EQ(beside, std::vector<fs::path>{moved}) << otherDrive;
+        ASSERT_TRUE(fs::exists(moved / "Studio.sqlite")) << otherDrive << log;
+        EXPECT_EQ(clipCount(moved / "Studio.sqlite"), 2) << otherDrive;
+        EXPECT_EQ(StudioFiles::rememberedPackage(), moved) << otherDrive;
+    }
 }
 
 TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {

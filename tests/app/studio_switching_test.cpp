@@ -2,8 +2,10 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -180,12 +182,12 @@ TEST(MoveStudio, AsksThenRecordsTheMoveAndRelaunches) {
     EXPECT_EQ(launch.alerts[0].informative, "Tarnix will quit and reopen.");
     EXPECT_EQ(launch.alerts[0].buttons, (QStringList{"Move", "Cancel"}));
     EXPECT_EQ(launch.relaunches, 0);
-    EXPECT_FALSE(StudioFiles::takePendingMove());
+    EXPECT_FALSE(StudioFiles::pendingMove());
 
     launch.answer = 0; // Move
     launch.delegate.switching().moveStudio();
     EXPECT_EQ(launch.relaunches, 1);
-    EXPECT_EQ(StudioFiles::takePendingMove(), elsewhere);
+    EXPECT_EQ(StudioFiles::pendingMove(), elsewhere);
     EXPECT_TRUE(fs::exists(launch.database())) << "the next instance moves it";
 
     // A network folder is refused before anything is asked.
@@ -196,7 +198,7 @@ TEST(MoveStudio, AsksThenRecordsTheMoveAndRelaunches) {
     ASSERT_EQ(launch.alerts.size(), 1u);
     EXPECT_EQ(launch.alerts[0].message, "A studio can't be on a network drive. Footage can.");
     EXPECT_EQ(launch.alerts[0].buttons, QStringList{"OK"});
-    EXPECT_FALSE(StudioFiles::takePendingMove());
+    EXPECT_EQ(StudioFiles::pendingMove(), elsewhere) << "the network folder is not recorded";
     EXPECT_EQ(launch.relaunches, 1);
 }
 
@@ -215,7 +217,7 @@ TEST(MoveStudio, AMoveThatFailsAtLaunchOpensTheStudioWhereItWas) {
     EXPECT_EQ(launch.alerts[0].message, "The studio wasn't moved");
     EXPECT_FALSE(launch.alerts[0].informative.isEmpty());
     EXPECT_EQ(launch.alerts[0].buttons, QStringList{"OK"});
-    EXPECT_FALSE(StudioFiles::takePendingMove()) << "tried once";
+    EXPECT_FALSE(StudioFiles::pendingMove()) << "tried once";
 }
 
 TEST(MoveStudio, TheMovedStudioTakesThePlaceOfItsOldOneInOpenRecentStudio) {
@@ -267,6 +269,60 @@ TEST(MissingStudio, ARecentStudioWhosePackageHoldsNoDatabaseIsMissingAndNothingI
     EXPECT_TRUE(launch.exitCode.has_value());
     EXPECT_TRUE(fs::is_empty(emptied)) << "no database, backup or server file made there";
     EXPECT_EQ(StudioFiles::rememberedPackage(), emptied) << "nothing forgotten";
+}
+
+// An empty package the user chose opens, its database made by the next
+// launch, or by the one after when a kill ended that one first.
+TEST(ChosenStudio, AnEmptyPackageTheUserChoseOpensWithItsDatabaseMade) {
+    const struct Case {
+        const char* how;
+        std::function<void(testing::Launch&, const fs::path&, PanelAnswers&)> choose;
+    } cases[] = {
+        {"New Studio…",
+         [](testing::Launch& launch, const fs::path& pier, PanelAnswers& panels) {
+             launch.run();
+             panels.choose(pier.parent_path() / "Pier");
+             launch.delegate.switching().newStudio();
+         }},
+        {"Open Studio…",
+         [](testing::Launch& launch, const fs::path& pier, PanelAnswers& panels) {
+             fs::create_directories(pier);
+             launch.run();
+             panels.choose(pier);
+             launch.delegate.switching().runOpenStudioPanel();
+         }},
+        {"Open Another…",
+         [](testing::Launch& launch, const fs::path& pier, PanelAnswers& panels) {
+             fs::create_directories(pier);
+             StudioFiles::remember(launch.home / "Gone.tarnixstudio");
+             panels.choose(pier);
+             launch.run();
+         }},
+        {"a document",
+         [](testing::Launch& launch, const fs::path& pier, PanelAnswers&) {
+             fs::create_directories(pier);
+             launch.run();
+             launch.delegate.switching().openURLs({pier});
+         }},
+    };
+    for (const Case& c : cases) {
+        testing::Launch launch;
+        const fs::path pier = launch.home / "Studios" / "Pier.tarnixstudio";
+        fs::create_directories(pier.parent_path());
+        PanelAnswers panels;
+        c.choose(launch, pier, panels);
+        ASSERT_EQ(launch.relaunches, 1) << c.how;
+        const std::size_t asked = launch.alerts.size();
+        // A launch that went as far as choosing the studio, then was killed.
+        StudioFiles::resolvePackage();
+
+        const std::unique_ptr<AppDelegate> next = launch.relaunched();
+        ASSERT_NE(next->studio, nullptr) << c.how;
+        EXPECT_EQ(AppDelegate::studioDatabase, pier / "Studio.sqlite") << c.how;
+        EXPECT_TRUE(fs::exists(pier / "Studio.sqlite")) << c.how;
+        EXPECT_EQ(launch.alerts.size(), asked) << c.how;
+        EXPECT_EQ(StudioFiles::rememberedPackage(), pier) << c.how;
+    }
 }
 
 TEST(BackUpStudio, RevealsTheCopyItWrote) {

@@ -9,6 +9,8 @@ namespace tarnix::testing {
 class TempDir {
 public:
     TempDir();
+    // Under that folder instead: another file system, say.
+    explicit TempDir(const std::filesystem::path& folder);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

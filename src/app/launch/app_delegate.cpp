@@ -252,6 +252,7 @@ void AppDelegate::openStudio(std::shared_ptr<StudioStore> store, Models models) 
 }
 
 void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) {
+    if (studioDatabase) StudioFiles::opened(*studioDatabase);
     link = std::make_unique<StudioLink>(*studio, studioThread.queue(), guiQueue_);
     windows_.openMain(*link);
     if (splash)

@@ -73,7 +73,7 @@ void StudioSwitching::openURLs(const std::vector<std::filesystem::path>& urls) {
         const std::optional<std::filesystem::path> open = containingPackage(
             std::filesystem::absolute(AppDelegate::studioDatabase.value_or(StudioLocation::defaultStudio())));
         if (open && *open == requested) return;
-        StudioFiles::remember(*package);
+        StudioFiles::choose(*package);
         StudioFiles::relaunch();
         return;
     }
@@ -114,7 +114,7 @@ void StudioSwitching::runOpenStudioPanel() {
             if (!app_.studio) hooks_.terminate(0);
             return;
         }
-        StudioFiles::remember(StudioFiles::standardized(*chosen));
+        StudioFiles::choose(StudioFiles::standardized(*chosen));
         StudioFiles::relaunch();
     });
 }
@@ -137,7 +137,7 @@ void StudioSwitching::newStudio() {
             hooks_.alert({QString::fromStdString(userMessage(std::current_exception())), {}, {}});
             return;
         }
-        StudioFiles::rememberNew(package);
+        StudioFiles::choose(package);
         StudioFiles::relaunch();
     });
 }

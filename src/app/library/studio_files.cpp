@@ -32,8 +32,11 @@ namespace {
 constexpr char packageKey[] = "studioPackage";
 constexpr char recentKey[] = "recentStudios";
 constexpr char moveKey[] = "studioMoveTo";
-constexpr char newStudioKey[] = "newStudio";
+constexpr char chosenKey[] = "chosenStudio";
 constexpr char pathKey[] = "path";
+// A move under way: the package it moves and its staging folder.
+constexpr char fromKey[] = "from";
+constexpr char stagingKey[] = "staging";
 constexpr int recentLimit = 8;
 constexpr char databaseName[] = "Studio.sqlite";
 
@@ -41,9 +44,9 @@ std::string missingSentence(const std::string& name, const std::optional<std::st
     return drive ? name + " is on " + *drive + ", which isn't connected." : name + " isn't where it was.";
 }
 
-std::optional<fs::path> pathOf(const QVariant& record) {
+std::optional<fs::path> pathOf(const QVariant& record, const char* key = pathKey) {
     if (record.typeId() != QMetaType::QVariantMap) return std::nullopt;
-    const QVariant path = record.toMap().value(pathKey);
+    const QVariant path = record.toMap().value(key);
     if (path.typeId() != QMetaType::QString) return std::nullopt;
     return fs::path(path.toString().toStdString());
 }
@@ -68,45 +71,106 @@ bool existsQuietly(const fs::path& location) {
     return fs::symlink_status(location, error).type() != fs::file_type::not_found && !error;
 }
 
-// The recent list without the package, however its path was spelled.
-QVariantList recentWithout(const fs::path& package) {
+// The recent list without the packages, however their paths were spelled.
+QVariantList recentWithout(const std::vector<fs::path>& packages) {
     QVariantList recent = recentRecords();
     recent.removeIf([&](const QVariant& record) {
         const std::optional<fs::path> path = pathOf(record);
-        return path && standardized(*path) == standardized(package);
+        return path && std::any_of(packages.begin(), packages.end(), [&](const fs::path& package) {
+                   return standardized(*path) == standardized(package);
+               });
     });
     return recent;
 }
 
-void forget(const fs::path& package) { userDefaults()->setValue(recentKey, recentWithout(package)); }
-
-// Whether New Studio made the package for this launch to create its
-// database in; the record is read once.
-bool takeNewStudio(const fs::path& package) {
-    const std::unique_ptr<QSettings> defaults = userDefaults();
-    const std::optional<fs::path> made = pathOf(defaults->value(newStudioKey));
-    defaults->remove(newStudioKey);
-    return made && standardized(*made) == standardized(package);
+// Puts the package first in the recent list, in place of the one it
+// replaces when it has moved, and makes it the one opened next, in the
+// given write.
+void remember(QSettings& defaults, const fs::path& package, const std::optional<fs::path>& replaced = std::nullopt) {
+    const QVariantMap entry = entryFor(package);
+    std::vector<fs::path> dropped{package};
+    if (replaced) dropped.push_back(*replaced);
+    QVariantList recent = recentWithout(dropped);
+    recent.prepend(entry);
+    if (recent.size() > recentLimit) recent.resize(recentLimit);
+    defaults.setValue(packageKey, entry);
+    defaults.setValue(recentKey, recent);
 }
 
-// Applies a scheduled move to the package's database, once: the record is
-// gone whether it succeeds or not.
-Launch openWithPendingMove(const fs::path& package) {
+// Whether the user chose the package this time: its database is made at
+// launch.
+bool chosen(const fs::path& package) {
+    const std::optional<fs::path> choice = pathOf(userDefaults()->value(chosenKey));
+    return choice && standardized(*choice) == standardized(package);
+}
+
+fs::path defaultPackage() { return StudioLocation::defaultStudio().parent_path(); }
+
+struct PendingMove {
+    fs::path folder;
+    // Set once the move has begun: what it moves and where it stages it.
+    std::optional<fs::path> from;
+    std::optional<fs::path> staging;
+};
+
+std::optional<PendingMove> readPendingMove() {
+    const QVariant record = userDefaults()->value(moveKey);
+    const std::optional<fs::path> folder = pathOf(record);
+    if (!folder) return std::nullopt;
+    return PendingMove{*folder, pathOf(record, fromKey), pathOf(record, stagingKey)};
+}
+
+// The studio ended at the move's destination: one write, so that a kill
+// leaves either the move's record or the records that name the new place.
+// The old place is no studio any more: offered in the recent list, or left
+// as an empty package, it would be opened as a new one. Only an emptied
+// folder goes: whatever the move did not carry stays with it. A link is
+// left alone.
+void settleMove(const fs::path& from, const fs::path& to) {
+    {
+        const std::unique_ptr<QSettings> defaults = userDefaults();
+        remember(*defaults, to, from);
+        defaults->remove(moveKey);
+    }
+    std::error_code kept;
+    if (fs::is_directory(fs::symlink_status(from, kept))) fs::remove(from, kept);
+}
+
+// A move a kill cut short, made whole before anything is opened: finished
+// when its copy had taken the package's place, else undone, its record
+// then kept without the staging so that the move is made again. A staging
+// folder that could not be emptied keeps the record as it is.
+void resumeCutShortMove(const StudioLocation::MoveOperations& operations) {
+    const std::optional<PendingMove> pending = readPendingMove();
+    if (!pending || !pending->from || !pending->staging) return;
+    const fs::path target = pending->folder / standardized(*pending->from).filename();
+    if (StudioLocation::resumeMove(*pending->from / databaseName, target, *pending->staging, operations))
+        return settleMove(*pending->from, target);
+    if (!existsQuietly(*pending->staging)) userDefaults()->setValue(moveKey, entryFor(pending->folder));
+}
+
+// Applies a scheduled move to the package's database. It is tried once: a
+// move that fails is rolled back and its record goes.
+Launch openWithPendingMove(const fs::path& package, const StudioLocation::MoveOperations& operations) {
     const fs::path database = package / databaseName;
-    const std::optional<fs::path> destination = takePendingMove();
-    if (!destination) return {database, std::nullopt};
+    const std::optional<PendingMove> pending = readPendingMove();
+    // One cut short that could not be made whole is left as it is.
+    if (!pending || pending->staging) return {database, std::nullopt};
+    StudioLocation::MoveOperations recorded = operations;
+    recorded.staging = [&](const fs::path& staging) {
+        QVariantMap record = entryFor(pending->folder);
+        record.insert(fromKey, QString::fromStdString(package.string()));
+        record.insert(stagingKey, QString::fromStdString(staging.string()));
+        userDefaults()->setValue(moveKey, record);
+        if (operations.staging) operations.staging(staging);
+    };
     try {
-        const fs::path moved = StudioLocation::move(database, *destination / standardized(package).filename());
-        // The old place is no studio any more: offered in the recent list, or
-        // left as an empty package, it would be opened as a new one.
-        forget(package);
-        remember(moved.parent_path());
-        // Only an emptied folder goes: whatever the move did not carry stays
-        // with it. A link is left alone.
-        std::error_code kept;
-        if (fs::is_directory(fs::symlink_status(package, kept))) fs::remove(package, kept);
+        const fs::path moved =
+            StudioLocation::move(database, pending->folder / standardized(package).filename(), recorded);
+        settleMove(package, moved.parent_path());
         return {moved, std::nullopt};
     } catch (...) {
+        userDefaults()->remove(moveKey);
         return {database, userMessage(std::current_exception())};
     }
 }
@@ -154,21 +218,22 @@ void waitForPreviousInstance(const QStringList& arguments, QObject& context, std
     poll->start();
 }
 
-Launch resolvePackage() {
+Launch resolvePackage(const StudioLocation::MoveOperations& operations) {
+    resumeCutShortMove(operations);
     if (const std::optional<fs::path> package = rememberedPackage()) {
-        if (!existsQuietly(*package)) throw Missing(studioNameOf(*package), driveName(*package));
-        // Opening a package without its database would make a new, empty
-        // studio where the user chose an existing one (a studio's old place
-        // after a move, say); only New Studio asks for that.
-        if (!existsQuietly(*package / databaseName) && !takeNewStudio(*package))
-            throw Missing(studioNameOf(*package), std::nullopt);
-        return openWithPendingMove(*package);
+        if (standardized(*package) != standardized(defaultPackage())) {
+            if (!existsQuietly(*package)) throw Missing(studioNameOf(*package), driveName(*package));
+            // Opening a package without its database would make a new, empty
+            // studio where the user had an existing one (a studio's old place
+            // after a move, say); only the user's choice asks for that.
+            if (!existsQuietly(*package / databaseName) && !chosen(*package))
+                throw Missing(studioNameOf(*package), std::nullopt);
+        }
+        return openWithPendingMove(*package, operations);
     }
-    const fs::path database = StudioLocation::defaultStudio();
-    const fs::path package = database.parent_path();
-    if (package.extension() != ".tarnixstudio") return {database, std::nullopt};
-    remember(package);
-    return openWithPendingMove(package);
+    // Remembered once its database exists (opened), so that a first launch
+    // cut short leaves nothing remembered that is not there.
+    return openWithPendingMove(defaultPackage(), operations);
 }
 
 void resolveForLaunch(QObject& context, std::function<void(Launch)> done,
@@ -187,26 +252,23 @@ void resolveForLaunch(QObject& context, std::function<void(Launch)> done,
 
 std::optional<fs::path> rememberedPackage() { return pathOf(userDefaults()->value(packageKey)); }
 
-std::optional<fs::path> takePendingMove() {
-    const std::unique_ptr<QSettings> defaults = userDefaults();
-    const std::optional<fs::path> folder = pathOf(defaults->value(moveKey));
-    if (folder) defaults->remove(moveKey);
-    return folder;
+void opened(const fs::path& database) {
+    const fs::path package = database.parent_path();
+    if (package.extension() != ".tarnixstudio") return;
+    if (!rememberedPackage()) remember(package);
+    // Only now: a launch cut short before the database was made opens the
+    // choice again.
+    if (chosen(package)) userDefaults()->remove(chosenKey);
 }
 
-void remember(const fs::path& package) {
-    const QVariantMap entry = entryFor(package);
-    QVariantList recent = recentWithout(package);
-    recent.prepend(entry);
-    if (recent.size() > recentLimit) recent.resize(recentLimit);
-    const std::unique_ptr<QSettings> defaults = userDefaults();
-    defaults->setValue(packageKey, entry);
-    defaults->setValue(recentKey, recent);
-}
+std::optional<fs::path> pendingMove() { return pathOf(userDefaults()->value(moveKey)); }
 
-void rememberNew(const fs::path& package) {
-    remember(package);
-    userDefaults()->setValue(newStudioKey, entryFor(package));
+void remember(const fs::path& package) { remember(*userDefaults(), package); }
+
+void choose(const fs::path& package) {
+    const std::unique_ptr<QSettings> defaults = userDefaults();
+    remember(*defaults, package);
+    defaults->setValue(chosenKey, entryFor(package));
 }
 
 void scheduleMove(const fs::path& folder) { userDefaults()->setValue(moveKey, entryFor(folder)); }

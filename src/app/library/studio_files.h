@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/studio/studio_location.h"
 #include "domain/base/error.h"
 
 class QObject;
@@ -70,26 +71,36 @@ std::optional<std::int32_t> previousInstance(const QStringList& arguments);
 void waitForPreviousInstance(const QStringList& arguments, QObject& context, std::function<void()> done);
 
 // The launch's choice once the previous instance has gone: the remembered
-// package, after applying a scheduled move, else the default studio, which
-// is then remembered. A move that holds takes the studio's old place out
-// of the recent list and removes its package when nothing is left in it.
+// package, after applying a scheduled move, else the default studio. A
+// move a kill cut short is first finished or undone, and an undone one is
+// made again. A move that holds takes the studio's old place out of the
+// recent list and removes its package when nothing is left in it; the
+// move's record stays until the records name where the studio ended.
 // Throws Missing when the remembered package is gone, or holds no database
-// and New Studio did not just make it; the package, recent and move records
-// stay as they were.
-Launch resolvePackage();
+// and the user did not choose it this time; the package, recent and move
+// records stay as they were. The default studio is never missing: it is
+// made again wherever a first launch stopped.
+Launch resolvePackage(const StudioLocation::MoveOperations& operations = StudioLocation::fileSystemOperations());
 
 // Both of the above, with the process's own arguments; failed gets Missing.
 void resolveForLaunch(QObject& context, std::function<void(Launch)> done,
                       std::function<void(std::exception_ptr)> failed);
 
+// The database the launch opened now exists: a first launch remembers its
+// studio, and the user's choice of it has been made good.
+void opened(const std::filesystem::path& database);
+
 std::optional<std::filesystem::path> rememberedPackage();
-// Removes the record, once read, whatever it held, unless it has no path.
-std::optional<std::filesystem::path> takePendingMove();
+// The folder a scheduled move goes to; the record stays until the move has
+// held or failed.
+std::optional<std::filesystem::path> pendingMove();
 // Opens the package at the next launch and puts it first among the recent.
 void remember(const std::filesystem::path& package);
-// Remembers a package New Studio made, empty, so that the next launch makes
-// its database; any other package without one is missing at launch.
-void rememberNew(const std::filesystem::path& package);
+// Remembers a package the user chose (made with New Studio, picked in a
+// panel, handed over as a document): the next launch opens it even when it
+// holds no database yet, and makes one. Any other package without one is
+// missing at launch.
+void choose(const std::filesystem::path& package);
 void scheduleMove(const std::filesystem::path& folder);
 
 // Throws StudioLocation::Refusal (on a network drive, name taken) or the

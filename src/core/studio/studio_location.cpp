@@ -1,6 +1,7 @@
 #include "core/studio/studio_location.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/random_uuid.h"
 #include "domain/projects/studio_package.h"
 #include "store/files.h"
@@ -56,6 +58,47 @@ void removeQuietly(const fs::path& path) {
 bool existsQuietly(const fs::path& path) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// The copy's modification times are its source's: a backup's time is what
+// the daily backup's rule and the studio page's last backup measure from,
+// not the moment it was carried to another drive. A time that cannot be
+// read or set leaves the copy's own.
+void keepModificationTimes(const fs::path& from, const fs::path& to) {
+    const auto keep = [](const fs::path& source, const fs::path& copy) {
+        std::error_code failed;
+        if (fs::is_symlink(source, failed) || failed) return;
+        const fs::file_time_type time = fs::last_write_time(source, failed);
+        if (!failed) fs::last_write_time(copy, time, failed);
+    };
+    std::error_code failed;
+    if (fs::is_directory(fs::symlink_status(from, failed)))
+        for (fs::recursive_directory_iterator entry(from, failed), end; !failed && entry != end;
+             entry.increment(failed))
+            keep(entry->path(), to / entry->path().lexically_relative(from));
+    keep(from, to);
+}
+
+// Normalised so that the package's name is a real one ("x/.." names the
+// folder above) and the staging folder lands beside it.
+fs::path normalPackage(const fs::path& package) {
+    const fs::path normal = fs::absolute(package).lexically_normal();
+    return normal.parent_path() / oneComponent(normal.filename().string());
+}
+
+// Whether the two lie on one file system, where a move renames; false when
+// either cannot be read.
+bool oneFileSystem(const fs::path& first, const fs::path& second) {
+    struct stat one {};
+    struct stat other {};
+    return ::stat(first.c_str(), &one) == 0 && ::stat(second.c_str(), &other) == 0 && one.st_dev == other.st_dev;
+}
+
+// The database and what belongs to it, each with its name in a package.
+std::vector<std::pair<fs::path, std::string>> carriedItems(const fs::path& database) {
+    std::vector<std::pair<fs::path, std::string>> items{{database, std::string(StudioPackage::databaseName)}};
+    for (auto& companion : companionFiles(database)) items.push_back(std::move(companion));
+    return items;
 }
 
 } // namespace
@@ -136,14 +179,14 @@ MoveOperations fileSystemOperations() {
     return {[](const fs::path& from, const fs::path& to) { fs::rename(from, to); },
             [](const fs::path& from, const fs::path& to) {
                 fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-            }};
+                keepModificationTimes(from, to);
+            },
+            removeQuietly,
+            {}};
 }
 
 fs::path move(const fs::path& database, const fs::path& package, const MoveOperations& operations) {
-    // Normalised so that the package's name is a real one ("x/.." names the
-    // folder above) and the staging folder lands beside it.
-    const fs::path normal = fs::absolute(package).lexically_normal();
-    const fs::path target = normal.parent_path() / oneComponent(normal.filename().string());
+    const fs::path target = normalPackage(package);
     const fs::path parent = target.parent_path();
     if (isExternalVolume(SystemVolumes().volumes(), parent)) throw Refusal::network();
     if (existsQuietly(target)) throw Refusal::exists(target.stem().string());
@@ -153,6 +196,7 @@ fs::path move(const fs::path& database, const fs::path& package, const MoveOpera
     const fs::path staging =
         parent /
         oneComponent(joined({".", target.filename().string(), ".moving-", randomUUID(LetterCase::upper).substr(0, 8)}));
+    if (operations.staging) operations.staging(staging);
     fs::create_directories(staging);
 
     std::vector<std::pair<fs::path, fs::path>> moved;
@@ -165,9 +209,7 @@ fs::path move(const fs::path& database, const fs::path& package, const MoveOpera
         removeQuietly(staging);
     };
     try {
-        std::vector<std::pair<fs::path, std::string>> items{{database, std::string(StudioPackage::databaseName)}};
-        for (auto& companion : companionFiles(database)) items.push_back(std::move(companion));
-        for (const auto& [source, name] : items) {
+        for (const auto& [source, name] : carriedItems(database)) {
             const fs::path destination = staging / name;
             try {
                 operations.moveItem(source, destination);
@@ -189,8 +231,46 @@ fs::path move(const fs::path& database, const fs::path& package, const MoveOpera
         rollBack();
         throw;
     }
-    for (const fs::path& source : copied) removeQuietly(source);
+    for (const fs::path& source : copied) operations.removeItem(source);
     return StudioPackage::databaseURL(target);
+}
+
+std::optional<fs::path> resumeMove(const fs::path& database, const fs::path& package, const fs::path& staging,
+                                   const MoveOperations& operations) {
+    const fs::path target = normalPackage(package);
+    if (!existsQuietly(staging)) {
+        // The package was not there when the move began: one that now holds
+        // a database is the staging folder, renamed once its copy was read
+        // back.
+        const fs::path moved = StudioPackage::databaseURL(target);
+        if (!existsQuietly(moved)) return std::nullopt;
+        // An item both in its place and in the package was copied: what was
+        // moved is no longer in its place.
+        for (const auto& [source, name] : carriedItems(database))
+            if (existsQuietly(source) && existsQuietly(target / name)) operations.removeItem(source);
+        return moved;
+    }
+    // A package's items keep their names in the staging folder.
+    const fs::path folder = database.parent_path();
+    if (!existsQuietly(folder)) return std::nullopt;
+    // Across file systems every item was copied; a copy whose source has
+    // gone since (a log the database engine removed) goes too, but never
+    // the database's.
+    const bool renamed = oneFileSystem(staging, folder);
+    std::vector<fs::path> staged;
+    std::error_code failed;
+    for (fs::directory_iterator entry(staging, failed), end; !failed && entry != end; entry.increment(failed))
+        staged.push_back(entry->path());
+    for (const fs::path& item : staged) {
+        const fs::path place = folder / item.filename();
+        if (existsQuietly(place) || (!renamed && item.filename() != StudioPackage::databaseName))
+            operations.removeItem(item);
+        else if (renamed)
+            dropFailure("put back an item of a move cut short", [&] { operations.moveItem(item, place); });
+    }
+    // Only once emptied: an item that could not go back is the studio's.
+    fs::remove(staging, failed);
+    return std::nullopt;
 }
 
 } // namespace StudioLocation

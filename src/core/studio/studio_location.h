@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -65,12 +66,19 @@ std::filesystem::path defaultStudio();
 // Backups and the copies taken before migrations.
 std::vector<std::pair<std::filesystem::path, std::string>> companionFiles(const std::filesystem::path& database);
 
-// The file operations a move is made of: each throws on failure.
+// The file operations a move is made of: moving and copying throw on
+// failure; a removal that fails leaves the item.
 struct MoveOperations {
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> moveItem;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> copyItem;
+    std::function<void(const std::filesystem::path& item)> removeItem;
+    // Told the staging folder's path once the move has passed its checks,
+    // before the folder is made: whoever must finish or undo a move a kill
+    // cut short keeps it. Optional.
+    std::function<void(const std::filesystem::path& staging)> staging;
 };
-// A rename, and a recursive copy that keeps symbolic links as links.
+// A rename; a recursive copy that keeps symbolic links as links and the
+// modification times of what it copies; a recursive removal.
 MoveOperations fileSystemOperations();
 
 // Moves the closed studio whose database is given into a new package
@@ -81,6 +89,19 @@ MoveOperations fileSystemOperations();
 // item goes back and the staging folder is removed.
 std::filesystem::path move(const std::filesystem::path& database, const std::filesystem::path& package,
                            const MoveOperations& operations = fileSystemOperations());
+
+// Makes whole what a move of a package's database into the package, cut
+// short with the staging folder given, left. When the staging folder had
+// already become the package, the move is finished: the sources a copy
+// left behind go, and the moved database's path is returned. Otherwise
+// the move is undone: what was renamed into the staging folder goes back,
+// the copies go, the emptied staging folder goes, and none is returned. A
+// copy of the database whose source is gone is kept, and with it the
+// staging folder, as is anything that cannot go back.
+std::optional<std::filesystem::path> resumeMove(const std::filesystem::path& database,
+                                                const std::filesystem::path& package,
+                                                const std::filesystem::path& staging,
+                                                const MoveOperations& operations = fileSystemOperations());
 
 } // namespace StudioLocation
 

@@ -5,12 +5,16 @@
 #include <QMenu>
 #include <QObject>
 #include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,6 +25,8 @@
 #include "app/shell/recent_studios_menu.h"
 #include "app/studio_on_thread.h"
 #include "core/studio/studio_location.h"
+#include "store/clips.h"
+#include "store/files.h"
 #include "store/studio_store.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
@@ -170,18 +176,33 @@ TEST_F(StudioFilesTest, AScheduledMoveIsTriedOnce) {
     EXPECT_TRUE(userDefaults()->contains("studioMoveTo"));
 }
 
-TEST_F(StudioFilesTest, AFirstLaunchRemembersTheDefaultStudio) {
+TEST_F(StudioFilesTest, AFirstLaunchRemembersTheDefaultStudioOnceItsDatabaseExists) {
     const testing::ScopedVariable videos("XDG_VIDEOS_DIR", (dir / "Videos").string());
     const fs::path package = dir / "Videos" / "Tarnix" / "Default.tarnixstudio";
-    EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{package / "Studio.sqlite", std::nullopt}));
+    const StudioFiles::Launch opening{package / "Studio.sqlite", std::nullopt};
+    EXPECT_EQ(StudioFiles::resolvePackage(), opening);
+    EXPECT_EQ(StudioFiles::rememberedPackage(), std::nullopt) << "a launch cut short here remembers nothing";
+    makeStudio(package);
+    StudioFiles::opened(package / "Studio.sqlite");
     EXPECT_EQ(StudioFiles::rememberedPackage(), package);
     EXPECT_EQ(StudioFiles::recentStudios(), std::vector<fs::path>{package});
+
+    // Remembered by an earlier version before its database was made: made
+    // again, whether its folder was made or not.
+    fs::remove(package / "Studio.sqlite");
+    EXPECT_EQ(StudioFiles::resolvePackage(), opening);
+    fs::remove(package);
+    EXPECT_EQ(StudioFiles::resolvePackage(), opening);
 }
 
-TEST_F(StudioFilesTest, APackageWithoutItsDatabaseOpensOnlyRightAfterNewStudioMadeIt) {
+TEST_F(StudioFilesTest, APackageWithoutItsDatabaseOpensOnlyWhenTheUserChoseIt) {
     const fs::path made = StudioFiles::prepareNewStudio("Wedding", dir / "Films");
-    StudioFiles::rememberNew(made);
-    EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{made / "Studio.sqlite", std::nullopt}));
+    StudioFiles::choose(made);
+    // However often a launch ends before it has made the database.
+    for (int launch = 0; launch < 2; ++launch)
+        EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{made / "Studio.sqlite", std::nullopt}));
+    makeStudio(made);
+    StudioFiles::opened(made / "Studio.sqlite");
 
     const auto missing = [](const std::string& why) {
         try {
@@ -191,12 +212,121 @@ TEST_F(StudioFilesTest, APackageWithoutItsDatabaseOpensOnlyRightAfterNewStudioMa
             EXPECT_EQ(missing.message(), "Wedding isn't where it was.") << why;
         }
     };
-    missing("a later launch that still finds it empty");
-    // Made by New Studio, but another studio was chosen meanwhile.
-    StudioFiles::rememberNew(StudioFiles::prepareNewStudio("Harbour", dir / "Films"));
+    fs::remove(made / "Studio.sqlite");
+    missing("a later launch that finds it emptied");
+    // Chosen once, but another studio was chosen meanwhile.
+    StudioFiles::choose(made);
+    StudioFiles::choose(StudioFiles::prepareNewStudio("Harbour", dir / "Films"));
     StudioFiles::remember(made);
-    missing("another package made new");
+    missing("another package chosen since");
     EXPECT_TRUE(fs::is_empty(made));
+}
+
+// A studio with two clips, its previews and a backup, remembered, to be
+// moved into the folder at the next launch.
+fs::path scheduleMoveOfStudio(const fs::path& package, const fs::path& folder) {
+    {
+        StudioStore store(package / "Studio.sqlite");
+        StudioStore::Guard conn = store.connection();
+        conn->run("INSERT INTO project (name, created_at) VALUES ('Day 1', 0)");
+        const ProjectID project(conn->lastInsertRowId());
+        for (const char* file : {"/footage/A001.mov", "/footage/A002.mov"})
+            addClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
+    }
+    fs::create_directories(package / "Proxy" / "1");
+    std::ofstream(package / "Proxy" / "1" / "0.jpgs") << "frames";
+    fs::create_directories(package / "Backups");
+    std::ofstream(package / "Backups" / "Studio 2026-12-01 09.00.sqlite") << "backup";
+    StudioFiles::remember(package);
+    StudioFiles::scheduleMove(folder);
+    return folder / package.filename();
+}
+
+// The launch's resolution in a child process that is killed right after
+// the move's n-th file operation (its staging folder's record counts as
+// one), as a crash or a power cut ends it; false when the resolution ran
+// to its end first.
+bool killedAfterStep(int n) {
+    const pid_t child = fork();
+    if (child == 0) {
+        int steps = 0;
+        const auto step = [&steps, n] {
+            if (++steps == n) ::raise(SIGKILL);
+        };
+        StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
+        operations.moveItem = [step, move = operations.moveItem](const fs::path& from, const fs::path& to) {
+            move(from, to);
+            step();
+        };
+        operations.copyItem = [step, copy = operations.copyItem](const fs::path& from, const fs::path& to) {
+            copy(from, to);
+            step();
+        };
+        operations.removeItem = [step, remove = operations.removeItem](const fs::path& item) {
+            remove(item);
+            step();
+        };
+        operations.staging = [step](const fs::path&) { step(); };
+        try {
+            StudioFiles::resolvePackage(operations);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    while (!(ended = waitpid(child, &status, WNOHANG) == child) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the launch did not end";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "step " << n;
+    return WIFSIGNALED(status);
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(StudioFilesTest, AMoveKilledAtAnyStepEndsWholeAtTheNextLaunch) {
+    // Within one file system everything is renamed; to shared memory,
+    // another file system on every Linux machine, everything is copied.
+    testing::TempDir memory("/dev/shm");
+    for (const fs::path& drive : {dir.path(), memory.path()}) {
+        int killed = 0;
+        for (int n = 1; n < 40; ++n) {
+            userDefaults()->clear();
+            fs::remove_all(dir / "Films");
+            fs::remove_all(drive / "Elsewhere");
+            const fs::path source = dir / "Films" / "Wedding.tarnixstudio";
+            const fs::path target = scheduleMoveOfStudio(source, drive / "Elsewhere");
+            fs::create_directories(drive / "Elsewhere");
+            if (!killedAfterStep(n)) break;
+            ++killed;
+
+            const std::string at = drive.string() + ", killed after step " + std::to_string(n);
+            EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{target / "Studio.sqlite", std::nullopt}))
+                << at;
+            EXPECT_EQ(clipCount(target / "Studio.sqlite"), 2) << at;
+            EXPECT_TRUE(fs::exists(target / "Proxy" / "1" / "0.jpgs")) << at;
+            EXPECT_TRUE(fs::exists(target / "Backups" / "Studio 2026-12-01 09.00.sqlite")) << at;
+            EXPECT_EQ(namesIn(drive / "Elsewhere"), std::vector<std::string>{"Wedding.tarnixstudio"})
+                << at << ": a staging folder or a partial copy stayed";
+            EXPECT_FALSE(fs::exists(source)) << at;
+            EXPECT_EQ(StudioFiles::rememberedPackage(), target) << at;
+            EXPECT_EQ(StudioFiles::recentStudios(), std::vector<fs::path>{target}) << at;
+            EXPECT_EQ(StudioFiles::pendingMove(), std::nullopt) << at;
+        }
+        // The record, each item carried, the package made, the sources gone.
+        EXPECT_GE(killed, 5) << drive;
+    }
 }
 
 TEST_F(StudioFilesTest, TheRecentListKeepsEightNewestFirstWithoutRepeats) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -118,6 +119,35 @@ TEST(StudioLocation, ACopiedDatabaseIsCheckedAndItsSourceRemoved) {
         StudioLocation::move(studio.database, studio.dir / "Copy.tarnixstudio", studio.databaseAcrossFileSystems());
     EXPECT_EQ(clipCount(moved), 2);
     EXPECT_FALSE(fs::exists(studio.database));
+}
+
+TEST(StudioLocation, AStudioCopiedToAnotherDriveKeepsItsBackupsTimes) {
+    ClosedStudio studio;
+    const fs::path backup = studio.package / "Backups" / "Studio 2026-12-01 09.00.sqlite";
+    fs::create_directories(backup.parent_path());
+    std::ofstream(backup) << "backup";
+    const fs::file_time_type then = fs::last_write_time(backup) - std::chrono::hours(30);
+    fs::last_write_time(backup, then);
+    // Shared memory is another file system on every Linux machine.
+    TempDir memory("/dev/shm");
+    const fs::path moved = StudioLocation::move(studio.database, memory / "Shoot.tarnixstudio");
+    EXPECT_EQ(clipCount(moved), 2);
+    EXPECT_EQ(fs::last_write_time(moved.parent_path() / "Backups" / backup.filename()), then);
+    EXPECT_FALSE(fs::exists(backup));
+}
+
+TEST(StudioLocation, AMoveCutShortOnAnotherDriveIsUndoneWithAllItsCopies) {
+    ClosedStudio studio;
+    TempDir memory("/dev/shm");
+    const fs::path staging = memory / ".Shoot.tarnixstudio.moving-0A1B2C3D";
+    fs::create_directories(staging / "Proxy");
+    fs::copy_file(studio.database, staging / "Studio.sqlite");
+    // The copy of a log the database engine has removed since.
+    std::ofstream(staging / "Studio.sqlite-wal") << "";
+    EXPECT_EQ(StudioLocation::resumeMove(studio.database, memory / "Shoot.tarnixstudio", staging), std::nullopt);
+    EXPECT_FALSE(fs::exists(staging));
+    EXPECT_EQ(clipCount(studio.database), 2);
+    EXPECT_TRUE(fs::exists(studio.package / "Proxy" / "1" / "0.jpgs"));
 }
 
 TEST(StudioLocation, NamesNeverLeaveTheirFolder) {
