@@ -1,6 +1,7 @@
 #include "serve/mcp_server.h"
 
 #include <algorithm>
+#include <future>
 
 #include "core/studio/user_message.h"
 #include "domain/base/log.h"
@@ -86,8 +87,9 @@ const std::string& MCPServer::instructions() {
     return text;
 }
 
-std::optional<Bytes> MCPServer::handle(const JSONRPC::Message& message) {
-    if (message.isNotification()) return std::nullopt;
+void MCPServer::handle(const JSONRPC::Message& message, const Reply& reply) {
+    if (message.isNotification()) return reply(std::nullopt);
+    std::optional<Bytes> body;
     try {
         nlohmann::json result;
         if (message.method == "server/discover") {
@@ -101,16 +103,18 @@ std::optional<Bytes> MCPServer::handle(const JSONRPC::Message& message) {
             result = decorate({{"tools", toolCatalog()}, {"ttlMs", timeToLiveMs}, {"cacheScope", "private"}});
         } else if (message.method == "tools/call") {
             checkVersion(message);
-            result = callTool(message);
         } else {
             throw JSONRPC::Failure(JSONRPC::methodNotFound, "no method " + excerpt(message.method));
         }
-        return JSONRPC::encodeResult(result, message.id);
+        if (message.method != "tools/call") body = JSONRPC::encodeResult(result, message.id);
     } catch (const JSONRPC::Failure& failure) {
-        return JSONRPC::encodeError(failure.code, failure.what(), failure.data, message.id);
+        body = JSONRPC::encodeError(failure.code, failure.what(), failure.data, message.id);
     } catch (const std::exception& error) {
-        return JSONRPC::encodeError(JSONRPC::internalError, error.what(), std::nullopt, message.id);
+        body = JSONRPC::encodeError(JSONRPC::internalError, error.what(), std::nullopt, message.id);
     }
+    // Outside the try: a reply is given once, and a tool may give it later.
+    if (body) return reply(std::move(body));
+    callTool(message, reply);
 }
 
 nlohmann::json MCPServer::initialize(const JSONRPC::Message& message) const {
@@ -130,22 +134,32 @@ nlohmann::json MCPServer::discover() const {
                      {"cacheScope", "public"}});
 }
 
-nlohmann::json MCPServer::callTool(const JSONRPC::Message& message) {
+void MCPServer::callTool(const JSONRPC::Message& message, const Reply& reply) {
+    const auto respond = [reply, id = message.id](const nlohmann::json& result) {
+        reply(JSONRPC::encodeResult(decorate(result), id));
+    };
     const auto& params = message.params();
     auto name = params.find("name");
-    if (name == params.end() || !name->is_string()) return decorate(MCPTools::errorResult("tools/call needs a name"));
+    if (name == params.end() || !name->is_string()) return respond(MCPTools::errorResult("tools/call needs a name"));
     static const nlohmann::json noArguments = nlohmann::json::object();
     auto given = params.find("arguments");
     const nlohmann::json& arguments = given != params.end() && given->is_object() ? *given : noArguments;
-    try {
-        nlohmann::json answer = MCPTools::call(name->get<std::string>(), arguments, studio_);
-        nlohmann::json text = {{"type", "text"}, {"text", JSONRPC::serializeText(answer)}};
-        return decorate(
-            {{"content", nlohmann::json::array({text})}, {"structuredContent", std::move(answer)}, {"isError", false}});
-    } catch (...) {
-        // A failure's code and data stay behind; the assistant reads its text.
-        return decorate(MCPTools::errorResult(toolFailureText(name->get<std::string>(), std::current_exception())));
-    }
+    std::string tool = name->get<std::string>();
+    MCPTools::call(tool, arguments, studio_, [respond, tool](std::future<nlohmann::json> outcome) {
+        nlohmann::json result;
+        try {
+            nlohmann::json answer = outcome.get();
+            nlohmann::json text = {{"type", "text"}, {"text", JSONRPC::serializeText(answer)}};
+            result = {{"content", nlohmann::json::array({text})},
+                      {"structuredContent", std::move(answer)},
+                      {"isError", false}};
+        } catch (...) {
+            // A failure's code and data stay behind; the assistant reads its
+            // text.
+            result = MCPTools::errorResult(toolFailureText(tool, std::current_exception()));
+        }
+        respond(result);
+    });
 }
 
 } // namespace tarnix

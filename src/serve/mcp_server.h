@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,13 +33,19 @@ public:
     static const nlohmann::json& supportedVersions();
     static const std::string& instructions();
 
-    // The response body, or nothing for a notification. Never throws.
-    std::optional<Bytes> handle(const JSONRPC::Message& message);
+    // Takes the response body, or nothing for a notification.
+    using Reply = std::function<void(std::optional<Bytes>)>;
+
+    // Hands `reply` the answer to the message: before this returns, but for
+    // a tool that finishes off the main thread, whose answer comes once it
+    // has (and never when the studio closes first). Never throws but what
+    // the reply throws.
+    void handle(const JSONRPC::Message& message, const Reply& reply);
 
 private:
     nlohmann::json initialize(const JSONRPC::Message& message) const;
     nlohmann::json discover() const;
-    nlohmann::json callTool(const JSONRPC::Message& message);
+    void callTool(const JSONRPC::Message& message, const Reply& reply);
 
     Studio& studio_;
 };

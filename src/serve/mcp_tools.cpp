@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 
 #include "core/footage/existing_footage.h"
@@ -80,17 +81,21 @@ std::int64_t truncatedInt(const nlohmann::json& value) {
     return static_cast<std::int64_t>(number);
 }
 
-std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const nlohmann::json& arguments,
-                                       Studio& studio) {
-    for (const Tool& tool : area)
-        if (tool.name == name) return tool.run(arguments, studio);
-    return std::nullopt;
-}
-
-nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio) {
+void call(std::string_view name, const nlohmann::json& arguments, Studio& studio, Answer answer) {
+    const Tool* found = nullptr;
     for (Area area : areas())
-        if (auto answer = dispatch(area, name, arguments, studio)) return std::move(*answer);
-    throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + excerpt(name));
+        for (const Tool& tool : area)
+            if (!found && tool.name == name) found = &tool;
+    std::promise<nlohmann::json> outcome;
+    try {
+        if (!found) throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + excerpt(name));
+        // A copy: what start refuses is answered through the one kept here.
+        if (found->start) return found->start(arguments, studio, answer);
+        outcome.set_value(found->run(arguments, studio));
+    } catch (...) {
+        outcome.set_exception(std::current_exception());
+    }
+    answer(outcome.get_future());
 }
 
 bool owns(std::string_view name) {

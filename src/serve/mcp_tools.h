@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,25 +25,31 @@ class Studio;
 // shape of a failed tool. Everything here runs on the main thread.
 namespace MCPTools {
 
+// What a tool hands over when done, on the main thread: a ready future
+// whose get() gives its one JSON object or throws what the tool failed with.
+using Answer = std::function<void(std::future<nlohmann::json>)>;
+
 // One tool: its name and its handler, which reads the arguments, runs the
 // studio's command and answers one JSON object. Throws JSONRPC::Failure for
 // bad arguments, or the command's own error.
 struct Tool {
     std::string_view name;
-    nlohmann::json (*run)(const nlohmann::json& arguments, Studio& studio);
+    nlohmann::json (*run)(const nlohmann::json& arguments, Studio& studio) = nullptr;
+    // In place of run, for a tool whose command finishes off the main
+    // thread: reads the arguments and starts the command, which hands
+    // `answer` its outcome once done, and never when the studio closes
+    // first. Throws as run does what it refuses before it starts.
+    void (*start)(const nlohmann::json& arguments, Studio& studio, Answer answer) = nullptr;
 };
 
 // The tools of one area, in the order its dispatcher compares names.
 using Area = std::span<const Tool>;
 
-// The area's answer for a name it owns (compared exactly); nothing, without
-// reading the arguments, for any other.
-std::optional<nlohmann::json> dispatch(Area area, std::string_view name, const nlohmann::json& arguments,
-                                       Studio& studio);
-
-// Asks the areas in their fixed order; the first that owns the name answers.
-// Throws JSONRPC::Failure "no tool named <name>" when none does.
-nlohmann::json call(std::string_view name, const nlohmann::json& arguments, Studio& studio);
+// Runs the tool of that name (compared exactly, the areas asked in their
+// fixed order) and hands `answer` its outcome: before this returns, but for
+// a tool that finishes off the main thread. A name no area owns fails with
+// JSONRPC::Failure "no tool named <name>".
+void call(std::string_view name, const nlohmann::json& arguments, Studio& studio, Answer answer);
 // Whether some area has a handler for the name.
 bool owns(std::string_view name);
 // The name of every handler, area by area.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "core/footage/clip_pictures.h"
@@ -42,17 +43,19 @@ RouteAnswer mcp(const HTTPRequest& request) {
     } catch (const JSONRPC::Failure& failure) {
         HTTPResponse refusal =
             HTTPResponse::json(JSONRPC::encodeError(failure.code, failure.what(), failure.data, std::nullopt), 400);
-        return [refusal](Studio&) { return refusal; };
+        return [refusal](Studio&, const Respond& respond) { respond(refusal); };
     }
-    return [message = std::move(message)](Studio& studio) {
-        MCPServer server(studio);
-        if (auto body = server.handle(message)) return HTTPResponse::json(std::move(*body));
-        return HTTPResponse::accepted();
+    return [message = std::move(message)](Studio& studio, const Respond& respond) {
+        MCPServer(studio).handle(message, [respond](std::optional<Bytes> body) {
+            respond(body ? HTTPResponse::json(std::move(*body)) : HTTPResponse::accepted());
+        });
     };
 }
 
 RouteAnswer eventStream(const HTTPRequest&) {
-    return [](Studio&) { return HTTPResponse::text("this server does not open an event stream", 405); };
+    return [](Studio&, const Respond& respond) {
+        respond(HTTPResponse::text("this server does not open an event stream", 405));
+    };
 }
 
 // A body that is not a JSON object calls the tool without arguments; one
@@ -75,21 +78,25 @@ RouteAnswer callTool(const HTTPRequest& request) {
     try {
         arguments = toolArguments(request);
     } catch (...) {
-        return [name, failure = std::current_exception()](Studio&) {
-            return jsonAnswer({{"error", toolFailureText(name, failure)}}, 400);
+        return [name, failure = std::current_exception()](Studio&, const Respond& respond) {
+            respond(jsonAnswer({{"error", toolFailureText(name, failure)}}, 400));
         };
     }
-    return [name = std::move(name), arguments = std::move(arguments)](Studio& studio) {
-        try {
-            return jsonAnswer(MCPTools::call(name, arguments, studio));
-        } catch (...) {
-            return jsonAnswer({{"error", toolFailureText(name, std::current_exception())}}, 400);
-        }
+    return [name = std::move(name), arguments = std::move(arguments)](Studio& studio, const Respond& respond) {
+        MCPTools::call(name, arguments, studio, [name, respond](std::future<nlohmann::json> outcome) {
+            HTTPResponse response;
+            try {
+                response = jsonAnswer(outcome.get());
+            } catch (...) {
+                response = jsonAnswer({{"error", toolFailureText(name, std::current_exception())}}, 400);
+            }
+            respond(std::move(response));
+        });
     };
 }
 
 RouteAnswer tools(const HTTPRequest&) {
-    return [](Studio&) { return jsonAnswer({{"tools", toolCatalog()}}); };
+    return [](Studio&, const Respond& respond) { respond(jsonAnswer({{"tools", toolCatalog()}})); };
 }
 
 HTTPResponse thumb(const HTTPRequest& request, Studio& studio) {
@@ -156,11 +163,11 @@ std::optional<Route> route(std::string_view method, std::string_view path) {
     if (method == "GET" && path == "/tools") return Route{smallBodyLimit, tools};
     if (method == "GET" && path == "/thumb")
         return Route{smallBodyLimit, [](const HTTPRequest& request) -> RouteAnswer {
-                         return [request](Studio& studio) { return thumb(request, studio); };
+                         return [request](Studio& studio, const Respond& respond) { respond(thumb(request, studio)); };
                      }};
     if (method == "GET" && path == "/audio")
         return Route{smallBodyLimit, [](const HTTPRequest& request) -> RouteAnswer {
-                         return [request](Studio& studio) { return audio(request, studio); };
+                         return [request](Studio& studio, const Respond& respond) { respond(audio(request, studio)); };
                      }};
     return std::nullopt;
 }

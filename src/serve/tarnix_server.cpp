@@ -357,11 +357,13 @@ MainStep prepare(HTTPRequest request) {
                    TarnixServer::State& server, const HTTPReply& reply) { server.pair(request, panel, reply); };
     }
     const auto found = route(request.method, request.path);
-    RouteAnswer answer = found ? found->prepare(request) : [refusal = noRoute(request)](Studio&) { return refusal; };
+    RouteAnswer answer = found ? found->prepare(request)
+                               : [refusal = noRoute(request)](Studio&, const Respond& respond) { respond(refusal); };
     request.body.clear();
     return [request = std::move(request), answer = std::move(answer)](TarnixServer::State& server,
                                                                       const HTTPReply& reply) {
-        reply(withCORS(answer(server.studio), request));
+        answer(server.studio,
+               [request, reply](HTTPResponse response) { reply(withCORS(std::move(response), request)); });
     };
 }
 

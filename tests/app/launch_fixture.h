@@ -84,9 +84,16 @@ struct Launch : LaunchHome {
 
     // Serving on a port the system chooses, never on the one a running
     // Tarnix or another test holds; a test may set another before run().
-    Launch() { delegate.hosting().listeningPort = 0; }
+    Launch() { prepare(delegate); }
     // With notifications going to that bus.
-    explicit Launch(QDBusConnection bus) : notificationBus(std::move(bus)) { delegate.hosting().listeningPort = 0; }
+    explicit Launch(QDBusConnection bus) : notificationBus(std::move(bus)) { prepare(delegate); }
+
+    // A quit waits for the studio to close, so that a test finds it closed
+    // however loaded the machine is.
+    static void prepare(AppDelegate& made) {
+        made.hosting().listeningPort = 0;
+        made.closePatience = std::chrono::minutes(1);
+    }
 
     AppHooks hooks() {
         AppHooks made;
@@ -117,7 +124,7 @@ struct Launch : LaunchHome {
         delegate.applicationWillTerminate();
         const int before = relaunches;
         auto next = std::make_unique<AppDelegate>(queue, hooks());
-        next->hosting().listeningPort = 0;
+        prepare(*next);
         next->applicationDidFinishLaunching();
         processEventsUntil([&] { return next->windows().main || exitCode || relaunches > before; },
                            std::chrono::seconds(60));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
-#include <QRegularExpression>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/launch_fixture.h"
 #include "app/library/studio_files.h"
@@ -323,30 +321,6 @@ TEST(ChosenStudio, AnEmptyPackageTheUserChoseOpensWithItsDatabaseMade) {
         EXPECT_EQ(launch.alerts.size(), asked) << c.how;
         EXPECT_EQ(StudioFiles::rememberedPackage(), pier) << c.how;
     }
-}
-
-TEST(BackUpStudio, RevealsTheCopyItWrote) {
-    testing::Launch launch;
-    launch.run();
-    PanelAnswers panels;
-    const fs::path folder = launch.home / "Backups here";
-    panels.choose(folder);
-    QStringList revealed;
-    FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
-    launch.delegate.switching().backUpStudio();
-    EXPECT_EQ(panels.asked.at(0).prompt, "Back Up");
-    const bool shown = testing::processEventsUntil([&] { return !revealed.isEmpty(); });
-    FileManager::hook = nullptr;
-    ASSERT_TRUE(shown);
-    ASSERT_EQ(revealed.size(), 1);
-    const fs::path copy = revealed[0].toStdString();
-    EXPECT_EQ(copy.parent_path(), folder);
-    EXPECT_TRUE(QRegularExpression(R"(^Default \d{4}-\d\d-\d\d \d\d\.\d\d\.sqlite$)")
-                    .match(QString::fromStdString(copy.filename().string()))
-                    .hasMatch())
-        << copy;
-    EXPECT_TRUE(fs::exists(copy));
-    EXPECT_TRUE(launch.alerts.empty());
 }
 
 TEST(MissingStudio, OpenAnotherRelaunchesIntoTheChosenStudio) {

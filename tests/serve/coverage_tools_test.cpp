@@ -127,12 +127,12 @@ TEST_F(CoverageToolsTest, TheSheetAndTheShotListSpeakTheirOwnKeys) {
 }
 
 TEST_F(CoverageToolsTest, TheStudioSwitchesReadTheirSettings) {
-    EXPECT_EQ(MCPTools::call("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", nullptr}}));
-    EXPECT_EQ(MCPTools::call("prep_notice", {}, studio), (nlohmann::json{{"enabled", true}}));
+    EXPECT_EQ(callTool("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", nullptr}}));
+    EXPECT_EQ(callTool("prep_notice", {}, studio), (nlohmann::json{{"enabled", true}}));
     setStacksOnIndex(store, false);
     setPrepNotice(store, false);
-    EXPECT_EQ(MCPTools::call("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", false}}));
-    EXPECT_EQ(MCPTools::call("prep_notice", {}, studio), (nlohmann::json{{"enabled", false}}));
+    EXPECT_EQ(callTool("stacks_on_index", {}, studio), (nlohmann::json{{"enabled", false}}));
+    EXPECT_EQ(callTool("prep_notice", {}, studio), (nlohmann::json{{"enabled", false}}));
 }
 
 TEST_F(CoverageToolsTest, AlternatesTakeASelectOnlyByAWholeRangeNumber) {

@@ -191,7 +191,7 @@ TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
 TEST_F(FootageToolsTest, AnIdleStudioSaysSoAndPausingIsStored) {
     // Without the held pumps of the fixture's studio.
     StudioService idle;
-    const nlohmann::json status = MCPTools::call("status", nlohmann::json::object(), idle.studio);
+    const nlohmann::json status = callTool("status", nlohmann::json::object(), idle.studio);
     EXPECT_EQ(status["indexing"], (nlohmann::json{{"active", false},
                                                   {"done", 0},
                                                   {"total", 0},

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "serve/mcp_tools.h"
+#include "serve_fixture.h"
 #include "store/focus.h"
 #include "store/projects.h"
 #include "support/studio_fixture.h"
@@ -79,13 +80,12 @@ TEST(MCPTools, ReadsOptionalArgumentsByTheirType) {
 
 TEST(MCPTools, RoutesNamesExactlyAndRefusesUnknownOnes) {
     StudioService service;
-    EXPECT_EQ(MCPTools::call("saved_searches", nlohmann::json::object(), service.studio),
+    EXPECT_EQ(callTool("saved_searches", nlohmann::json::object(), service.studio),
               nlohmann::json::parse(R"({"searches":[]})"));
     for (std::string name : {"x", "Saved_searches", "saved_searches ", ""})
-        EXPECT_EQ(refusal([&] { MCPTools::call(name, nlohmann::json::object(), service.studio); }),
-                  "no tool named " + name);
+        EXPECT_EQ(refusal([&] { callTool(name, nlohmann::json::object(), service.studio); }), "no tool named " + name);
     // A refused argument stops the routing at the area that owns the name.
-    EXPECT_EQ(refusal([&] { MCPTools::call("remove_saved_search", nlohmann::json::object(), service.studio); }),
+    EXPECT_EQ(refusal([&] { callTool("remove_saved_search", nlohmann::json::object(), service.studio); }),
               "search is required and must be an integer");
     EXPECT_EQ(MCPTools::errorResult("no"),
               nlohmann::json::parse(R"({"content":[{"text":"no","type":"text"}],"isError":true})"));

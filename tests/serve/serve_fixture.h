@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <future>
 #include <map>
+#include <memory>
 #include <netinet/in.h>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
@@ -31,13 +34,25 @@ std::string failureOf(Attempt&& attempt) {
     }
 }
 
+// A tool called in-process as the server calls it: the object it answers,
+// waited for on the studio's own queue when its command finishes off the
+// main thread, or the error it fails with, thrown.
+inline nlohmann::json callTool(std::string_view name, const nlohmann::json& arguments, Studio& studio) {
+    auto outcome = std::make_shared<std::optional<std::future<nlohmann::json>>>();
+    MCPTools::call(name, arguments, studio,
+                   [outcome](std::future<nlohmann::json> answer) { *outcome = std::move(answer); });
+    if (!*outcome && !drainUntil(dynamic_cast<LoopMainQueue&>(studio.mainQueue), [&] { return outcome->has_value(); }))
+        throw std::runtime_error("no answer from " + std::string(name) + " within a minute");
+    return (*outcome)->get();
+}
+
 // The tools called in-process on the fixture's `studio`, as the server calls
 // them. A fixture that adds to every call's arguments defines its own `call`;
 // `refusal` goes through it.
 template <class Fixture>
 struct ToolCalls {
     nlohmann::json call(std::string_view name, nlohmann::json arguments = nlohmann::json::object()) {
-        return MCPTools::call(name, arguments, static_cast<Fixture&>(*this).studio);
+        return callTool(name, arguments, static_cast<Fixture&>(*this).studio);
     }
 
     // The sentence the tool fails with, or "" when it answers.

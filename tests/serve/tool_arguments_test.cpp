@@ -18,6 +18,14 @@
 namespace tarnix::testing {
 namespace {
 
+// The endpoint's answer to the message's text: none of these tools finishes
+// off the main thread, so it comes before handle returns.
+std::optional<Bytes> handled(Studio& studio, const std::string& text) {
+    std::optional<Bytes> answer;
+    MCPServer(studio).handle(JSONRPC::parse(text), [&answer](std::optional<Bytes> body) { answer = std::move(body); });
+    return answer;
+}
+
 // A project with a 10-second clip of four shots, a stack holding one select,
 // a note, a person and a saved search: one row of each kind a tool names by
 // id, each the first of its table (id 1).
@@ -33,8 +41,7 @@ struct ToolArgumentsTest : StacksToolsTest {
     std::string failureText(const std::string& name, const std::string& argumentsText) {
         const std::string body = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":)" +
                                  nlohmann::json(name).dump() + R"(,"arguments":)" + argumentsText + "}}";
-        MCPServer endpoint(studio);
-        const std::optional<Bytes> answer = endpoint.handle(JSONRPC::parse(body));
+        const std::optional<Bytes> answer = handled(studio, body);
         const nlohmann::json parsed = nlohmann::json::parse(answer->begin(), answer->end());
         EXPECT_FALSE(parsed.contains("error")) << name << " " << argumentsText;
         const nlohmann::json& result = parsed["result"];
@@ -353,9 +360,7 @@ TEST_F(ToolArgumentsTest, AnswersAndLogsQuoteACallerOnlyInShort) {
     EXPECT_EQ(texts[0], "no tool named " + std::string(40, 'x') + "\u2026");
     EXPECT_EQ(texts[1], "no moment abc" + std::string(37, 'x') + "\u2026 in this project");
 
-    MCPServer endpoint(studio);
-    const std::optional<Bytes> answer =
-        endpoint.handle(JSONRPC::parse(R"({"jsonrpc":"2.0","id":1,"method":")" + hostile + R"("})"));
+    const std::optional<Bytes> answer = handled(studio, R"({"jsonrpc":"2.0","id":1,"method":")" + hostile + R"("})");
     ASSERT_TRUE(answer);
     EXPECT_LT(answer->size(), 400u);
     for (const LogLine& line : recentLogLines()) {

@@ -109,7 +109,7 @@ TEST(ToolPaths, HostilePathsAreRefusedWithASentenceAndNothingIsWritten) {
     for (const PathTool& tool : pathTools)
         for (const std::string& path : hostile) {
             const std::string refusal =
-                failureOf([&] { MCPTools::call(tool.name, tool.arguments(path, project.raw, file.string()), studio); });
+                failureOf([&] { callTool(tool.name, tool.arguments(path, project.raw, file.string()), studio); });
             EXPECT_TRUE(std::regex_match(refusal, sentence)) << tool.name << " " << path << ": " << refusal;
         }
     fs::current_path(wasWorking);

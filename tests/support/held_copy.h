@@ -9,8 +9,9 @@
 
 namespace tarnix::testing {
 
-// Holds the day's backup copy at its first check, on the copy's own
-// thread, until the test releases it or the studio closes, while it lives.
+// Holds the first backup copy started while it lives, the day's or one
+// asked for, at its first check, on the copy's own thread, until the test
+// releases it or the studio closes.
 struct HeldCopy {
     std::mutex mutex;
     std::condition_variable_any changed;
@@ -20,7 +21,7 @@ struct HeldCopy {
     bool stopped = false;
 
     HeldCopy() {
-        dailyCopyWatch() = [this](std::stop_token closing) {
+        backupCopyWatch() = [this](std::stop_token closing) {
             std::unique_lock lock(mutex);
             entered = true;
             changed.notify_all();
@@ -28,7 +29,7 @@ struct HeldCopy {
             stopped = stopped || closing.stop_requested();
         };
     }
-    ~HeldCopy() { dailyCopyWatch() = nullptr; }
+    ~HeldCopy() { backupCopyWatch() = nullptr; }
     HeldCopy(const HeldCopy&) = delete;
     HeldCopy& operator=(const HeldCopy&) = delete;
 

@@ -39,10 +39,11 @@ int applicationMain(int argc, char** argv, std::optional<std::uint16_t> serverPo
     const int code = QApplication::exec();
     delegate.applicationWillTerminate();
     // Quit during launch, the opening of the studio's database and the
-    // loading of the models may still run: the process's clean-up would
-    // free what they use under them, so it ends without it. An opening cut
-    // short leaves the database as its last transaction did.
-    if (delegate.loadsRunning()) {
+    // loading of the models may still run, and the studio may still be
+    // closing past the quit's patience: the process's clean-up would free
+    // what they use under them, so it ends without it. Work cut short leaves
+    // the database as its last transaction did.
+    if (delegate.loadsRunning() || delegate.closingBehind()) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

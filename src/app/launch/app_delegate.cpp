@@ -77,7 +77,16 @@ AppDelegate::AppDelegate(MainQueue& guiQueue, AppHooks hooks)
     if (!hooks_.terminate) hooks_.terminate = [](int code) { QCoreApplication::exit(code); };
 }
 
-AppDelegate::~AppDelegate() { applicationWillTerminate(); }
+AppDelegate::~AppDelegate() {
+    applicationWillTerminate();
+    // A quit that left the studio closing waits for it here, where no end of
+    // the process comes first.
+    if (closingBehind()) {
+        closing_.wait();
+        closing_ = {};
+        finishTerminating();
+    }
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
     const auto mainWindow = [this]() -> MainWindowController* { return windows_.main.get(); };
@@ -142,12 +151,31 @@ void AppDelegate::applicationWillTerminate() {
         const std::lock_guard lock(loads_->mutex);
         loads_->abandoned = true;
     }
-    studioThread.run([this] {
+    // One last usage send at quit, given two seconds at most.
+    static constexpr std::chrono::seconds lastSend{2};
+    closing_ = studioThread.later([this] {
         hosting_.stop();
-        // One last usage send at quit, given two seconds at most.
-        if (studio) flushTelemetry(*studio, std::chrono::seconds(2));
+        if (studio) flushTelemetry(*studio, lastSend);
         studio.reset();
     });
+    // Closing the studio stops what the launch started (indexing, model
+    // warm-ups, the queue's resume), whose threads may be inside a library's
+    // model load that nothing interrupts. The quit waits for them only so
+    // long, besides the last send where reports are sent; past that the
+    // process ends without them, as a power cut would end it, which the
+    // studio's files withstand.
+    const auto patience = closePatience + (sendsReports_ ? lastSend : std::chrono::seconds(0));
+    if (closing_.wait_for(patience) != std::future_status::ready) {
+        log_.notice("quitting while the studio still closes");
+        return;
+    }
+    closing_ = {};
+    finishTerminating();
+}
+
+bool AppDelegate::closingBehind() const { return closing_.valid(); }
+
+void AppDelegate::finishTerminating() {
     studioThread.stop();
     settingsActions_.close();
     mounts_.reset();
@@ -175,6 +203,7 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
     // thread. Without a report address, as by default, no report leaves
     // this computer.
     const TelemetryHost host = makeTelemetryHost();
+    sendsReports_ = !host.endpoint.empty();
     loads_ = std::make_shared<Loads>();
     // Detached, holding what it shares with the delegate: a quit does not
     // wait for it, and it then reaches nothing of the delegate.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,11 +110,20 @@ public:
     // In order: stops the server, sends the last usage report, closes the
     // studio, stops the studio thread, then closes the windows. Once. A
     // launch still opening the studio's database or loading the models is
-    // not waited for: it ends on its own and opens nothing.
+    // not waited for: it ends on its own and opens nothing; nor is a close
+    // that takes longer than closePatience.
     void applicationWillTerminate();
     // Whether the launch's opening of the database and loading of the
     // models still run, on a thread of their own that outlives a quit.
     bool loadsRunning() const;
+    // How long a quit waits for the studio to close, the last usage send
+    // aside, before it lets the process end without that: a quit ends
+    // within moments of the key.
+    std::chrono::milliseconds closePatience{200};
+    // Whether the quit left the studio closing on its thread: the windows
+    // are then left as they are until the process ends, or until the
+    // delegate goes, which waits for the close.
+    bool closingBehind() const;
 
     StudioThread studioThread;
     // Made, used and freed on the studio thread; set once the launch has
@@ -146,6 +156,8 @@ public:
     void perform(std::string_view selector, QAction& item) override;
 
 private:
+    // What the quit does once the studio has closed.
+    void finishTerminating();
     void launch(std::chrono::steady_clock::time_point started, std::filesystem::path database);
     // A window says that the keys are lost: no keymap presets were found.
     void sayKeymapsMissing();
@@ -180,6 +192,10 @@ private:
     // Takes the files of later launches while this copy runs.
     std::unique_ptr<RunningCopy> runningCopy_;
     bool terminated_ = false;
+    // The studio's close, while a quit has not seen it end.
+    std::future<void> closing_;
+    // A report address is set: the quit gives the last send its time.
+    bool sendsReports_ = false;
     // Set by the quit before it waits for the studio thread, read there: the
     // launch's steps not yet begun are skipped.
     std::atomic<bool> quitting_ = false;

@@ -1,5 +1,6 @@
 #include "app/launch/studio_switching.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "app/kit/file_manager.h"
 #include "app/kit/file_panel.h"
 #include "app/launch/app_delegate.h"
+#include "app/library/library_page.h"
 #include "app/library/studio_files.h"
 #include "core/studio/backups.h"
 #include "core/studio/studio_location.h"
@@ -169,12 +171,26 @@ void StudioSwitching::backUpStudio() {
         const std::optional<std::filesystem::path> chosen = onePath(paths);
         if (!chosen || !app_.link) return;
         const Date now = Date::now();
-        app_.link->call(
-            context_, [folder = *chosen, now](Studio& open) { return tarnix::backUpStudio(open, folder, now); },
-            [](const std::filesystem::path& copy) { FileManager::reveal(QString::fromStdString(copy.string())); },
+        app_.link->callLater<std::filesystem::path>(
+            context_,
+            [folder = *chosen, now](Studio& open, auto then) { tarnix::backUpStudio(open, folder, now, then); },
+            [this](const std::filesystem::path& copy) { reveal(copy); },
             [this](const QString& sentence) {
                 hooks_.alert({sentence, {}, {}});
             });
+    });
+}
+
+void StudioSwitching::reveal(const std::filesystem::path& copy) {
+    const QString path = QString::fromStdString(copy.string());
+    FileManager::reveal(path, [this, path, alive = QPointer<QObject>(&context_)] {
+        if (!alive) return;
+        // Without a file manager, the studio's page says where the copy is.
+        LaunchWindows& windows = app_.windows();
+        std::vector<MainWindowController*> open{windows.main.get()};
+        for (const auto& extra : windows.extra) open.push_back(extra.get());
+        for (MainWindowController* window : open)
+            if (window && window->areas()) window->areas()->library.page.showStudioStatus("Backed up to " + path);
     });
 }
 

@@ -41,6 +41,9 @@ public:
 private:
     // Hands opened media to the main window's import, with no project.
     void addMediaURLs(const std::vector<std::filesystem::path>& urls);
+    // Shows a backup written in the file manager, or names it on the
+    // studio's page when there is none.
+    void reveal(const std::filesystem::path& copy);
 
     AppDelegate& app_;
     const AppHooks& hooks_;

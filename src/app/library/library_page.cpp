@@ -18,6 +18,7 @@
 #include "app/kit/locale_text.h"
 #include "app/kit/picture_image.h"
 #include "app/kit/responder_chain.h"
+#include "app/kit/status_line.h"
 #include "app/kit/style_colours.h"
 #include "app/kit/system_symbols.h"
 #include "app/kit/theme.h"
@@ -285,8 +286,13 @@ void LibraryPage::buildOverview(const StudioSummary& summary, const std::filesys
     QWidget* buttons = buttonRow({{"Show in File Manager", "showStudioInFinder", [this] { showStudioInFinder(); }},
                                   {"Back Up Now…", "backUpStudio", {}},
                                   {"Move…", "moveStudio", {}}});
-    append(buttons);
+    append(buttons, 6);
     stack->setAlignment(buttons, Qt::AlignLeft);
+    studioStatus_ = new StatusLine;
+    studioStatus_->setObjectName("studioStatus");
+    studioStatus_->setStyleSheet(colourStyle(Theme::secondary().resolve()));
+    studioStatus_->hide();
+    append(studioStatus_, 12);
 
     std::vector<GroupBox::Row> sizes{{"Footage", valueLabel(byteSizeText(summary.footageBytes))},
                                      {"Index", valueLabel(byteSizeText(summary.databaseBytes))},
@@ -609,6 +615,12 @@ void LibraryPage::ejectDrive() {
     tarnix::ejectDrive(QString::fromStdString(shownDrive->mount), [page = QPointer(this)](const QString& error) {
         if (page) runModalAlert({error, {}, {}, page->window()});
     });
+}
+
+void LibraryPage::showStudioStatus(const QString& text) {
+    if (!studioStatus_) return;
+    studioStatus_->setStatus(text);
+    studioStatus_->show();
 }
 
 void LibraryPage::showStudioInFinder() {

@@ -31,6 +31,7 @@ class DayStripView;
 class IndexingPage;
 class SpeechLanguageMenu;
 class SpeechPopButton;
+class StatusLine;
 struct ShootSpan;
 struct Stack;
 struct StudioSummary;
@@ -91,6 +92,9 @@ public:
 
     // Reveals the studio's folder in the file manager.
     void showStudioInFinder();
+    // Says something of the studio under its buttons, while the page shows
+    // the studio; nothing otherwise.
+    void showStudioStatus(const QString& text);
     void openInCull();
     void openInStory();
     void openIndexing();
@@ -123,6 +127,8 @@ private:
     std::unique_ptr<QObject> reading_;
     int gap_ = 0;
     std::filesystem::path folder_;
+    // On the studio's page only.
+    QPointer<StatusLine> studioStatus_;
 };
 
 // The title of a speech control: the level's own language, else for the

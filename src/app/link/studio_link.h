@@ -5,6 +5,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -157,6 +158,37 @@ public:
             gui->post([receiver = std::move(receiver), answer = std::move(answer)] {
                 if (receiver) answer();
             });
+        });
+    }
+
+    // As call, for a command that finishes after it returns, its work done
+    // off the studio thread: start(studio, then) runs on the studio thread
+    // and hands `then` to the command, which calls it there once done with
+    // its outcome, a ready future. done(result) or failed(sentence) then run
+    // on the GUI thread as call's do; what start throws goes to failed.
+    template <class Result, class Start, class Done>
+    void callLater(QObject& receiver, Start start, Done done, Failed failed = {}) {
+        toStudio([start = std::move(start), done = std::move(done), failed = std::move(failed),
+                  receiver = QPointer<QObject>(&receiver), gui = &guiQueue_](Studio& studio) mutable {
+            const auto answer = [done, failed, receiver, gui](std::future<Result> outcome) {
+                std::function<void()> then;
+                try {
+                    auto result = std::make_shared<Result>(outcome.get());
+                    then = [done, result] { done(std::move(*result)); };
+                } catch (...) {
+                    then = [failed, sentence = userSentence(std::current_exception())] { report(failed, sentence); };
+                }
+                gui->post([receiver, then = std::move(then)] {
+                    if (receiver) then();
+                });
+            };
+            try {
+                start(studio, [answer](Studio&, std::future<Result> outcome) { answer(std::move(outcome)); });
+            } catch (...) {
+                std::promise<Result> refused;
+                refused.set_exception(std::current_exception());
+                answer(refused.get_future());
+            }
         });
     }
 

@@ -37,6 +37,17 @@ public:
         return done.get();
     }
 
+    // Runs the work there and answers at once with what will become of it:
+    // for a quit that waits for the studio to close only so long.
+    template <class Work>
+    std::future<std::invoke_result_t<Work&>> later(Work work) {
+        if (stopped_) throw std::logic_error("the studio thread cannot run stopped");
+        auto task = std::make_shared<std::packaged_task<std::invoke_result_t<Work&>()>>(std::move(work));
+        auto done = task->get_future();
+        queue_->post([task] { (*task)(); });
+        return done;
+    }
+
     // Ends the thread's loop once the work running now is done and waits
     // for it; work queued after that is dropped. Once.
     void stop();

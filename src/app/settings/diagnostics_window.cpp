@@ -40,17 +40,6 @@ namespace {
 constexpr char reading[] = "Reading…";
 constexpr char sendingOff[] = "Sending is off in this build. Save the report instead.";
 
-// Runs the work on the GUI thread unless the receiver has gone by then:
-// for the answers of commands that finish after they return.
-void onGUI(const QPointer<QObject>& receiver, std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver, work = std::move(work)] {
-            if (receiver) work();
-        },
-        Qt::QueuedConnection);
-}
-
 // Writes the file whole or not at all: into a partial file beside it, then
 // renamed over it.
 void writeAtomically(const std::filesystem::path& file, const std::string& text) {
@@ -192,7 +181,6 @@ void DiagnosticsWindowController::sendReport() {
     send->setEnabled(false);
     status->setStatus("Sending…");
     const std::string typed = message->toPlainText().toStdString();
-    const QPointer<QObject> receiver(this);
     const auto sent = [this](const std::string& answer) {
         reference = answer;
         status->setStatus("Sent. Reference " + QString::fromStdString(answer));
@@ -204,20 +192,9 @@ void DiagnosticsWindowController::sendReport() {
         send->setEnabled(true);
         status->setStatus(sentence);
     };
-    studio.call(
-        *this,
-        [report = *report, typed, receiver, sent, failed](Studio& studio) {
-            sendDiagnostics(studio, report, typed, [receiver, sent, failed](Studio&, std::future<std::string> answer) {
-                try {
-                    onGUI(receiver, [sent, reference = answer.get()] { sent(reference); });
-                } catch (...) {
-                    onGUI(receiver, [failed, sentence = userMessage(std::current_exception())] {
-                        failed(QString::fromStdString(sentence));
-                    });
-                }
-            });
-        },
-        [] {}, failed);
+    studio.callLater<std::string>(
+        *this, [report = *report, typed](Studio& studio, auto then) { sendDiagnostics(studio, report, typed, then); },
+        sent, failed);
 }
 
 void DiagnosticsWindowController::copyReferenceToPasteboard() {

@@ -1,6 +1,7 @@
 #include "core/studio/backups.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "core/studio/file_dates.h"
 #include "core/studio/studio.h"
 #include "core/studio/studio_location.h"
+#include "domain/base/error.h"
 #include "domain/projects/studio_package.h"
 #include "store/files.h"
 #include "store/settings.h"
@@ -35,6 +37,30 @@ std::string withSuffix(const fs::path& path, std::string_view suffix) {
     std::string text = path.string();
     text += suffix;
     return text;
+}
+
+// Copies the studio's database to the destination off the main thread,
+// through a connection of its own beside the studio's, and hands the
+// outcome to `then` back on the main thread; until then the destination
+// counts as under way. Closing the studio stops the copy, which then
+// leaves no partial file, and `then` is not called.
+template <class Then>
+void copyInBackground(Studio& studio, const fs::path& destination, Then then) {
+    inBackground(
+        studio,
+        [store = studio.store, destination, watch = backupCopyWatch()](std::stop_token closing) {
+            backUp(*store, destination, [&] {
+                if (watch) watch(closing);
+                return !closing.stop_requested();
+            });
+        },
+        [destination, then = std::move(then)](Studio& open, std::future<void> copied) mutable {
+            open.backupsUnderWay.erase(destination);
+            then(open, std::move(copied));
+        });
+    // Only now: the copy's end comes back through the main queue, after
+    // this returns.
+    studio.backupsUnderWay.insert(destination);
 }
 
 } // namespace
@@ -66,34 +92,24 @@ bool dailyBackup(Studio& studio, Date now) noexcept {
         if (!existing.empty() && now.secondsSince1970 - existing.front().modified.secondsSince1970 < day) return false;
 
         const fs::path destination = backupsFolder(studio) / ("Studio " + backupStamp(now) + ".sqlite");
-        inBackground(
-            studio,
-            [store = studio.store, destination, watch = dailyCopyWatch()](std::stop_token closing) {
-                backUp(*store, destination, [&] {
-                    if (watch) watch(closing);
-                    return !closing.stop_requested();
-                });
-            },
-            [destination, now](Studio& open, std::future<void> copied) {
-                open.backingUp = false;
-                try {
-                    copied.get();
-                } catch (const std::exception& error) {
-                    open.log.error(std::string("daily backup failed: ") + error.what());
-                    return;
-                }
-                // The once-a-day rule measures from the time the caller
-                // gives, so the copy carries that time rather than the
-                // clock's.
-                setModificationDate(destination, now);
-                const std::vector<Backup> kept = backups(open);
-                for (std::size_t i = backupsKept; i < kept.size(); ++i) {
-                    std::error_code ignored;
-                    fs::remove(kept[i].file, ignored);
-                }
-            });
-        // Only now: the copy's end comes back through the main queue, after
-        // this returns.
+        if (studio.backupsUnderWay.contains(destination)) return false;
+        copyInBackground(studio, destination, [destination, now](Studio& open, std::future<void> copied) {
+            open.backingUp = false;
+            try {
+                copied.get();
+            } catch (const std::exception& error) {
+                open.log.error(std::string("daily backup failed: ") + error.what());
+                return;
+            }
+            // The once-a-day rule measures from the time the caller gives,
+            // so the copy carries that time rather than the clock's.
+            setModificationDate(destination, now);
+            const std::vector<Backup> kept = backups(open);
+            for (std::size_t i = backupsKept; i < kept.size(); ++i) {
+                std::error_code ignored;
+                fs::remove(kept[i].file, ignored);
+            }
+        });
         studio.backingUp = true;
         return true;
     } catch (...) {
@@ -102,19 +118,40 @@ bool dailyBackup(Studio& studio, Date now) noexcept {
     }
 }
 
-std::function<void(std::stop_token)>& dailyCopyWatch() {
+std::function<void(std::stop_token)>& backupCopyWatch() {
     static std::function<void(std::stop_token)> watch;
     return watch;
 }
 
-fs::path backUpStudio(Studio& studio, const fs::path& given, Date now) {
-    return runCommand(studio, "back_up_studio", std::nullopt, [&] {
+void backUpStudio(Studio& studio, const fs::path& given, Date now,
+                  std::function<void(Studio&, std::future<fs::path>)> then) {
+    // Taken here and closed back on the main thread, so that the run's time
+    // is the whole copy's.
+    const auto start = std::chrono::steady_clock::now();
+    fs::path destination;
+    try {
         // The studio's name comes from a folder name the user chose.
         const std::string name = StudioLocation::oneComponent(studioName(studio) + " " + backupStamp(now) + ".sqlite");
-        const fs::path destination = callerPath(given, PathUse::folderToWrite, withSuffix(name, ".partial")) / name;
-        backUp(*studio.store, destination);
-        return destination;
-    });
+        destination = callerPath(given, PathUse::folderToWrite, withSuffix(name, ".partial")) / name;
+        // Both would write the one partial file.
+        if (studio.backupsUnderWay.contains(destination))
+            throw Error("A backup of this studio is being written there already.");
+    } catch (...) {
+        finishCommand(studio, start, "back_up_studio", std::nullopt);
+        throw;
+    }
+    copyInBackground(studio, destination,
+                     [destination, start, then = std::move(then)](Studio& open, std::future<void> copied) {
+                         finishCommand(open, start, "back_up_studio", std::nullopt);
+                         std::promise<fs::path> written;
+                         try {
+                             copied.get();
+                             written.set_value(destination);
+                         } catch (...) {
+                             written.set_exception(std::current_exception());
+                         }
+                         then(open, written.get_future());
+                     });
 }
 
 StudioSummary studioSummary(Studio& studio) {

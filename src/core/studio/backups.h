@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -42,16 +43,21 @@ std::vector<Backup> backups(const Studio& studio);
 // logged.
 bool dailyBackup(Studio& studio, Date now) noexcept;
 
-// Called now and then on the daily copy's thread while it runs, with the
-// stop that closing the studio asks for: tests hold a copy under way
-// through it.
-std::function<void(std::stop_token)>& dailyCopyWatch();
+// Called now and then on a backup's copying thread while it runs, the
+// day's or one asked for, with the stop that closing the studio asks for:
+// tests hold a copy under way through it.
+std::function<void(std::stop_token)>& backupCopyWatch();
 
 // The command "back_up_studio": writes "<studio name> <stamp>.sqlite" into
-// the folder, making the folder when missing, and returns the copy's path.
-// A folder callerPath refuses for writing is refused before anything is
-// written.
-std::filesystem::path backUpStudio(Studio& studio, const std::filesystem::path& folder, Date now);
+// the folder, making the folder when missing. A folder callerPath refuses
+// for writing, or one this studio's copy of that name is being written to
+// already, is refused by a throw before anything is written. The copy is
+// made off the main thread, as the day's is, so that no command waits for
+// it; back on the main thread, once its run (the whole copy) is recorded,
+// `then` gets the copy's path or throws the copy's error. A studio closed
+// meanwhile gives the copy up, leaves no partial file and calls nothing.
+void backUpStudio(Studio& studio, const std::filesystem::path& folder, Date now,
+                  std::function<void(Studio&, std::future<std::filesystem::path>)> then);
 
 // The command "studio_summary". Throws the first failed store read; what
 // cannot be measured on disk counts as 0.

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -111,6 +113,9 @@ public:
     // The day's backup is being copied in the background: no second copy
     // starts beside it (backups.h).
     bool backingUp = false;
+    // Where backups, the day's and those asked for, are being copied to in
+    // the background: no second copy is written to the same file meanwhile.
+    std::set<std::filesystem::path> backupsUnderWay;
 
     // The application's callback for a project whose preparation after
     // indexing is ready (core/stacks/preparation.h), called on the main

@@ -12,8 +12,12 @@ namespace tarnix {
 
 class Studio;
 
-// What a route answers, on the main thread, once its body is read.
-using RouteAnswer = std::function<HTTPResponse(Studio&)>;
+// Takes a route's one answer, on the main thread.
+using Respond = std::function<void(HTTPResponse)>;
+// What a route answers, on the main thread, once its body is read: before
+// it returns, but for a tool that finishes off the main thread, which
+// answers once it has.
+using RouteAnswer = std::function<void(Studio&, const Respond&)>;
 
 // The largest body taken by a route that reads none, or only a short one.
 inline constexpr std::size_t smallBodyLimit = 65'536;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <future>
 #include <unordered_map>
 
 #include "core/footage/merge_projects.h"
@@ -93,9 +94,18 @@ nlohmann::json studioSummaryTool(const nlohmann::json&, Studio& studio) {
             {"backups", backups}};
 }
 
-nlohmann::json backUpStudioTool(const nlohmann::json& arguments, Studio& studio) {
-    const std::filesystem::path copy = backUpStudio(studio, requiredString(arguments, "folder"), Date::now());
-    return {{"path", copy.string()}};
+// Answers once the copy is written, without holding the studio meanwhile.
+void backUpStudioTool(const nlohmann::json& arguments, Studio& studio, Answer answer) {
+    backUpStudio(studio, requiredString(arguments, "folder"), Date::now(),
+                 [answer = std::move(answer)](Studio&, std::future<std::filesystem::path> copied) {
+                     std::promise<nlohmann::json> outcome;
+                     try {
+                         outcome.set_value({{"path", copied.get().string()}});
+                     } catch (...) {
+                         outcome.set_exception(std::current_exception());
+                     }
+                     answer(outcome.get_future());
+                 });
 }
 
 nlohmann::json moveClipsTool(const nlohmann::json& arguments, Studio& studio) {
@@ -126,7 +136,7 @@ Area projectsTools() {
         {"set_scope", setScopeTool},
         {"set_current_project", setCurrentProjectTool},
         {"studio_summary", studioSummaryTool},
-        {"back_up_studio", backUpStudioTool},
+        {"back_up_studio", nullptr, backUpStudioTool},
         {"move_clips", moveClipsTool},
         {"merge_projects", mergeProjectsTool},
         {"set_project_in_search", setProjectInSearchTool},

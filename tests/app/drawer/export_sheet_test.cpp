@@ -73,7 +73,10 @@ struct ExportDesk : DrawerStudio {
             panel = shown;
             chosen = answer;
         };
-        FileManager::hook = [this](const QStringList& paths) { revealed << paths; };
+        FileManager::hook = [this](const QStringList& paths) {
+            revealed << paths;
+            return true;
+        };
         banner->setGeometry(20, 20, 700, 40);
     }
     ~ExportDesk() {

@@ -376,7 +376,10 @@ TEST_F(IndexingStudioTest, StartReadsTheStudioAndStopDropsAReadInFlight) {
 
 TEST_F(IndexingStudioTest, ShowInFileManagerRevealsTheClipsFile) {
     QStringList revealed;
-    FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
+    FileManager::hook = [&](const QStringList& paths) {
+        revealed = paths;
+        return true;
+    };
     page->start();
     ASSERT_TRUE(processEventsUntil([&] { return page->report().has_value(); }));
     page->stop();

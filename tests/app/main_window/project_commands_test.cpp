@@ -628,7 +628,10 @@ TEST(ProjectCommands, RevealShowsTheStackSelectsFileOrSaysItIsOffline) {
         area.main().setFocus(MainViewController::Focus::stack);
         drawer.select(test.selected ? std::optional<int>(0) : std::nullopt);
         QStringList revealed;
-        FileManager::hook = [&](const QStringList& paths) { revealed = paths; };
+        FileManager::hook = [&](const QStringList& paths) {
+            revealed = paths;
+            return true;
+        };
         area.perform("revealInFinder");
         settle(300);
         FileManager::hook = nullptr;

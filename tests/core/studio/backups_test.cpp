@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <memory>
+#include <optional>
 #include <regex>
 
 #include <unicode/timezone.h>
@@ -66,6 +68,16 @@ struct BackupsTest : ::testing::Test {
     // The day's copy started, and ended back on the studio's thread.
     bool backedUp(Date at) {
         return dailyBackup(studio, at) && drainUntil(service.queue, [&] { return !studio.backingUp; });
+    }
+
+    // The copy the command started, written and answered back on the
+    // studio's thread: its path, or the error it failed with, thrown.
+    fs::path backedUpTo(const fs::path& folder) {
+        auto outcome = std::make_shared<std::optional<std::future<fs::path>>>();
+        backUpStudio(studio, folder, now,
+                     [outcome](Studio&, std::future<fs::path> copied) { *outcome = std::move(copied); });
+        EXPECT_TRUE(drainUntil(service.queue, [&] { return outcome->has_value(); }));
+        return (*outcome)->get();
     }
 
     std::vector<std::string> backupNames() {
@@ -176,15 +188,54 @@ TEST(DailyBackup, ClosingTheStudioGivesUpTheCopyAndTheNextOpeningMakesIt) {
 }
 
 TEST_F(BackupsTest, AManualBackupIsNamedForTheStudioAndCountsForTheDailyRule) {
-    const fs::path copy = backUpStudio(studio, backupsFolder(studio), now);
+    const fs::path copy = backedUpTo(backupsFolder(studio));
     EXPECT_EQ(copy, backupsFolder(studio) / "Test 2025-01-31 14.05.sqlite");
     EXPECT_TRUE(fs::exists(copy));
     EXPECT_FALSE(dailyBackup(studio, now));
 
     const fs::path elsewhere = service.dir / "Chosen" / "Nested";
-    EXPECT_EQ(backUpStudio(studio, elsewhere, now).parent_path(), elsewhere);
+    EXPECT_EQ(backedUpTo(elsewhere).parent_path(), elsewhere);
+    // A copy that cannot be written is answered with its error, and leaves
+    // what stood in its way.
+    const fs::path blocked = service.dir / "Blocked";
+    fs::create_directories(blocked / "Test 2025-01-31 14.05.sqlite.partial" / "inside");
+    EXPECT_THROW(backedUpTo(blocked), std::exception);
+    EXPECT_EQ(filesIn(blocked), std::vector<fs::path>{blocked / "Test 2025-01-31 14.05.sqlite.partial"});
     service.queue.drain();
-    EXPECT_EQ(recentTimings(*service.store, "back_up_studio", 10).size(), 2u);
+    EXPECT_EQ(recentTimings(*service.store, "back_up_studio", 10).size(), 3u);
+}
+
+TEST(ManualBackup, IsWrittenBesideTheStudiosCommandsAndClosingTheStudioGivesItUp) {
+    testing::quietLogs();
+    const ZoneScope utc("UTC");
+    const Date now{1'738'332'300};
+    TempDir dir;
+    const fs::path folder = dir / "Chosen";
+    HeldCopy held;
+    LoopMainQueue queue;
+    auto studio = std::make_unique<Studio>(std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite"),
+                                           testing::plainAdapters(), queue);
+    createProject(*studio->store, "Day 1", {}, true);
+    bool answered = false;
+    backUpStudio(*studio, folder, now, [&answered](Studio&, std::future<fs::path>) { answered = true; });
+    ASSERT_TRUE(held.underWay());
+    // The studio's thread is free, and a second copy of the same name is
+    // refused before it touches the one being written.
+    EXPECT_EQ(studioSummary(*studio).projects, 1);
+    std::string refusal;
+    try {
+        backUpStudio(*studio, folder, now, [](Studio&, std::future<fs::path>) {});
+    } catch (const std::exception& error) {
+        refusal = error.what();
+    }
+    EXPECT_EQ(refusal, "A backup of this studio is being written there already.");
+
+    // Closing waits for the copy only until it has seen the stop.
+    studio.reset();
+    EXPECT_TRUE(held.wasStopped());
+    queue.drain();
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(filesIn(folder), std::vector<fs::path>{}) << "neither a backup nor a partial copy";
 }
 
 TEST(BackupStamp, IsTheMinuteInThisComputersZone) {
