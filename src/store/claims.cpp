@@ -52,6 +52,11 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now) {
     conn->run("UPDATE clip SET heartbeat = ? WHERE indexer = ?", {now, holder.token});
 }
 
+void releaseClaims(StudioStore& store, const IndexerID& holder) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?", {holder.token});
+}
+
 std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID& holder) {
     StudioStore::Guard conn = store.connection();
     const auto holders = conn->rows(

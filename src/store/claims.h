@@ -18,6 +18,8 @@ bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now)
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
 void releaseClip(StudioStore& store, ClipID id, const IndexerID& holder);
 void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
+// Lets go of every claim the holder has.
+void releaseClaims(StudioStore& store, const IndexerID& holder);
 
 // A clip freed from an indexer process that ended without quitting, with
 // the stages that process had under way and the failed attempts counted

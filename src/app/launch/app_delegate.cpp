@@ -155,6 +155,7 @@ void AppDelegate::applicationWillTerminate() {
     static constexpr std::chrono::seconds lastSend{2};
     closing_ = studioThread.later([this] {
         hosting_.stop();
+        if (studio) quitIndexing(*studio);
         if (studio) flushTelemetry(*studio, lastSend);
         studio.reset();
     });

@@ -48,7 +48,9 @@ Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapt
     if (lanesOverride) state_.tuner = LaneTuner::fixedAt(*lanesOverride);
 }
 
-Indexer::~Indexer() {
+Indexer::~Indexer() { requestStop(); }
+
+void Indexer::requestStop() {
     std::vector<std::stop_source> pumps;
     withState([&](State& state) {
         for (std::optional<std::jthread>* pump :

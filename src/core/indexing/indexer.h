@@ -226,6 +226,8 @@ public:
     // Tells every pump to stop before any is waited for, so that closing
     // takes as long as the slowest pump rather than all of them in turn.
     ~Indexer();
+    // Tells every pump to stop, waiting for none.
+    void requestStop();
     Indexer(const Indexer&) = delete;
     Indexer& operator=(const Indexer&) = delete;
 

@@ -124,6 +124,11 @@ void startResumeRetry(Studio& studio) {
     });
 }
 
+void quitIndexing(Studio& studio) {
+    studio.indexer.requestStop();
+    dropFailure("let go of the claims at quit", [&] { releaseClaims(*studio.store, studio.indexer.me); });
+}
+
 void volumesChanged(Studio& studio) {
     forgetReachability(studio);
     followMovedDrives(studio);

@@ -42,4 +42,11 @@ void startResumeRetry(Studio& studio);
 // windows are told the index may have changed. Never throws.
 void volumesChanged(Studio& studio);
 
+// At a quit: stops the indexing and lets go of every clip this process
+// holds before its threads are waited for. A thread inside a library call
+// that no stop reaches may outlast the quit's patience, and the process then
+// ends under it: the next launch must not take that for a clip that ended
+// the process and count it a failed attempt. Never throws.
+void quitIndexing(Studio& studio);
+
 } // namespace tarnix
