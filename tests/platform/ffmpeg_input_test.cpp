@@ -42,9 +42,10 @@ TEST(RgbaScaler, WritesNothingPastItsLayout) {
     struct Size {
         int width, height, toWidth, toHeight;
     };
-    std::vector<Size> sizes = {{360, 640, 360, 640}, {360, 480, 360, 480}, {360, 400, 360, 400}, {360, 360, 360, 360},
-                               {362, 640, 362, 640}, {640, 360, 640, 360}, {357, 641, 357, 641}, {2000, 200, 2000, 200},
-                               {200, 2000, 200, 2000}, {2000, 200, 512, 51},  {200, 2000, 51, 512},   {361, 639, 181, 320}};
+    std::vector<Size> sizes = {{360, 640, 360, 640}, {360, 480, 360, 480},   {360, 400, 360, 400},
+                               {360, 360, 360, 360}, {362, 640, 362, 640},   {640, 360, 640, 360},
+                               {357, 641, 357, 641}, {2000, 200, 2000, 200}, {200, 2000, 200, 2000},
+                               {2000, 200, 512, 51}, {200, 2000, 51, 512},   {361, 639, 181, 320}};
     for (int width = 352; width <= 368; width += 2) sizes.push_back({width, 640, width, 640});
     for (int width = 1; width <= 16; ++width)
         for (int height = 1; height <= 16; ++height) sizes.push_back({width, height, width, height});
@@ -55,8 +56,8 @@ TEST(RgbaScaler, WritesNothingPastItsLayout) {
     RgbaScaler scaler;
     for (const AVPixelFormat format : formats)
         for (const Size& size : sizes) {
-            const std::string name = std::string(av_get_pix_fmt_name(format)) + " " + std::to_string(size.width) +
-                                     "x" + std::to_string(size.height) + " to " + std::to_string(size.toWidth) + "x" +
+            const std::string name = std::string(av_get_pix_fmt_name(format)) + " " + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + " to " + std::to_string(size.toWidth) + "x" +
                                      std::to_string(size.toHeight);
             const auto frame = decodedFrame(format, size.width, size.height);
             ASSERT_TRUE(frame) << name;
