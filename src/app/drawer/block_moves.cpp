@@ -52,12 +52,12 @@ private:
     std::function<void()> cancel_;
 };
 
+} // namespace
+
 QString shownTarget(const std::optional<Stack>& stack) {
     if (!stack || !stack->targetSeconds) return {};
     return QString("Target ") + formatDuration(*stack->targetSeconds).c_str();
 }
-
-} // namespace
 
 TypedTarget typedTarget(const QString& text) {
     QString rest = text;

@@ -51,8 +51,7 @@ void DrawerController::refreshChrome() {
     const std::optional<double> target = state.currentStack() ? state.currentStack()->targetSeconds : std::nullopt;
     views.timeLabel->setText(drawerTimeText(views.progress->elapsed, total, target.has_value()));
     // What is being typed stays; the target shows once the editing ends.
-    if (!stillEditing(*views.targetField))
-        views.targetField->setText(target ? QString("Target ") + formatDuration(*target).c_str() : QString());
+    if (!stillEditing(*views.targetField)) views.targetField->setText(shownTarget(state.currentStack()));
     views.progress->target = target;
     views.progress->update();
     // The strip follows the selects at once; their pictures follow the load.

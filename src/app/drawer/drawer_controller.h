@@ -224,6 +224,7 @@ std::optional<double> storedDrawerHeight();
 void storeDrawerHeight(double height);
 // The texts of the drawer's time line and target field.
 QString drawerTimeText(double elapsed, double total, bool hasTarget);
+QString shownTarget(const std::optional<Stack>& stack);
 // What a typed target says, "target" (any case) and blanks set aside:
 // h:m:s, m:s or seconds, parts that are not numbers left out; four parts or
 // more count their first alone; none is no target. A part that is a number
