@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 
 #include "core/footage/add_media.h"
 #include "core/footage/reachability.h"
@@ -409,7 +410,9 @@ struct FileBackTest : WaitingForFilesTest, ::testing::WithParamInterface<std::tu
 };
 
 TEST_P(FileBackTest, EveryStageTheClipLacksRunsWhicheverWayItsFileComesBack) {
-    const auto [stage, road] = GetParam();
+    // Named, not bound: a lambda takes no structured binding in clang 14.
+    const StageLeft stage = std::get<0>(GetParam());
+    const Road road = std::get<1>(GetParam());
     setFacesEnabled(store, true);
     const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
     std::vector<Clip> added;
