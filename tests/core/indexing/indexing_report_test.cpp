@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 #include <tuple>
 
@@ -268,6 +270,15 @@ struct WaitingForFilesTest : ::testing::Test {
         testing::gatherUntilIdle(stream, std::chrono::seconds(60));
     }
 
+    // The card's one clip, added to the project and indexed as far as its
+    // stages go. Anything but one clip ends the test.
+    ClipID indexCard(ProjectID project) {
+        std::vector<Clip> added;
+        indexAfter([&] { added = addMedia(studio, {card}, project); });
+        if (added.size() != 1) throw std::runtime_error("the card gave " + std::to_string(added.size()) + " clips");
+        return added.front().id;
+    }
+
     IndexingClip rowOf(ClipID id) {
         const IndexingReport report = indexing(studio, std::nullopt);
         return *std::find_if(report.clips.begin(), report.clips.end(),
@@ -302,10 +313,7 @@ struct WaitingForFilesTest : ::testing::Test {
 TEST_F(WaitingForFilesTest, AFileDeletedWhileItIndexesWaitsForItAndIsIndexedOnceRelinked) {
     const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
     media->vanishAfterPictures = true;
-    std::vector<Clip> added;
-    indexAfter([&] { added = addMedia(studio, {card}, shoot); });
-    ASSERT_EQ(added.size(), 1u);
-    const ClipID id = added.front().id;
+    const ClipID id = indexCard(shoot);
     ASSERT_FALSE(std::filesystem::exists(movie));
     EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed);
     EXPECT_EQ(clip(store, id)->audioState, IndexState::pending) << "not failed: its file may come back";
@@ -321,10 +329,7 @@ TEST_F(WaitingForFilesTest, AFileDeletedWhileItIndexesWaitsForItAndIsIndexedOnce
 
 TEST_F(WaitingForFilesTest, ARenamedFileReindexedWaitsForItAndIsIndexedWhereItIsAddedAgain) {
     const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
-    std::vector<Clip> added;
-    indexAfter([&] { added = addMedia(studio, {card}, shoot); });
-    ASSERT_EQ(added.size(), 1u);
-    const ClipID id = added.front().id;
+    const ClipID id = indexCard(shoot);
     ASSERT_EQ(rowOf(id).group, IndexingGroup::indexed);
 
     const std::filesystem::path moved = service.dir / "elsewhere" / "A001.mp4";
@@ -415,10 +420,7 @@ TEST_P(FileBackTest, EveryStageTheClipLacksRunsWhicheverWayItsFileComesBack) {
     const Road road = std::get<1>(GetParam());
     setFacesEnabled(store, true);
     const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
-    std::vector<Clip> added;
-    indexAfter([&] { added = addMedia(studio, {card}, shoot); });
-    ASSERT_EQ(added.size(), 1u);
-    const ClipID id = added.front().id;
+    const ClipID id = indexCard(shoot);
     ASSERT_EQ(rowOf(id).group, IndexingGroup::indexed);
 
     std::filesystem::remove(movie);
