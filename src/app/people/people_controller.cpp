@@ -430,6 +430,12 @@ void PeopleController::wireGone(QWidget& row) {
     }
 }
 
+void PeopleController::appendUnlisted(QWidget& row, bool shown) {
+    if (shown) wireGone(row);
+    unlisted_ = &row;
+    rows->appendView(&row, true);
+}
+
 void PeopleController::sayGone(const QString& name, const char* what) {
     // The row goes; the sentence stays to be read.
     rebuild(facesSwitch->isChecked());
@@ -472,10 +478,7 @@ void PeopleController::appendPeople(bool shown, FaceReviewStrip* strip, QWidget*
         }
         if (strip != nullptr && review->person == person.id) rows->appendView(strip, true);
     }
-    if (kept == nullptr) return;
-    if (shown) wireGone(*kept);
-    unlisted_ = kept;
-    rows->appendView(kept, true);
+    if (kept != nullptr) appendUnlisted(*kept, shown);
 }
 
 void PeopleController::appendClusters(bool shown, QWidget* typing) {
@@ -498,11 +501,8 @@ void PeopleController::appendClusters(bool shown, QWidget* typing) {
             return row;
         });
     }
-    if (kept == nullptr) return;
     // Held back while scanning, the group names the faces it showed.
-    if (shown) wireGone(*kept);
-    unlisted_ = kept;
-    rows->appendView(kept, true);
+    if (kept != nullptr) appendUnlisted(*kept, shown);
 }
 
 void PeopleController::appendVoices(bool shown, QWidget* typing) {
@@ -522,10 +522,7 @@ void PeopleController::appendVoices(bool shown, QWidget* typing) {
             return row;
         });
     }
-    if (kept == nullptr) return;
-    if (shown) wireGone(*kept);
-    unlisted_ = kept;
-    rows->appendView(kept, true);
+    if (kept != nullptr) appendUnlisted(*kept, shown);
 }
 
 void PeopleController::showReview(const Person& person, const std::vector<FaceReviewItem>& items) {

@@ -201,6 +201,9 @@ private:
     // A kept row whose person, group or voice is no longer listed: ending
     // its editing says so instead of naming anything.
     void wireGone(QWidget& row);
+    // Places a kept row that nothing listed stands for at its section's end:
+    // where its section is shown, ending its editing says what is gone.
+    void appendUnlisted(QWidget& row, bool shown);
     void sayGone(const QString& name, const char* what);
     // Escape in a row's name field: what the row showed comes back and the
     // keyboard goes to the list.
