@@ -1,13 +1,17 @@
 #include "core/stacks/export_destination.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
-#include <vector>
+#include <utility>
 
 namespace tarnix {
 
@@ -15,18 +19,90 @@ namespace {
 
 [[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
-// Closes the descriptor and removes the file unless it was renamed into
-// place, so a failure anywhere leaves nothing behind.
+// Removes the file it names unless that was renamed into place or it has
+// no name yet, then closes the descriptor, and with it the lock: a failure
+// anywhere leaves nothing behind.
 struct TemporaryFile {
     std::string path;
     int fd = -1;
-    bool placed = false;
+    bool placed = true;
 
     ~TemporaryFile() {
-        if (fd >= 0) ::close(fd);
         if (!placed) ::unlink(path.c_str());
+        if (fd >= 0) ::close(fd);
     }
 };
+
+// The name of a temporary of the destination: "." + its name + "." and six
+// characters chosen at random.
+bool isTemporaryOf(const std::string& entry, const std::string& prefix) {
+    return entry.size() == prefix.size() + 6 && entry.starts_with(prefix);
+}
+
+// A writer holds its temporary locked until it is renamed into place, and
+// the lock goes with the process: an unlocked one was left by a writer cut
+// short, whose document never arrived, and is removed.
+void removeAbandoned(const std::filesystem::path& folder, const std::string& prefix) {
+    std::error_code failed;
+    for (std::filesystem::directory_iterator entry(folder, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        if (!isTemporaryOf(entry->path().filename().string(), prefix)) continue;
+        const int fd = ::open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(entry->path().c_str());
+        ::close(fd);
+    }
+}
+
+// Whether the path still names the open file: a sweep may have removed it
+// between its making and its locking.
+bool stillNamed(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// A new hidden file beside the destination, made and locked, for a file
+// system that keeps no unnamed files.
+void openNamed(TemporaryFile& temporary, const std::filesystem::path& folder, const std::string& prefix) {
+    for (;;) {
+        std::string name = (folder / (prefix + "XXXXXX")).string();
+        // mkstemp opens a new name exclusively, so no link planted there is
+        // followed.
+        temporary.fd = ::mkstemp(name.data());
+        if (temporary.fd < 0) throwErrno("cannot create the document");
+        temporary.path = std::move(name);
+        temporary.placed = false;
+        // Where the file system locks nothing, no sweep removes it either.
+        if (::flock(temporary.fd, LOCK_EX) != 0 || stillNamed(temporary.fd, temporary.path)) return;
+        // Another writer's sweep took it first: nothing of ours is left to
+        // remove.
+        temporary.placed = true;
+        ::close(std::exchange(temporary.fd, -1));
+    }
+}
+
+// Gives the unnamed file a new hidden name beside the destination, which a
+// link never takes over.
+void linkNamed(TemporaryFile& temporary, const std::filesystem::path& folder, const std::string& prefix) {
+    static constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    const std::string opened = "/proc/self/fd/" + std::to_string(temporary.fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = (folder / prefix).string();
+        for (int i = 0; i < 6; ++i) name += letters[pick(random)];
+        if (::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary.path = std::move(name);
+            temporary.placed = false;
+            return;
+        }
+        if (errno != EEXIST) throwErrno("cannot write the document");
+    }
+    errno = EEXIST;
+    throwErrno("cannot write the document");
+}
 
 } // namespace
 
@@ -64,21 +140,19 @@ void checkDestination(const std::filesystem::path& destination) {
 void writeDocument(const std::filesystem::path& destination, const std::string& text) {
     checkDestination(destination);
     const std::filesystem::path folder = destination.parent_path();
+    std::string prefix = ".";
+    prefix += destination.filename().string();
+    prefix += ".";
+    removeAbandoned(folder, prefix);
     TemporaryFile temporary;
-    std::string hidden = ".";
-    hidden += destination.filename().string();
-    hidden += ".XXXXXX";
-    temporary.path = (folder / hidden).string();
-    std::vector<char> name(temporary.path.begin(), temporary.path.end());
-    name.push_back('\0');
-    // mkstemp opens a new name exclusively, so no link planted there is
-    // followed.
-    temporary.fd = ::mkstemp(name.data());
-    if (temporary.fd < 0) {
-        temporary.placed = true; // nothing was made to remove
-        throwErrno("cannot create the document");
+    // Unnamed until it is whole, where the file system allows it: a writer
+    // cut short then leaves nothing in the user's folder.
+    temporary.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (temporary.fd >= 0) {
+        if (::flock(temporary.fd, LOCK_EX) != 0) throwErrno("cannot create the document");
+    } else {
+        openNamed(temporary, folder, prefix);
     }
-    temporary.path = name.data();
     if (::fchmod(temporary.fd, 0644) != 0) throwErrno("cannot create the document");
     std::size_t written = 0;
     while (written < text.size()) {
@@ -90,11 +164,12 @@ void writeDocument(const std::filesystem::path& destination, const std::string& 
         written += static_cast<std::size_t>(wrote);
     }
     if (::fsync(temporary.fd) != 0) throwErrno("cannot write the document");
-    const int fd = temporary.fd;
-    temporary.fd = -1;
-    if (::close(fd) != 0) throwErrno("cannot write the document");
+    // Named only now, for the rename: a writer cut short in between leaves
+    // it unlocked, and the next write removes it.
+    if (temporary.path.empty()) linkNamed(temporary, folder, prefix);
     // Checked again right before the rename, which replaces whatever entry
-    // is there and never what a link points to.
+    // is there and never what a link points to. The file stays open, and
+    // so locked, until it has its place.
     checkDestination(destination);
     if (::rename(temporary.path.c_str(), destination.c_str()) != 0) throwErrno("cannot write the document");
     temporary.placed = true;

@@ -31,10 +31,15 @@ private:
 // ExportDestinationError; touches nothing.
 void checkDestination(const std::filesystem::path& destination);
 
-// Writes the text whole or not at all: into a new file beside the
-// destination, flushed to the disk, then renamed over it. Checks the
-// destination first; throws ExportDestinationError or the file system's
-// std::system_error, leaving no file of its own behind.
+// Writes the text whole or not at all: into a new file in the
+// destination's folder, flushed to the disk, then renamed over it. Checks
+// the destination first; throws ExportDestinationError or the file system's
+// std::system_error, leaving no file of its own behind. The new file has no
+// name until it is whole where the file system allows it, so that a writer
+// cut short (killed, or the computer down) leaves nothing; elsewhere it is
+// hidden beside the destination, and what such a writer of the same
+// destination left is removed here first, while one still writing keeps
+// its own.
 void writeDocument(const std::filesystem::path& destination, const std::string& text);
 
 } // namespace tarnix
