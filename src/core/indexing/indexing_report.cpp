@@ -59,16 +59,17 @@ bool unfinished(const Clip& clip) {
 
 namespace {
 
-// The whole studio's report; without previews no file is looked at for the
-// preview stage, which takes no part in the groups.
-IndexingReport studioReport(Studio& studio, bool previews) {
+// The whole studio's report, whose groups and order every row takes part
+// in. What only a row's own line shows (its preview, a file test a clip;
+// its failure's sentence) is read for the rows of the project shown alone.
+IndexingReport studioReport(Studio& studio, std::optional<ProjectID> shown) {
     StudioStore& store = *studio.store;
     const std::vector<IndexingRow> rows = indexingRows(store, std::nullopt);
     const bool facesOn = facesEnabled(store);
     const std::optional<ProjectID> current = currentProject(store);
     const bool paused = indexingPaused(store);
     std::unordered_map<ClipID, std::string> reasons;
-    for (const FailedClip& failed : failedClips(store, std::nullopt))
+    for (const FailedClip& failed : failedClips(store, shown))
         reasons.try_emplace(failed.clip.id, failureSentence(failed));
     const std::unordered_set<ClipID> withShots = clipsWithShots(store);
     const std::unordered_map<VolumeID, IndexingDrive> driveOf = driveTable(studio);
@@ -81,11 +82,13 @@ IndexingReport studioReport(Studio& studio, bool previews) {
     const std::unordered_set<ClipID> unreachable = offlineClips(studio, candidates);
 
     std::unordered_map<ClipID, bool> proxies;
-    if (previews && studio.adapters.encoder) {
+    if (studio.adapters.encoder) {
         // A file test per clip: off the main thread, which waits for it.
-        proxies = std::async(std::launch::async, [&studio, &rows] {
+        proxies = std::async(std::launch::async, [&studio, &rows, shown] {
                       std::unordered_map<ClipID, bool> found;
-                      for (const IndexingRow& row : rows) found.try_emplace(row.clip.id, hasProxy(studio, row.clip));
+                      for (const IndexingRow& row : rows)
+                          if (!shown || row.clip.projectID == *shown)
+                              found.try_emplace(row.clip.id, hasProxy(studio, row.clip));
                       return found;
                   }).get();
     }
@@ -125,24 +128,40 @@ IndexingReport studioReport(Studio& studio, bool previews) {
 } // namespace
 
 IndexingReport indexing(Studio& studio, std::optional<ProjectID> project) {
-    IndexingReport report = studioReport(studio, true);
+    IndexingReport report = studioReport(studio, project);
     if (project) std::erase_if(report.clips, [&](const IndexingClip& row) { return row.project != *project; });
     report.counts = IndexingQueue::counts(report.clips);
     return report;
 }
 
 std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio) {
-    std::unordered_map<ProjectID, ProjectSummary> summaries = projectSummaries(*studio.store);
+    StudioStore& store = *studio.store;
+    std::unordered_map<ProjectID, ProjectSummary> summaries = projectSummaries(store);
     for (auto& [project, summary] : summaries) {
         summary.indexed = 0;
         summary.failed = 0;
         summary.pending = 0;
     }
-    for (const IndexingClip& row : studioReport(studio, false).clips) {
-        ProjectSummary& summary = summaries[row.project];
-        if (row.group == IndexingGroup::indexed)
+    // Each clip's group by the report's own rule, from the stored rows and
+    // what the indexer is doing: nothing the groups do not turn on (a file
+    // or a drive looked at, a failure's sentence, a preview, the queue's
+    // order) is read, so that every list refresh stays cheap.
+    const bool facesOn = facesEnabled(store);
+    const IndexingStagesOn stages{facesOn, facesOn && studio.indexer.speakers != nullptr};
+    const IndexerQueues snapshot = queues(studio.indexer);
+    const Date now = Date::now();
+    for (IndexingRow& row : indexingRows(store, std::nullopt)) {
+        IndexingFacts fact;
+        fact.clip = std::move(row.clip);
+        fact.speakerState = row.speakerState;
+        fact.holder = std::move(row.holder);
+        fact.heartbeat = row.heartbeat;
+        const IndexingGroup group =
+            IndexingQueue::row(fact, snapshot, stages, studio.indexer.me.token, now, claimWindow).group;
+        ProjectSummary& summary = summaries[fact.clip.projectID];
+        if (group == IndexingGroup::indexed)
             ++summary.indexed;
-        else if (row.group == IndexingGroup::failed)
+        else if (group == IndexingGroup::failed)
             ++summary.failed;
         else
             ++summary.pending;

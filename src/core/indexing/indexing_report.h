@@ -33,8 +33,10 @@ IndexingReport indexing(Studio& studio, std::optional<ProjectID> project);
 // Per project its clip counts, shots and length, with the clips counted as
 // the indexing report groups them, so that every list and answer tells the
 // same: indexed once no stage is left, failed when a stage failed, pending
-// otherwise (a clip waiting for its file or drive included). Not a
-// command; the first store error ends it.
+// otherwise (a clip waiting for its file or drive included). Reads the
+// stored rows only, never a file or a drive, so that a list refreshed while
+// footage indexes holds the studio thread for moments. Not a command; the
+// first store error ends it.
 std::unordered_map<ProjectID, ProjectSummary> projectSummaries(Studio& studio);
 
 // The stored flag, which every indexing process of the studio obeys.

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "core/footage/add_media.h"
 #include "core/footage/reachability.h"
@@ -116,6 +118,40 @@ TEST_F(IndexingReportTest, OfflineFailedAndPausedComeFromTheStore) {
     EXPECT_TRUE(report.paused);
     EXPECT_TRUE(report.progress.paused) << "the stored flag, before the indexer has read it";
     EXPECT_FALSE(report.facesEnabled);
+}
+
+// The project list counts each clip in the group the report puts it in,
+// a stage failed beside one under way and a clip waiting for its file
+// among them.
+TEST_F(IndexingReportTest, TheProjectListCountsEachClipAsTheReportGroupsIt) {
+    setFacesEnabled(store, true);
+    const auto finish = [&](ClipID id, IndexState faces) {
+        setIndexState(store, id, IndexState::indexed, std::nullopt);
+        setAudioState(store, id, IndexState::indexed, std::nullopt);
+        setFaceState(store, id, faces, std::nullopt);
+    };
+    finish(addReadable(shoot.id, "done.mov"), IndexState::indexed);
+    finish(addReadable(shoot.id, "faces.mov"), IndexState::failed);
+    const ClipID held = addReadable(shoot.id, "held.mov");
+    setFaceState(store, held, IndexState::failed, std::nullopt);
+    holdElsewhere(held, 5);
+    addClip(store, shoot.id, "/nowhere/gone.mov", std::nullopt, MediaKind::video, std::nullopt);
+    setIndexState(store, addReadable(other.id, "broken.mov"), IndexState::failed, "Unsupported codec");
+
+    const std::unordered_map<ProjectID, ProjectSummary> summaries = projectSummaries(studio);
+    using Counts = std::tuple<std::int64_t, std::int64_t, std::int64_t>;
+    for (const auto& [project, expected] :
+         {std::pair{shoot.id, Counts{1, 1, 2}}, std::pair{other.id, Counts{0, 1, 0}}}) {
+        SCOPED_TRACE(project.raw);
+        Counts grouped{0, 0, 0};
+        for (const IndexingClip& row : indexing(studio, project).clips)
+            ++(row.group == IndexingGroup::indexed  ? std::get<0>(grouped)
+               : row.group == IndexingGroup::failed ? std::get<1>(grouped)
+                                                    : std::get<2>(grouped));
+        EXPECT_EQ(grouped, expected);
+        const ProjectSummary& summary = summaries.at(project);
+        EXPECT_EQ((Counts{summary.indexed, summary.failed, summary.pending}), expected);
+    }
 }
 
 TEST_F(IndexingReportTest, WithoutASpeakerModelAClipIsIndexedOnceItsOtherStagesAre) {
