@@ -35,7 +35,8 @@ std::string clip(const Item& item, const std::optional<std::string>& event, cons
     std::int64_t start = 0, length = 0, offset = 0;
     switch (clip.kind) {
     case MediaKind::audio:
-        start = nearest(item.range.start * 25);
+        offset = sourceStart(clip, frame);
+        start = offset + nearest(item.range.start * 25);
         length = std::max<std::int64_t>(1, nearest(item.range.duration() * 25));
         addAttribute(attributes, "start", time(start, frame));
         addAttribute(attributes, "duration", time(length, frame));

@@ -45,6 +45,13 @@ std::optional<std::size_t> soundAngle(const Multicam& group, std::size_t own, do
     return std::nullopt;
 }
 
+// An audio clip counts in the sequence's frames; one with a recorder's
+// timecode in its asset's own frames, as a camera's clip does, so that its
+// start cannot round to before the asset's.
+FrameDuration audioFrame(const Clip& clip, FrameDuration sequence) {
+    return sourceStart(clip, pal) > 0 ? pal : sequence;
+}
+
 // Alternates as disabled connected clips on lanes above the select.
 std::string alternateLines(const Item& item, const Resources& resources, FrameDuration sequence,
                            const std::string& parentStart, const std::string& parentDuration, double placedSeconds) {
@@ -71,11 +78,13 @@ std::string alternateLines(const Item& item, const Resources& resources, FrameDu
             addAttribute(line, "duration", parentDuration);
             addAttribute(line, "enabled", "0");
         } else if (clip.kind == MediaKind::audio) {
-            const std::int64_t start = nearest(from * perFrame);
-            const std::int64_t left = wholeFrames((clip.duration - asDouble(start) / perFrame) * perFrame);
+            const FrameDuration own = audioFrame(clip, sequence);
+            const double ownPerFrame = asDouble(own.dent) / asDouble(own.num);
+            const std::int64_t start = nearest(from * ownPerFrame);
+            const std::int64_t left = wholeFrames((clip.duration - asDouble(start) / ownPerFrame) * perFrame);
             const std::int64_t length = std::min(left, most);
             if (length < 1) continue;
-            addAttribute(line, "start", time(start, sequence));
+            addAttribute(line, "start", time(start + sourceStart(clip, own), own));
             addAttribute(line, "duration", time(length, sequence));
             addAttribute(line, "enabled", "0");
             addAttribute(line, "audioRole", "dialogue");
@@ -137,8 +146,10 @@ std::string spineElement(const Placed& placed, const std::optional<Written>& wri
         startText = time(start, frame);
     } else if (clip.kind == MediaKind::audio) {
         name = "asset-clip";
-        start = nearest(item.range.start * asDouble(sequence.dent) / asDouble(sequence.num));
-        startText = time(start, sequence);
+        frame = audioFrame(clip, sequence);
+        offset = sourceStart(clip, frame);
+        start = offset + nearest(item.range.start * asDouble(frame.dent) / asDouble(frame.num));
+        startText = time(start, frame);
     } else {
         name = "video";
         startText = "0s";

@@ -48,7 +48,7 @@ std::string keywordClips(const std::vector<Item>& items, Resources& resources) {
         const bool video = clip.kind == MediaKind::video;
         const FrameDuration frame = video ? frameDuration(clip.fps) : pal;
         const double perFrame = asDouble(frame.dent) / asDouble(frame.num);
-        const std::int64_t first = video ? sourceStart(clip, frame) : 0;
+        const std::int64_t first = sourceStart(clip, frame);
         const std::int64_t extent = nearest(clip.duration * perFrame);
         if (extent < 1) continue;
 

@@ -65,7 +65,7 @@ std::int64_t writeAngle(std::string& angles, const Multicam::Angle& angle, const
         addAttribute(angles, "ref", resources.assetIDs.at(clip.id));
         addAttribute(angles, "name", escape(nameWithoutExtension(clip.filename)));
         addAttribute(angles, "offset", time(start, frame));
-        addAttribute(angles, "start", time(clip.kind == MediaKind::video ? sourceStart(clip, own) : 0, own));
+        addAttribute(angles, "start", time(sourceStart(clip, own), own));
         addAttribute(angles, "duration", time(length, frame));
         if (clip.kind == MediaKind::audio) addAttribute(angles, "audioRole", "dialogue");
         angles += "/>\n";

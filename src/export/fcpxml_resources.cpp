@@ -117,12 +117,14 @@ void Resources::addAssets(const std::vector<Clip>& clips) {
             addAttribute(element, "format", formatID);
             break;
         }
-        case MediaKind::audio:
-            addAttribute(element, "start", "0s");
+        case MediaKind::audio: {
+            const std::int64_t start = sourceStart(*clip, pal);
+            addAttribute(element, "start", start > 0 ? time(start, pal) : "0s");
             addAttribute(element, "duration", time(nearest(clip->duration * 25), pal));
             addAttribute(element, "hasAudio", "1");
             addAttribute(element, "audioSources", "1");
             break;
+        }
         case MediaKind::photo:
             addAttribute(element, "start", "0s");
             addAttribute(element, "duration", "0s");
@@ -165,7 +167,7 @@ std::string documentHead(const std::optional<std::string>& library, const Resour
 }
 
 std::int64_t sourceStart(const Clip& clip, FrameDuration frame) {
-    if (clip.kind != MediaKind::video || !clip.timecode || clip.timecode->origin != SourceTimecode::Origin::container)
+    if (clip.kind == MediaKind::photo || !clip.timecode || clip.timecode->origin != SourceTimecode::Origin::container)
         return 0;
     return nearest(clip.timecode->startSeconds() * static_cast<double>(frame.dent) / static_cast<double>(frame.num));
 }

@@ -231,13 +231,17 @@ std::string fileElement(const Clip& clip, std::size_t indent, Rate outer, Docume
                 std::to_string(clip.height) + "</height></samplecharacteristics>\n";
         text += pad(indent + 4) + "</video>\n";
     }
-    if (clip.hasAudio) text += pad(indent + 4) + "<audio><channelcount>2</channelcount></audio>\n";
+    if (clip.hasAudio) {
+        const std::optional<std::int64_t> channels = state.channels ? state.channels(clip) : std::nullopt;
+        text += pad(indent + 4) + "<audio><channelcount>" + std::to_string(channels.value_or(2)) +
+                "</channelcount></audio>\n";
+    }
     text += pad(indent + 2) + "</media>\n";
     return text + pad(indent) + "</file>\n";
 }
 
 std::string timecodeElement(const Clip& clip, std::size_t indent) {
-    if (clip.kind != MediaKind::video || !clip.timecode) return {};
+    if (clip.kind == MediaKind::photo || !clip.timecode) return {};
     const SourceTimecode& timecode = *clip.timecode;
     const std::int64_t timebase = timecode.timebase();
     std::string text = pad(indent) + "<timecode>\n";

@@ -298,7 +298,8 @@ Sequence multicamSequence(const FCPXML::Multicam& group, std::int64_t index) {
 
 } // namespace
 
-std::string document(const std::vector<FCPXML::Timeline>& timelines, const ExportOptions& options) {
+std::string document(const std::vector<FCPXML::Timeline>& timelines, const ExportOptions& options,
+                     const ChannelCount& channels) {
     const std::vector<FCPXML::Timeline> handled = FCPXML::withHandles(timelines, options.handles);
     std::vector<Item> items, given;
     for (const FCPXML::Timeline& timeline : handled)
@@ -310,6 +311,7 @@ std::string document(const std::vector<FCPXML::Timeline>& timelines, const Expor
     FCPXML::requireOnline(clips);
 
     DocumentState state;
+    state.channels = channels;
     std::stable_sort(clips.begin(), clips.end(), [](const Clip& a, const Clip& b) { return a.id.raw < b.id.raw; });
     for (std::size_t k = 0; k < clips.size(); ++k)
         state.fileIDs.emplace(clips[k].id, FCPXML::numbered("file-", static_cast<std::int64_t>(k + 1)));
@@ -333,8 +335,8 @@ std::string document(const std::vector<FCPXML::Timeline>& timelines, const Expor
     return text + "</xmeml>\n";
 }
 
-std::string document(const FCPXML::Timeline& timeline, const ExportOptions& options) {
-    return document(std::vector<FCPXML::Timeline>{timeline}, options);
+std::string document(const FCPXML::Timeline& timeline, const ExportOptions& options, const ChannelCount& channels) {
+    return document(std::vector<FCPXML::Timeline>{timeline}, options, channels);
 }
 
 } // namespace tarnix::XMEML

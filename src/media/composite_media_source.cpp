@@ -42,6 +42,10 @@ Picture CompositeMediaSource::picture(const std::filesystem::path& file, double 
     return source(file).picture(file, time, maxSize, std::move(stop));
 }
 
+std::optional<std::int64_t> CompositeMediaSource::audioChannels(const std::filesystem::path& file) const {
+    return source(file).audioChannels(file);
+}
+
 bool CompositeMediaSource::extractAudio(const std::filesystem::path& file,
                                         const std::filesystem::path& destination) const {
     return source(file).extractAudio(file, destination);

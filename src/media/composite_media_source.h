@@ -23,6 +23,7 @@ public:
     Picture picture(const std::filesystem::path& file, double time, std::int64_t maxSize,
                     std::stop_token stop) const override;
     bool extractAudio(const std::filesystem::path& file, const std::filesystem::path& destination) const override;
+    std::optional<std::int64_t> audioChannels(const std::filesystem::path& file) const override;
 
 private:
     // Throws MediaError::unsupported when no source declares the extension.

@@ -27,6 +27,8 @@ std::vector<double> gridTimes(double duration, double interval, double start) {
 
 } // namespace
 
+std::optional<std::int64_t> MediaSource::audioChannels(const std::filesystem::path&) const { return std::nullopt; }
+
 void MediaSource::sampledFrames(const std::filesystem::path& file, double duration, double interval,
                                 std::int64_t maxSize, double start, const FrameSink& sink) const {
     const std::vector<double> times = gridTimes(duration, interval, start);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -51,6 +52,10 @@ public:
     // Writes the file's audio as 16 kHz mono 16-bit linear-PCM CAF at the
     // destination; false, with nothing written, when there is no audio.
     virtual bool extractAudio(const std::filesystem::path& file, const std::filesystem::path& destination) const = 0;
+    // The sound channels of the file's first audio track, read from its
+    // header; nothing when it has none or the count cannot be told. Throws
+    // as probe() does for a file that cannot be opened.
+    virtual std::optional<std::int64_t> audioChannels(const std::filesystem::path& file) const;
 
     // The frames of the sample grid: the middle of every interval of the
     // clip after start, asked of frames() with half an interval's tolerance.

@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 #include <optional>
+#include <string_view>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -15,7 +16,9 @@ extern "C" {
 }
 
 #include "domain/base/cores.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/stopping.h"
+#include "media/broadcast_wave.h"
 #include "media/caf_writer.h"
 #include "media/media_error.h"
 #include "media/sample_choice.h"
@@ -198,6 +201,18 @@ std::optional<SourceTimecode> taggedTimecode(const FFmpegInput& input, int video
     const AVRational rate = nominalRate(stream);
     if (!text || !isValid(rate)) return std::nullopt;
     return SourceTimecode::parse(text, rate.num, rate.den);
+}
+
+// A sound recorder's timecode: the time reference of a Broadcast WAV file.
+// FFmpeg's own reading of it runs past a short bext chunk into the next one,
+// so the chunk is read here.
+std::optional<SourceTimecode> readRecorderTimecode(const FFmpegInput& input, int audio,
+                                                   const std::filesystem::path& file) {
+    if (audio < 0 || std::string_view(input.context()->iformat->name) != "wav") return std::nullopt;
+    std::optional<std::uint64_t> samples;
+    dropFailure("read a time reference", [&] { samples = broadcastTimeReference(file); });
+    if (!samples) return std::nullopt;
+    return recorderTimecode(*samples, input.context()->streams[audio]->codecpar->sample_rate);
 }
 
 std::optional<std::string> metadataModel(const AVFormatContext* context) {
@@ -611,6 +626,7 @@ ClipProbe FFmpegMediaSource::probe(const std::filesystem::path& file) const {
     } else {
         probe.timecode = taggedTimecode(input, video);
     }
+    if (!probe.timecode && video < 0) probe.timecode = readRecorderTimecode(input, audio, file);
     if (!probe.timecode && sidecar) probe.timecode = sidecar->timecode;
     probe.timecodeWithheld = !probe.timecode && SonySidecar::isBlocked(file);
     return probe;
@@ -676,6 +692,21 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
         return;
     }
     FrameWalk(input, stream, share, times, tolerance, maxSize, sink).run(packet.get(), stop);
+}
+
+std::optional<std::int64_t> FFmpegMediaSource::audioChannels(const std::filesystem::path& file) const {
+    const FFmpegInput input(file);
+    int audio = input.firstStream(AVMEDIA_TYPE_AUDIO);
+    // Most containers name their channels in the header; a transport stream
+    // shows its tracks only once packets are read.
+    if (audio < 0 || input.context()->streams[audio]->codecpar->ch_layout.nb_channels < 1) {
+        avformat_find_stream_info(input.context(), nullptr);
+        audio = input.firstStream(AVMEDIA_TYPE_AUDIO);
+    }
+    if (audio < 0) return std::nullopt;
+    const int channels = input.context()->streams[audio]->codecpar->ch_layout.nb_channels;
+    if (channels < 1) return std::nullopt;
+    return channels;
 }
 
 bool FFmpegMediaSource::extractAudio(const std::filesystem::path& file,

@@ -38,6 +38,7 @@ public:
     // Written as <destination without extension>.partial.caf first and moved
     // into place once the whole track decoded.
     bool extractAudio(const std::filesystem::path& file, const std::filesystem::path& destination) const override;
+    std::optional<std::int64_t> audioChannels(const std::filesystem::path& file) const override;
 
 private:
     void decodeFrames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,

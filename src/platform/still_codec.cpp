@@ -58,6 +58,17 @@ std::vector<std::uint8_t> resampledGray(const std::vector<std::uint8_t>& bytes, 
     return out;
 }
 
+// Ink as light, in place: four bytes of CMYK become RGBA. The decoder hands
+// CMYK as JPEG files store it, inverted (255 is no ink), as Adobe's
+// encoders and every other that marks its file Adobe write it.
+void inkToLight(std::vector<std::uint8_t>& pixels) {
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        const unsigned k = pixels[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * k + 127) / 255);
+        pixels[i + 3] = 255;
+    }
+}
+
 } // namespace
 
 bool StillCodec::withinPixelLimit(std::int64_t width, std::int64_t height) {
@@ -80,11 +91,15 @@ std::optional<Picture> StillCodec::decodeJPEG(std::span<const std::uint8_t> byte
         const std::int64_t w = scaled(width, factors[i]), h = scaled(height, factors[i]);
         if (std::max(w, h) >= minSide && w * h < outWidth * outHeight) outWidth = w, outHeight = h;
     }
+    // The decoder turns CMYK and YCCK into nothing but CMYK.
+    const bool inked = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
     std::vector<std::uint8_t> rgba(static_cast<std::size_t>(outWidth * outHeight * 4));
     if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), rgba.data(),
-                      static_cast<int>(outWidth), 0, static_cast<int>(outHeight), TJPF_RGBA, TJFLAG_FASTDCT) != 0 &&
+                      static_cast<int>(outWidth), 0, static_cast<int>(outHeight), inked ? TJPF_CMYK : TJPF_RGBA,
+                      TJFLAG_FASTDCT) != 0 &&
         tjGetErrorCode(handle.get()) == TJERR_FATAL)
         return std::nullopt;
+    if (inked) inkToLight(rgba);
     return Picture(outWidth, outHeight, std::move(rgba));
 }
 

@@ -195,6 +195,47 @@ TEST_F(FCPXMLDocument, AlternatesOnLanesKeywordsChaptersAndCollections) {
               std::string::npos);
 }
 
+// A recorder stamped 10:00:00:00: its asset and every clip of it start there,
+// counted in the asset's own 25 frames even on a 23.976 sequence, so that no
+// clip starts before its asset's media.
+TEST_F(FCPXMLDocument, ARecordersTimecodeStartsItsAudio) {
+    const Clip camera = clip(1, "A.mov", MediaKind::video, 23.976);
+    Clip recorder = clip(2, "T001.wav", MediaKind::audio, 0, 30);
+    recorder.timecode = SourceTimecode(900000, 25, 1, false, SourceTimecode::Origin::container);
+    Item select = item(recorder, 2, 4);
+    select.moment = "Vows";
+    ExportOptions options;
+    options.alternates = true;
+    Item shot = item(camera, 0, 1);
+    shot.alternates = {{recorder, {1, 3}, "Sound"}};
+    const std::string text = document("Selects", {shot, select}, "Tarnix", options);
+    expectValidFCPXML(text);
+
+    const auto assets = linesWith(text, "<asset ");
+    ASSERT_EQ(assets.size(), 2u);
+    EXPECT_NE(assets[1].find("name=\"T001\" start=\"90000000/2500s\" duration=\"75000/2500s\""), std::string::npos)
+        << assets[1];
+    EXPECT_EQ(linesWith(text, "name=\"T001\" offset="),
+              (std::vector<std::string>{"            <asset-clip ref=\"a2\" name=\"T001\" offset=\"24024/24000s\" "
+                                        "start=\"90005000/2500s\" duration=\"48048/24000s\" audioRole=\"dialogue\">"}));
+    EXPECT_EQ(linesWith(text, "name=\"Sound\""),
+              (std::vector<std::string>{"              <asset-clip ref=\"a2\" lane=\"1\" offset=\"0/24000s\" "
+                                        "name=\"Sound\" "
+                                        "start=\"90002500/2500s\" duration=\"24024/24000s\" enabled=\"0\" "
+                                        "audioRole=\"dialogue\"/>"}));
+    // The keyword clip of the select counts from the same start.
+    EXPECT_EQ(linesWith(text, "<keyword "),
+              (std::vector<std::string>{
+                  "        <keyword start=\"90005000/2500s\" duration=\"5000/2500s\" value=\"Vows\"/>",
+                  "              <keyword start=\"90005000/2500s\" duration=\"5000/2500s\" value=\"Vows\"/>"}));
+
+    // Without a timecode the audio keeps the sequence's frames from zero.
+    recorder.timecode.reset();
+    const std::string plain = document("Selects", {shot, item(recorder, 2, 4)}, "Tarnix", ExportOptions{});
+    EXPECT_NE(linesWith(plain, "<asset ")[1].find("start=\"0s\""), std::string::npos);
+    EXPECT_EQ(linesWith(plain, "name=\"T001\" offset=").at(0).find("start=\"48048/24000s\""), 67u);
+}
+
 TEST_F(FCPXMLDocument, TwoTimelinesAndLooseNamesStayWellFormed) {
     Clip odd = clip(1, "cam\x01 \xE9t\xE9.mov");
     const Clip b = clip(2, "B.mov", MediaKind::video, 29.97);

@@ -153,6 +153,34 @@ TEST_F(XMEMLDocument, SequenceTimecodeAndSourceTimecode) {
               std::string::npos);
 }
 
+// A recorder's file carries its timecode at 25 frames and says its own
+// channels; a file whose count cannot be told says two.
+TEST_F(XMEMLDocument, ARecordersTimecodeAndEachFilesOwnChannels) {
+    Clip recorder = clip(1, "T001.wav", MediaKind::audio, 0, 30);
+    recorder.timecode = SourceTimecode(915000, 25, 1, false, SourceTimecode::Origin::container);
+    const Clip camera = clip(2, "A.mov");
+    const ChannelCount channels = [&](const Clip& asked) -> std::optional<std::int64_t> {
+        if (asked.id == recorder.id) return 1;
+        return std::nullopt;
+    };
+    const std::string text =
+        document(FCPXML::Timeline{"Selects", {item(recorder, 0, 2), item(camera, 0, 2)}}, ExportOptions{}, channels);
+    expectSound(text);
+    EXPECT_NE(text.find("<name>T001.wav</name>\n"), std::string::npos);
+    EXPECT_NE(text.find("              <timecode>\n"
+                        "                <rate><timebase>25</timebase><ntsc>FALSE</ntsc></rate>\n"
+                        "                <string>10:10:00:00</string>\n"
+                        "                <frame>915000</frame>\n"
+                        "                <displayformat>NDF</displayformat>\n"
+                        "              </timecode>\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(linesWith(text, "<channelcount>"),
+              (std::vector<std::string>{"                <audio><channelcount>2</channelcount></audio>",
+                                        "                <audio><channelcount>1</channelcount></audio>"}));
+    EXPECT_EQ(linesWith(text, "<timecode>").size(), 2u); // the sequence's and the recorder's
+}
+
 TEST_F(XMEMLDocument, RefusesEmptyAndOffline) {
     EXPECT_THROW(document(std::vector<FCPXML::Timeline>{{"A", {}}}, ExportOptions{}), FCPXML::ExportError);
     Clip gone = clip(1, "A.mov");

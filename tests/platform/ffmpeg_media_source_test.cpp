@@ -6,8 +6,10 @@
 #include <future>
 #include <latch>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -147,6 +149,46 @@ TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     EXPECT_EQ(wide.timecode->rateDen, 1);
     // No camera runs at 4294967295 frames a second.
     EXPECT_FALSE(source.probe(rewrittenTimecode(dir / "pal.mov", dir / "absurd.mov", false, 0xFFFFFFFF, 1)).timecode);
+}
+
+// A sound recorder's Broadcast WAV carries the time of its first sample as
+// samples since midnight; the clip's timecode counts from there at 25 frames.
+// Each file says its own channels.
+TEST(FFmpegMediaSource, ReadsARecordersTimeReferenceAndChannels) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    struct Case {
+        const char* file;
+        std::string arguments;
+        std::optional<std::string> timecode;
+        std::int64_t channels;
+    };
+    const Case cases[] = {
+        {"T001.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1 -metadata time_reference=1728000000",
+         "10:00:00:00", 1},
+        {"T002.wav", "-f lavfi -i sine=r=44100:d=1 -ac 2 -write_bext 1 -metadata time_reference=1600830000",
+         "10:05:00:00", 2},
+        {"eight.wav", "-f lavfi -i sine=r=48000:d=1 -ac 8 -write_bext 1 -metadata time_reference=1728001920",
+         "10:00:00:01", 8},
+        {"unset.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1", std::nullopt, 1},
+        {"plain.wav", stereo, std::nullopt, 2},
+        {"voice.mp3", "-f lavfi -i sine=r=44100:d=1 -ac 1", std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::filesystem::path file = makeMedia(dir / c.file, c.arguments);
+        const ClipProbe probe = source.probe(file);
+        EXPECT_EQ(probe.kind, MediaKind::audio);
+        ASSERT_EQ(probe.timecode.has_value(), c.timecode.has_value());
+        if (probe.timecode) {
+            EXPECT_EQ(probe.timecode->description(), *c.timecode);
+            EXPECT_EQ(probe.timecode->rateNum, 25);
+            EXPECT_EQ(probe.timecode->origin, SourceTimecode::Origin::container);
+        }
+        EXPECT_EQ(source.audioChannels(file), c.channels);
+    }
+    EXPECT_EQ(source.audioChannels(makeMedia(dir / "mute.mov", tinyVideo + "-frames:v 3 -c:v prores_ks")),
+              std::nullopt);
 }
 
 TEST(FFmpegMediaSource, ReadsTheRecordingDate) {

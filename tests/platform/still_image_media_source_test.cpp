@@ -2,7 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+
+#include <jpeglib.h>
 
 #include "media/media_error.h"
 #include "media_fixture.h"
@@ -75,6 +79,47 @@ std::vector<std::uint8_t> bmpDeclaring(const std::filesystem::path& file, std::u
     return bytes;
 }
 
+// A JPEG of inks as print and stock libraries write them: four components,
+// stored inverted (255 is no ink) with Adobe's marker, transformed to YCCK
+// or left as CMYK. The left half is red (magenta and yellow), the right
+// blue (cyan and magenta).
+std::vector<std::uint8_t> inkedJpeg(J_COLOR_SPACE stored, int width, int height) {
+    std::vector<std::uint8_t> inks(static_cast<std::size_t>(width * height * 4));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* ink = &inks[static_cast<std::size_t>((y * width + x) * 4)];
+            const bool red = x < width / 2;
+            ink[0] = red ? 255 : 0; // cyan
+            ink[1] = 0; // magenta
+            ink[2] = red ? 0 : 255; // yellow
+            ink[3] = 255; // black
+        }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, stored);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = &inks[static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(width) * 4];
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
+
 TEST(StillImageMediaSource, ProbesAndDecodesEachFormat) {
     TempDir dir;
     const StillImageMediaSource source;
@@ -104,6 +149,28 @@ TEST(StillImageMediaSource, ProbesAndDecodesEachFormat) {
     }
     EXPECT_FALSE(source.extractAudio(dir / "a.jpg", dir / "out.caf"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.caf"));
+}
+
+TEST(StillImageMediaSource, DecodesInkedJpegsAsLight) {
+    TempDir dir;
+    const StillImageMediaSource source;
+    for (const J_COLOR_SPACE stored : {JCS_CMYK, JCS_YCCK}) {
+        SCOPED_TRACE(stored == JCS_CMYK ? "CMYK" : "YCCK");
+        writeBytes(dir / "inks.jpg", inkedJpeg(stored, 64, 32));
+        const ClipProbe probe = source.probe(dir / "inks.jpg");
+        EXPECT_EQ(probe.kind, MediaKind::photo);
+        EXPECT_EQ(probe.width, 64);
+        const Picture still = source.picture(dir / "inks.jpg", 0, 64, {});
+        ASSERT_EQ(still.width(), 64);
+        ASSERT_EQ(still.height(), 32);
+        const auto pixel = [&](int x, int y) {
+            const std::uint8_t* p = &still.rgba()[static_cast<std::size_t>((y * 64 + x) * 4)];
+            return std::vector<int>{p[0], p[1], p[2], p[3]};
+        };
+        for (const auto& [at, expected] : {std::pair{pixel(8, 16), std::vector<int>{255, 0, 0, 255}},
+                                           std::pair{pixel(56, 16), std::vector<int>{0, 0, 255, 255}}})
+            for (std::size_t c = 0; c < 4; ++c) EXPECT_NEAR(at[c], expected[c], 12) << "channel " << c;
+    }
 }
 
 TEST(StillImageMediaSource, RefusesWhatIsNoImage) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/coverage/found_groups.h"
+#include "core/footage/clip_access.h"
 #include "core/footage/existing_footage.h"
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
@@ -14,10 +15,12 @@
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/footage/drives_needed.h"
 #include "export/fcpxml_clips_document.h"
 #include "export/fcpxml_document.h"
 #include "export/xmeml_document.h"
+#include "media/media_source.h"
 #include "store/annotations.h"
 #include "store/clips.h"
 #include "store/shots.h"
@@ -54,6 +57,20 @@ std::vector<std::string> offlineDrives(Studio& studio, const std::vector<Clip>& 
     return names;
 }
 
+// Each file's own channel count, read when the document names the file; a
+// file that cannot be read leaves the writer's two.
+XMEML::ChannelCount fileChannels(Studio& studio) {
+    return [access = studio.access, media = studio.adapters.media](const Clip& clip) {
+        std::optional<std::int64_t> channels;
+        dropFailure("read a file's channels", [&] {
+            const ClipAccess::Scoped opened = access->open(clip);
+            channels = media->audioChannels(opened.url);
+            opened.stop();
+        });
+        return channels;
+    };
+}
+
 } // namespace
 
 std::vector<FCPXML::Note> exportNotes(const std::vector<Annotation>& annotations, double in, double out) {
@@ -68,13 +85,13 @@ std::vector<FCPXML::Note> exportNotes(const std::vector<Annotation>& annotations
     return notes;
 }
 
-std::string timelinesDocument(ExportFormat format, const std::vector<FCPXML::Timeline>& timelines,
+std::string timelinesDocument(Studio& studio, ExportFormat format, const std::vector<FCPXML::Timeline>& timelines,
                               const ExportOptions& options) {
-    if (isXMEML(format)) return XMEML::document(timelines, options);
+    if (isXMEML(format)) return XMEML::document(timelines, options, fileChannels(studio));
     return FCPXML::document(timelines, appName, options);
 }
 
-std::string rangesDocument(ExportFormat format, const std::vector<FCPXML::Item>& items,
+std::string rangesDocument(Studio& studio, ExportFormat format, const std::vector<FCPXML::Item>& items,
                            const std::optional<std::string>& event, const std::optional<std::string>& library) {
     if (!isXMEML(format)) return FCPXML::clipsDocument(items, event, library);
     FCPXML::Timeline timeline;
@@ -85,7 +102,7 @@ std::string rangesDocument(ExportFormat format, const std::vector<FCPXML::Item>&
     else
         timeline.name = appName;
     timeline.items = items;
-    return XMEML::document(timeline, ExportOptions{});
+    return XMEML::document(timeline, ExportOptions{}, fileChannels(studio));
 }
 
 std::string makeDocument(Studio& studio, const std::function<std::string()>& write) {
@@ -139,7 +156,7 @@ std::string exportRanges(Studio& studio, const std::vector<ShotRange>& selects, 
                 item.chapter = chapter->second;
             items.push_back(std::move(item));
         }
-        return makeDocument(studio, [&] { return rangesDocument(format, items, event, library); });
+        return makeDocument(studio, [&] { return rangesDocument(studio, format, items, event, library); });
     });
 }
 

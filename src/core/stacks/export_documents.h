@@ -32,13 +32,14 @@ std::vector<FCPXML::Note> exportNotes(const std::vector<Annotation>& annotations
 
 // Timelines as Final Cut Pro (FCPXML, in the event "Tarnix") or Premiere Pro
 // and DaVinci Resolve (XMEML) read them. The writer's errors pass through.
-std::string timelinesDocument(ExportFormat format, const std::vector<FCPXML::Timeline>& timelines,
+// XMEML names each file's own sound channels, read from the file.
+std::string timelinesDocument(Studio& studio, ExportFormat format, const std::vector<FCPXML::Timeline>& timelines,
                               const ExportOptions& options);
 
 // Loose selects: for Final Cut Pro clips in the event and library given;
 // for the others one sequence named after the event, else after the one
 // clip's file, else "Tarnix", without handles.
-std::string rangesDocument(ExportFormat format, const std::vector<FCPXML::Item>& items,
+std::string rangesDocument(Studio& studio, ExportFormat format, const std::vector<FCPXML::Item>& items,
                            const std::optional<std::string>& event, const std::optional<std::string>& library);
 
 // Runs a writer and answers its document; offline media becomes

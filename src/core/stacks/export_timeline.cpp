@@ -225,7 +225,8 @@ void performStackExport(Studio& studio, const std::vector<StackID>& stacks, cons
     // Refused before any work: the write checks again.
     checkDestination(destination);
     const StackTimelines built = stackTimelines(studio, stacks, options);
-    const std::string text = makeDocument(studio, [&] { return timelinesDocument(format, built.timelines, options); });
+    const std::string text =
+        makeDocument(studio, [&] { return timelinesDocument(studio, format, built.timelines, options); });
     writeDocument(destination, text);
     recordOutcome(studio, PrepOutcome::kept, built.exported);
 }

@@ -37,8 +37,9 @@ std::optional<std::string> rateSuffix(double rate);
 // Final Cut Pro's name of a standard video format (FFVideoFormat1080p25).
 std::optional<std::string> formatName(std::int64_t width, std::int64_t height, double rate);
 
-// The frame at which a video clip's media starts by its own container
-// timecode; 0 for every other clip.
+// The frame at which a clip's media starts by its own container timecode (a
+// camera's, or a sound recorder's time reference); 0 for a still and for a
+// clip without one.
 std::int64_t sourceStart(const Clip& clip, FrameDuration frame);
 
 // "DF" for a clip whose container timecode counts drop frame, else "NDF".

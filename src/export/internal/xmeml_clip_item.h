@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/fcpxml_item.h"
+#include "export/xmeml_document.h"
 
 // The element writers of XMEML version 5 and the rates they share.
 namespace tarnix::XMEML {
@@ -53,6 +54,7 @@ struct DocumentState {
     std::unordered_set<ClipID> writtenFiles; // whose full file element is written
     std::unordered_map<std::string, std::string> chapterLabels; // chapter key to colour
     std::int64_t binClips = 0;
+    ChannelCount channels;
 };
 
 // A colour for each chapter, in order, the sixteen colours over again from
@@ -76,7 +78,8 @@ std::string clipItem(const Cell& cell, Media media, const ClipItemPlace& place, 
 // The file in full the first time the document mentions it, a one-line
 // reference after.
 std::string fileElement(const Clip& clip, std::size_t indent, Rate outer, DocumentState& state);
-// The source timecode of a video clip that has one; empty text otherwise.
+// The source timecode of a clip that has one, a camera's or a sound
+// recorder's; empty text for a still and a clip without one.
 std::string timecodeElement(const Clip& clip, std::size_t indent);
 
 // The items as master clips in bins named after their chapters and, inside,

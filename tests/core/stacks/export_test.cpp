@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "../../export/documents.h"
 #include "core/search/search_index.h"
@@ -19,6 +22,7 @@
 #include "store/outcomes.h"
 #include "store/sync.h"
 #include "store/volumes.h"
+#include "support/fake_media_source.h"
 #include "support/stacks_fixture.h"
 
 namespace tarnix {
@@ -308,6 +312,54 @@ TEST_F(StackExportTest, LooseSelectsNameTheirSequence) {
     EXPECT_EQ(timings("export_ranges"),
               (std::vector<std::optional<std::string>>{"premiere 2", "premiere 1", "premiere 2"}));
     expectValidFCPXML(exportRanges(studio, {{first.id, {-1, 30}}}, ExportFormat::finalCut, "Day", std::nullopt));
+}
+
+// Channels as each file's header tells them: one for a recorder's mono take;
+// a file that cannot be read for them leaves the writer's two.
+class ChannelSource final : public testing::FakeMediaSource {
+public:
+    ChannelSource() : FakeMediaSource({"mov", "wav"}) {}
+    std::optional<std::int64_t> audioChannels(const std::filesystem::path& file) const override {
+        if (file.extension() == ".wav") return 1;
+        throw std::runtime_error("No header to read.");
+    }
+};
+
+StudioAdapters channelAdapters() {
+    StudioAdapters adapters = testing::plainAdapters();
+    adapters.media = std::make_shared<ChannelSource>();
+    return adapters;
+}
+
+struct ChannelExportTest : testing::ExportFixture, testing::StacksStudio {
+    ChannelExportTest() : StacksStudio(channelAdapters()) {}
+
+    Shot onlineShot(const std::string& name, MediaKind kind) {
+        const std::filesystem::path file = folder / name;
+        std::ofstream(file).put('\0');
+        const ClipID clip = addClip(store, project, file.string(), std::nullopt, kind, 1)->id;
+        updateClipProbe(store, clip, 10, kind == MediaKind::video ? 25 : 0, 1920, 1080, kind, true, std::nullopt,
+                        std::nullopt);
+        std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+        vector[0] = 1;
+        const Shot made = replaceShotsAndFrames(store, clip, {}, {{{0, 10}, 0, vector}})[0];
+        setIndexState(store, clip, IndexState::indexed, std::nullopt);
+        return made;
+    }
+};
+
+TEST_F(ChannelExportTest, EachFileSaysItsOwnChannels) {
+    const Shot take = onlineShot("T001.wav", MediaKind::audio);
+    const Shot camera = onlineShot("A001.mov", MediaKind::video);
+    const std::string text =
+        exportRanges(studio, {{take.id, {1, 2}}, {camera.id, {1, 2}}}, ExportFormat::premiere, "Day", std::nullopt);
+    const auto count = [&](const std::string& piece) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("<channelcount>1</channelcount>"), 1u) << text;
+    EXPECT_EQ(count("<channelcount>2</channelcount>"), 1u) << text;
 }
 
 TEST_F(StackExportTest, LooseSelectsThatCannotBeExported) {
