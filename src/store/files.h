@@ -34,6 +34,15 @@ ContentCounts contentCounts(StudioStore& store);
 // failure.
 void backUp(StudioStore& store, const std::filesystem::path& destination, const std::function<bool()>& goOn = {});
 
+// Where a copy to the destination is written before it is renamed into
+// place: the destination's path followed by ".partial".
+std::filesystem::path partialCopy(const std::filesystem::path& destination);
+
+// Removes a partial copy and the rollback journal SQLite writes beside it
+// ("-journal"), each only when it is a file or a link: a folder of that name
+// is not a copy of ours and stays. Answers whether neither is left.
+bool removePartialCopy(const std::filesystem::path& partial) noexcept;
+
 // These open a short-lived connection of their own on any studio file.
 bool checkpoint(const std::filesystem::path& file);
 std::int64_t clipCount(const std::filesystem::path& file);

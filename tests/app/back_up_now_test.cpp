@@ -127,13 +127,15 @@ TEST(BackUpNow, HoldsUpNeitherTheWindowsNorTheServerAndAQuitGivesItUp) {
     EXPECT_TRUE(isBackupOfDefault(copy)) << copy;
     EXPECT_TRUE(fs::exists(copy));
 
-    testing::HeldCopy held;
+    // Held once its partial file is on disk.
+    testing::HeldCopy held(true);
     PanelAnswers panels;
     const fs::path folder = launch.home / "Backups here";
     panels.choose(folder);
     RecordedReveals reveals(true);
     launch.delegate.switching().backUpStudio();
     ASSERT_TRUE(held.underWay());
+    ASSERT_FALSE(fs::is_empty(folder)) << "the copy has begun writing";
 
     // Asked while the copy is under way: the windows first, as a copy
     // holding the studio would hold the server's answer for good.
@@ -146,11 +148,13 @@ TEST(BackUpNow, HoldsUpNeitherTheWindowsNorTheServerAndAQuitGivesItUp) {
     ASSERT_EQ(summary.status, 200);
     EXPECT_EQ(summary.json()["result"]["structuredContent"]["name"], "Default") << summary.body;
 
-    // The quit gives the copy up and leaves no partial file.
+    // The quit gives the copy up and leaves no partial file, nor a record
+    // of one for the next launch.
     launch.delegate.applicationWillTerminate();
     EXPECT_TRUE(held.wasStopped());
     std::error_code none;
     EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder, none)) << "neither a backup nor a partial copy";
+    EXPECT_FALSE(fs::exists(launch.database().parent_path() / "Backups" / ".copies-under-way"));
     for (int round = 0; round < 10; ++round) QApplication::processEvents();
     EXPECT_TRUE(reveals.revealed.isEmpty());
     EXPECT_TRUE(launch.alerts.empty());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <stop_token>
 
@@ -10,8 +11,9 @@
 namespace tarnix::testing {
 
 // Holds the first backup copy started while it lives, the day's or one
-// asked for, at its first check, on the copy's own thread, until the test
-// releases it or the studio closes.
+// asked for, on the copy's own thread, until the test releases it or the
+// studio closes: at its first check, or, midway, at the first once its
+// partial file is on disk.
 struct HeldCopy {
     std::mutex mutex;
     std::condition_variable_any changed;
@@ -20,8 +22,10 @@ struct HeldCopy {
     // Whether the copy was let go by the studio's closing.
     bool stopped = false;
 
-    HeldCopy() {
-        backupCopyWatch() = [this](std::stop_token closing) {
+    explicit HeldCopy(bool midway = false) {
+        backupCopyWatch() = [this, midway](std::stop_token closing, const std::filesystem::path& partial) {
+            std::error_code unseen;
+            if (midway && !std::filesystem::exists(partial, unseen)) return;
             std::unique_lock lock(mutex);
             entered = true;
             changed.notify_all();

@@ -25,6 +25,7 @@
 #include "core/selects/selects_state.h"
 #include "core/service/index_events.h"
 #include "core/stacks/voice_note_state.h"
+#include "core/studio/backups.h"
 #include "core/studio/studio_clock.h"
 #include "core/studio/volume_identity.h"
 #include "core/sync/syncing_state.h"
@@ -132,6 +133,7 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
             });
         });
     }
+    sweepPartialBackups(*this);
     indexFollower_ = std::jthread([this, stream = events(indexer), alive = std::weak_ptr<bool>(alive_)](
                                       std::stop_token stop) mutable { followIndexEvents(*this, stream, alive, stop); });
 }

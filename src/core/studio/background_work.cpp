@@ -21,6 +21,11 @@ bool BackgroundWork::idle() {
     return std::ranges::all_of(running_, [](const Running& piece) { return piece.ended->load(); });
 }
 
+void BackgroundWork::askToStop() {
+    std::lock_guard lock(mutex_);
+    for (Running& piece : running_) piece.thread.request_stop();
+}
+
 void BackgroundWork::stopAll() {
     std::list<Running> stopping;
     {

@@ -30,6 +30,9 @@ public:
     void start(std::function<void(std::stop_token)> work);
     // No piece runs: what they handed to a queue is in it by then.
     bool idle();
+    // Asks every running piece to stop and waits for none: what watches its
+    // stop token (a copy) gives up while what cannot (a model load) runs on.
+    void askToStop();
     // Asks every running piece to stop and waits for them all.
     void stopAll();
 

@@ -18,7 +18,8 @@ class Studio;
 // Copies of the studio database: one a day into the "Backups" folder beside
 // it, of which the two newest are kept, and one on request into a folder
 // the user names. Every file ending in ".sqlite" in that folder counts as a
-// backup, whoever wrote it; a copy still being written ends in ".partial".
+// backup, whoever wrote it; a copy still being written ends in ".partial",
+// and a record in the backups folder names it until the copy has ended.
 struct Backup {
     std::filesystem::path file;
     Date modified;
@@ -44,9 +45,20 @@ std::vector<Backup> backups(const Studio& studio);
 bool dailyBackup(Studio& studio, Date now) noexcept;
 
 // Called now and then on a backup's copying thread while it runs, the
-// day's or one asked for, with the stop that closing the studio asks for:
-// tests hold a copy under way through it.
-std::function<void(std::stop_token)>& backupCopyWatch();
+// day's or one asked for, with the stop that closing the studio asks for
+// and the partial file being written: tests hold a copy under way through
+// it.
+std::function<void(std::stop_token, const std::filesystem::path& partial)>& backupCopyWatch();
+
+// Removes, whatever their age, the partial files of copies that a kill or a
+// quit cut short: in the backups folder every "Studio <stamp>.sqlite.partial"
+// and "<studio name> <stamp>.sqlite.partial" with SQLite's "-journal" beside
+// it; in other folders only those the record of copies under way names,
+// so that no other file of a folder the user chose is touched. A partial
+// file another process holds a lock on, being written by it now, stays, as
+// do this studio's copies under way. Called as the studio opens; never
+// throws.
+void sweepPartialBackups(Studio& studio) noexcept;
 
 // The command "back_up_studio": writes "<studio name> <stamp>.sqlite" into
 // the folder, making the folder when missing. A folder callerPath refuses

@@ -67,5 +67,26 @@ TEST(BackgroundWork, FreeingItStopsAndAwaitsWhatRuns) {
     EXPECT_TRUE(stopped);
 }
 
+TEST(BackgroundWork, AskingToStopWaitsForNoneWhileWhatWatchesItsStopEnds) {
+    BackgroundWork background;
+    std::promise<void> watching;
+    std::promise<void> stopped;
+    background.start([&](std::stop_token stop) {
+        watching.set_value();
+        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stopped.set_value();
+    });
+    // A piece that cannot be stopped, as a model load inside a library.
+    std::promise<void> letGo;
+    std::shared_future<void> let = letGo.get_future().share();
+    background.start([let](std::stop_token) { let.wait(); });
+    watching.get_future().wait();
+
+    background.askToStop();
+    EXPECT_EQ(stopped.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_FALSE(background.idle()) << "the piece that cannot stop runs on";
+    letGo.set_value();
+}
+
 } // namespace
 } // namespace tarnix

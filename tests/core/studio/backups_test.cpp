@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <future>
 #include <memory>
@@ -168,17 +172,18 @@ TEST(DailyBackup, ClosingTheStudioGivesUpTheCopyAndTheNextOpeningMakesIt) {
     const fs::path database = dir / "Test.tarnixstudio" / "Studio.sqlite";
     const fs::path folder = database.parent_path() / "Backups";
     {
-        HeldCopy held;
+        HeldCopy held(true);
         LoopMainQueue queue;
         auto studio =
             std::make_unique<Studio>(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
         ASSERT_TRUE(dailyBackup(*studio, now));
         ASSERT_TRUE(held.underWay());
+        ASSERT_TRUE(fs::exists(folder / "Studio 2025-01-31 14.05.sqlite.partial"));
         // Closing waits for the copy only until it has seen the stop.
         studio.reset();
         EXPECT_TRUE(held.wasStopped());
         queue.drain();
-        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{}) << "neither a backup nor a partial copy";
+        EXPECT_EQ(filesIn(folder), std::vector<fs::path>{}) << "neither a backup, a partial copy nor its record";
     }
     LoopMainQueue queue;
     Studio reopened(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
@@ -211,7 +216,7 @@ TEST(ManualBackup, IsWrittenBesideTheStudiosCommandsAndClosingTheStudioGivesItUp
     const Date now{1'738'332'300};
     TempDir dir;
     const fs::path folder = dir / "Chosen";
-    HeldCopy held;
+    HeldCopy held(true);
     LoopMainQueue queue;
     auto studio = std::make_unique<Studio>(std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite"),
                                            testing::plainAdapters(), queue);
@@ -219,6 +224,7 @@ TEST(ManualBackup, IsWrittenBesideTheStudiosCommandsAndClosingTheStudioGivesItUp
     bool answered = false;
     backUpStudio(*studio, folder, now, [&answered](Studio&, std::future<fs::path>) { answered = true; });
     ASSERT_TRUE(held.underWay());
+    ASSERT_TRUE(fs::exists(folder / "Test 2025-01-31 14.05.sqlite.partial"));
     // The studio's thread is free, and a second copy of the same name is
     // refused before it touches the one being written.
     EXPECT_EQ(studioSummary(*studio).projects, 1);
@@ -236,6 +242,149 @@ TEST(ManualBackup, IsWrittenBesideTheStudiosCommandsAndClosingTheStudioGivesItUp
     queue.drain();
     EXPECT_FALSE(answered);
     EXPECT_EQ(filesIn(folder), std::vector<fs::path>{}) << "neither a backup nor a partial copy";
+    EXPECT_EQ(filesIn(dir / "Test.tarnixstudio" / "Backups"), std::vector<fs::path>{}) << "no record of the copy";
+}
+
+// The copy made by a child process that is killed (SIGKILL, as a power cut
+// or the desktop's force-quit ends the program) once the copy's partial
+// file is on disk: the day's when no folder is given, else Back Up Now's
+// into it.
+void killedMidCopy(const fs::path& database, const std::optional<fs::path>& chosen, Date now) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        backupCopyWatch() = [](std::stop_token, const fs::path& partial) {
+            std::error_code unseen;
+            if (fs::exists(partial, unseen)) ::raise(SIGKILL);
+        };
+        LoopMainQueue queue;
+        Studio studio(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
+        if (chosen)
+            backUpStudio(studio, *chosen, now, [](Studio&, std::future<fs::path>) {});
+        else
+            dailyBackup(studio, now);
+        drainUntil(queue, [&] { return studio.backupsUnderWay.empty(); });
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the copy ended before the kill";
+}
+
+TEST(PartialBackups, ACopyKilledMidwayIsRemovedAsTheStudioOpensAgain) {
+    testing::quietLogs();
+    const ZoneScope utc("UTC");
+    const Date now{1'738'332'300};
+    const struct {
+        const char* name;
+        bool chosen;
+        const char* partial;
+    } cases[] = {
+        {"the day's copy", false, "Studio 2025-01-31 14.05.sqlite.partial"},
+        {"Back Up Now into a folder of the user's", true, "Test 2025-01-31 14.05.sqlite.partial"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path database = dir / "Test.tarnixstudio" / "Studio.sqlite";
+        const fs::path backupsFolder = database.parent_path() / "Backups";
+        const fs::path folder = c.chosen ? dir / "Chosen" : backupsFolder;
+        // What was there before stays: the user's own file and a backup.
+        fs::create_directories(folder);
+        std::ofstream(folder / "notes.txt") << "the user's";
+        std::ofstream(folder / "Test 2025-01-29 10.00.sqlite") << "an earlier backup";
+        ASSERT_TRUE(setModificationDate(folder / "Test 2025-01-29 10.00.sqlite", Date{now.secondsSince1970 - 2 * day}));
+        const std::vector<fs::path> before = filesIn(folder);
+
+        killedMidCopy(database, c.chosen ? std::optional<fs::path>(folder) : std::nullopt, now);
+        ASSERT_TRUE(fs::exists(folder / c.partial)) << "the kill left no partial copy";
+
+        LoopMainQueue queue;
+        const Studio reopened(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
+        std::vector<fs::path> after = filesIn(folder);
+        std::ranges::sort(after);
+        std::vector<fs::path> kept = before;
+        std::ranges::sort(kept);
+        EXPECT_EQ(after, kept) << "neither the partial copy, its journal nor its record is left";
+        if (c.chosen) {
+            EXPECT_EQ(filesIn(backupsFolder), std::vector<fs::path>{}) << "no record is left";
+        }
+    }
+}
+
+// Holds a lock on the file from a process of its own, as SQLite holds one
+// on a copy it writes, until the object goes.
+class LockedElsewhere {
+public:
+    explicit LockedElsewhere(const fs::path& file) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            const int held = ::open(file.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            const char done = held >= 0 && ::fcntl(held, F_SETLK, &lock) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &done, 1) != 1) ::_exit(1);
+            ::pause();
+            ::_exit(0);
+        }
+        char done = 'n';
+        locked_ = child_ > 0 && ::read(ready[0], &done, 1) == 1 && done == 'y';
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockedElsewhere() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    LockedElsewhere(const LockedElsewhere&) = delete;
+    LockedElsewhere& operator=(const LockedElsewhere&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    pid_t child_ = -1;
+    bool locked_ = false;
+};
+
+TEST(PartialBackups, TheOpeningRemovesFromTheBackupsFolderOnlyThisStudiosCopiesThatNoOneWrites) {
+    testing::quietLogs();
+    TempDir dir;
+    const fs::path database = dir / "Test.tarnixstudio" / "Studio.sqlite";
+    const fs::path backupsFolder = database.parent_path() / "Backups";
+    const fs::path chosen = dir / "Chosen";
+    fs::create_directories(backupsFolder);
+    fs::create_directories(chosen);
+    const struct {
+        fs::path file;
+        bool stays;
+    } cases[] = {
+        // Left by copies of earlier days and minutes, the day's or asked for.
+        {backupsFolder / "Studio 2025-01-20 10.00.sqlite.partial", false},
+        {backupsFolder / "Studio 2025-01-20 10.00.sqlite.partial-journal", false},
+        {backupsFolder / "Test 2025-01-21 10.00.sqlite.partial", false},
+        {backupsFolder / "Studio 2025-01-22 10.00.sqlite.partial-journal", false},
+        // Not this studio's, not a copy's, or being written by another
+        // process right now.
+        {backupsFolder / "Other 2025-01-21 10.00.sqlite.partial", true},
+        {backupsFolder / "Studio.sqlite.partial", true},
+        {backupsFolder / "Studio 2025-01-30 10.00.sqlite", true},
+        {backupsFolder / "Studio 2025-01-23 10.00.sqlite.partial", true},
+        // In a folder of the user's, only a copy the record names goes.
+        {chosen / "Test 2025-01-20 10.00.sqlite.partial", true},
+    };
+    for (const auto& c : cases) std::ofstream(c.file) << "half a copy";
+    fs::create_directories(backupsFolder / "Test 2025-01-24 10.00.sqlite.partial" / "inside");
+    const LockedElsewhere writing(backupsFolder / "Studio 2025-01-23 10.00.sqlite.partial");
+    ASSERT_TRUE(writing.locked());
+
+    LoopMainQueue queue;
+    const Studio opened(std::make_shared<StudioStore>(database), testing::plainAdapters(), queue);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(c.file), c.stays) << c.file.filename();
+    EXPECT_TRUE(fs::exists(backupsFolder / "Test 2025-01-24 10.00.sqlite.partial" / "inside")) << "a folder stays";
 }
 
 TEST(BackupStamp, IsTheMinuteInThisComputersZone) {
