@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -183,6 +184,26 @@ std::vector<std::string> CrashCapture::collect(const std::filesystem::path& fold
         std::filesystem::remove(file, error);
     }
     return payloads;
+}
+
+std::vector<CrashRecord> CrashCapture::records(const std::filesystem::path& folder) {
+    std::vector<CrashRecord> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        // crash-<seconds>-<pid>.json, as the handler names it.
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("crash-") || !name.ends_with(".json")) continue;
+        const char* at = name.data() + 6;
+        const char* end = name.data() + name.size() - 5;
+        long long seconds = 0;
+        std::int32_t pid = 0;
+        const auto stamp = std::from_chars(at, end, seconds);
+        if (stamp.ec != std::errc() || stamp.ptr == end || *stamp.ptr != '-') continue;
+        const auto process = std::from_chars(stamp.ptr + 1, end, pid);
+        if (process.ec != std::errc() || process.ptr != end || pid <= 0) continue;
+        found.push_back(CrashRecord{pid, Date{static_cast<double>(seconds)}});
+    }
+    return found;
 }
 
 HangWatchdog::HangWatchdog(MainQueue& queue, std::filesystem::path folder, std::chrono::steady_clock::duration limit,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "domain/base/main_queue.h"
+#include "domain/reports/crash_record.h"
 
 namespace tarnix {
 
@@ -27,6 +28,10 @@ void install(const std::filesystem::path& folder);
 
 // The payloads left in the folder, oldest first, each file removed once read.
 std::vector<std::string> collect(const std::filesystem::path& folder);
+
+// The processes whose handler left a crash payload in the folder, read from
+// the files' names; the files stay for collect.
+std::vector<CrashRecord> records(const std::filesystem::path& folder);
 
 } // namespace CrashCapture
 

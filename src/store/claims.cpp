@@ -67,15 +67,16 @@ std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID
     // Claims left alone here still age out after a minute without a beat.
     for (const auto& [token, pid] : holders) {
         if (token == holder.token || !processIsGone(pid)) continue;
-        const std::vector<InterruptedClip> freed =
-            conn->rows("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
-                       " RETURNING id, index_state, audio_state, face_state, failed_attempts",
-                       {token}, [](const Statement& row) {
-                           InterruptedClip clip{ClipID(row.int64(0)), {}, row.int64(4)};
-                           for (int column = 0; column < 3; ++column)
-                               if (row.text(1 + column) == "indexing") clip.stages.push_back(allFailedStages[column]);
-                           return clip;
-                       });
+        const std::vector<InterruptedClip> freed = conn->rows(
+            "UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
+            " RETURNING id, index_state, audio_state, face_state, failed_attempts, heartbeat",
+            {token}, [pid](const Statement& row) {
+                InterruptedClip clip{
+                    ClipID(row.int64(0)), {}, row.int64(4), static_cast<std::int32_t>(pid), Date{row.real(5)}};
+                for (int column = 0; column < 3; ++column)
+                    if (row.text(1 + column) == "indexing") clip.stages.push_back(allFailedStages[column]);
+                return clip;
+            });
         for (const InterruptedClip& clip : freed)
             if (!clip.stages.empty()) interrupted.push_back(clip);
     }
@@ -171,6 +172,13 @@ std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool r
 void countFailure(StudioStore& store, ClipID id) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE clip SET failed_attempts = failed_attempts + 1 WHERE id = ?", {id});
+}
+
+void clearAttempts(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET failed_attempts = 0 WHERE id = ? AND index_state NOT IN ('indexing', 'failed')\n"
+              "   AND audio_state NOT IN ('indexing', 'failed') AND face_state NOT IN ('indexing', 'failed')",
+              {id});
 }
 
 void setAudioState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error) {

@@ -22,12 +22,14 @@ void refreshClaims(StudioStore& store, const IndexerID& holder, Date now);
 void releaseClaims(StudioStore& store, const IndexerID& holder);
 
 // A clip freed from an indexer process that ended without quitting, with
-// the stages that process had under way and the failed attempts counted
-// before it ended.
+// the stages that process had under way, the failed attempts counted
+// before it ended, and the process with its last beat.
 struct InterruptedClip {
     ClipID clip;
     std::vector<FailedClip::Stage> stages;
     std::int64_t attempts = 0;
+    std::int32_t pid = 0;
+    Date beat;
 
     bool operator==(const InterruptedClip&) const = default;
 };
@@ -57,6 +59,11 @@ UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<st
 bool resetForReindex(StudioStore& store, ClipID id, Date now);
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now);
 void countFailure(StudioStore& store, ClipID id);
+// After a stage of the clip succeeded: clears its failed attempts unless
+// another of its stages has failed or is under way, whose attempts still
+// count (a clip whose sound ends the process every time must still run out
+// of them, whatever its faces do meanwhile).
+void clearAttempts(StudioStore& store, ClipID id);
 void setAudioState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
 void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
 std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project);

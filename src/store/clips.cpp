@@ -1,6 +1,7 @@
 #include "store/clips.h"
 #include "store/claims.h"
 #include "store/internal/rows.h"
+#include "store/live_bound.h"
 
 namespace tarnix {
 
@@ -27,12 +28,14 @@ std::vector<Clip> clipsWithoutTimecode(StudioStore& store) {
 }
 
 std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path,
-                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes) {
+                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes,
+                            std::optional<double> modifiedAt) {
     StudioStore::Guard conn = store.connection();
     const std::int64_t changed = conn->run(
-        "INSERT OR IGNORE INTO clip (project_id, path, bookmark, filename, kind, bytes, added_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {project, path, bookmark, std::filesystem::path(path).filename().string(), toText(kind), bytes, Date::now()});
+        "INSERT OR IGNORE INTO clip (project_id, path, bookmark, filename, kind, bytes, modified_at, added_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+        {project, path, bookmark, std::filesystem::path(path).filename().string(), toText(kind), bytes, modifiedAt,
+         Date::now()});
     if (changed != 1) return std::nullopt;
     return clip(store, ClipID(conn->lastInsertRowId()));
 }
@@ -126,6 +129,34 @@ void setIndexState(StudioStore& store, ClipID id, IndexState state, const std::o
     } else if (state == IndexState::indexed) {
         conn->run("UPDATE clip SET failed_attempts = 0 WHERE id = ?", {id});
     }
+}
+
+std::unordered_map<ClipID, FileStamp> fileStamps(StudioStore& store, const std::vector<ClipID>& clips) {
+    StudioStore::Guard conn = store.connection();
+    std::unordered_map<ClipID, FileStamp> stamps;
+    for (const ClipID id : clips) {
+        std::optional<FileStamp> stamp =
+            conn->row("SELECT bytes, modified_at FROM clip WHERE id = ?", {id}, [](const Statement& row) {
+                return FileStamp{row.optionalInt64(0), row.optionalReal(1)};
+            });
+        if (stamp) stamps.insert_or_assign(id, *stamp);
+    }
+    return stamps;
+}
+
+void setFileStamp(StudioStore& store, ClipID id, const FileStamp& stamp) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET bytes = ?, modified_at = ? WHERE id = ?", {stamp.bytes, stamp.modifiedAt, id});
+}
+
+std::vector<ClipID> heldClips(StudioStore& store, const std::vector<ClipID>& clips, Date now) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<ClipID> held;
+    for (const ClipID id : clips)
+        if (conn->row("SELECT 1 FROM clip WHERE id = ? AND indexer IS NOT NULL AND (heartbeat IS NULL OR heartbeat >= ?)", {id, liveBound(now)},
+                      [](const Statement&) { return true; }))
+            held.push_back(id);
+    return held;
 }
 
 } // namespace tarnix

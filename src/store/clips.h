@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
+#include "domain/footage/file_stamp.h"
 #include "domain/time/source_timecode.h"
 #include "store/studio_store.h"
 #include "store/value.h"
@@ -20,8 +22,10 @@ std::optional<Clip> clip(StudioStore& store, ClipID id);
 std::vector<Clip> clipsIn(StudioStore& store, ProjectID project);
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state);
 std::vector<Clip> clipsWithoutTimecode(StudioStore& store);
+// The size and modification time are the file's as the import saw it.
 std::optional<Clip> addClip(StudioStore& store, ProjectID project, const std::string& path,
-                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes);
+                            const std::optional<Bytes>& bookmark, MediaKind kind, std::optional<std::int64_t> bytes,
+                            std::optional<double> modifiedAt = std::nullopt);
 std::optional<Bytes> bookmark(StudioStore& store, ClipID id);
 bool refreshBookmark(StudioStore& store, ProjectID project, const std::string& path,
                      const std::optional<Bytes>& bookmark);
@@ -35,6 +39,12 @@ void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps,
 void setTimecode(StudioStore& store, ClipID id, const std::optional<SourceTimecode>& timecode,
                  const std::optional<std::string>& reel);
 void setHasAudio(StudioStore& store, ClipID id, bool hasAudio);
+// The file's size and modification time as last looked at: at its import,
+// then as the pictures were read from it. Clips without a row are left out.
+std::unordered_map<ClipID, FileStamp> fileStamps(StudioStore& store, const std::vector<ClipID>& clips);
+void setFileStamp(StudioStore& store, ClipID id, const FileStamp& stamp);
+// Of the clips, those a live indexer, sync pass or other process holds.
+std::vector<ClipID> heldClips(StudioStore& store, const std::vector<ClipID>& clips, Date now);
 void setIndexState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
 
 } // namespace tarnix

@@ -257,6 +257,8 @@ CREATE TABLE project_package (project_id INTEGER PRIMARY KEY REFERENCES project(
   person_id INTEGER NOT NULL REFERENCES person(id) ON DELETE CASCADE, PRIMARY KEY (face_id, person_id));)",
         // 36
         "CREATE TABLE shot_seen (shot_id INTEGER PRIMARY KEY REFERENCES shot(id) ON DELETE CASCADE);",
+        // 37: the file's modification time beside its size, as last looked at.
+        "ALTER TABLE clip ADD COLUMN modified_at REAL;",
     };
     return steps;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "domain/base/json.h"
 #include "domain/editorial/prep_outcome.h"
 #include "support/utc_times.h"

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <thread>
 
@@ -23,6 +25,7 @@ using namespace std::chrono_literals;
 
 TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
     testing::TempDir dir;
+    const auto before = static_cast<double>(std::time(nullptr));
     const pid_t child = ::fork();
     if (child == 0) {
         CrashCapture::install(dir.path());
@@ -33,6 +36,19 @@ TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV) << "the process still ends by its signal";
+
+    // The next launch learns which process crashed, and when, before the
+    // reports are collected; a hang and files of other names are no crash.
+    std::ofstream(dir / "hang-1700000000-1.json") << "{}";
+    std::ofstream(dir / "crash-notes.json") << "{}";
+    std::ofstream(dir / "crash-1700000000-12x.json") << "{}";
+    const std::vector<CrashRecord> records = CrashCapture::records(dir.path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].pid, child);
+    EXPECT_GE(records[0].at.secondsSince1970, before);
+    EXPECT_LE(records[0].at.secondsSince1970, static_cast<double>(std::time(nullptr)));
+    for (const char* other : {"hang-1700000000-1.json", "crash-notes.json", "crash-1700000000-12x.json"})
+        std::filesystem::remove(dir / other);
 
     const auto payloads = CrashCapture::collect(dir.path());
     ASSERT_EQ(payloads.size(), 1u);

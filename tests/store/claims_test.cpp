@@ -154,8 +154,11 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
                             "WHERE id = ?",
                             {clip2});
 
-    EXPECT_EQ(clearDeadClaims(store, self), (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0},
-                                                                          {clip2, {FailedClip::Stage::audio}, 2}}));
+    // Answered with the ended process and its last beat, which its crash
+    // record is matched against.
+    EXPECT_EQ(clearDeadClaims(store, self),
+              (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0, killed, Date{nov14}},
+                                            {clip2, {FailedClip::Stage::audio}, 2, killed, Date{nov14}}}));
     EXPECT_TRUE(clearDeadClaims(store, self).empty()) << "a claim is freed, and answered, once";
 
     kill(alive, SIGKILL);

@@ -113,6 +113,31 @@ TEST_F(IndexingStatesTest, FailedClipsListTheirStagesAndErrors) {
     EXPECT_EQ(failedStageFromText("Faces"), std::nullopt);
 }
 
+// A stage's success clears the clip's attempts only when no other stage of
+// it has failed or is still under way: a clip whose sound ends the process
+// every time keeps counting while its faces succeed.
+TEST_F(IndexingStatesTest, ClearingAttemptsWaitsForTheClipsOtherStages) {
+    struct Case {
+        const char* states;
+        std::int64_t attemptsAfter;
+    } cases[] = {
+        {"index_state = 'indexed', audio_state = 'indexed', face_state = 'indexed'", 0},
+        {"index_state = 'indexed', audio_state = 'indexed', face_state = 'pending'", 0},
+        {"index_state = 'indexed', audio_state = 'indexing', face_state = 'indexed'", 2},
+        {"index_state = 'indexed', audio_state = 'indexed', face_state = 'indexing'", 2},
+        {"index_state = 'indexed', audio_state = 'failed', face_state = 'indexed'", 2},
+        {"index_state = 'failed', audio_state = 'pending', face_state = 'indexed'", 2},
+    };
+    const ClipID beside = clipWith("index_state = 'indexed', failed_attempts = 2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.states);
+        const ClipID id = clipWith(std::string(c.states) + ", failed_attempts = 2");
+        clearAttempts(store, id);
+        EXPECT_EQ(studio.text("SELECT failed_attempts FROM clip WHERE id = ?", {id}), std::to_string(c.attemptsAfter));
+        EXPECT_EQ(studio.text("SELECT failed_attempts FROM clip WHERE id = ?", {beside}), "2") << "another clip";
+    }
+}
+
 TEST_F(IndexingStatesTest, ProjectHoldingMostPathsWinsTiesBySmallestId) {
     const ProjectID seven = studio.addProject("seven");
     const ProjectID three = studio.addProject("three");

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/footage/clip_access.h"
+#include "core/footage/file_settling.h"
 #include "core/footage/footage_state.h"
 #include "core/footage/import_hints.h"
 #include "core/footage/media_walk.h"
@@ -119,9 +120,11 @@ std::vector<FoundFile> notLookedFor(const std::vector<FoundFile>& files, Gathere
 }
 
 // Adds the files to the project, counting the ones it already held and
-// refreshing their bookmarks; answers the ids of those already held.
+// refreshing their bookmarks; answers the ids of those already held, and
+// sets `seen` to each of them with its file as the walk found it.
 std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& files, ProjectID target,
-                                MediaImport& answer, GatheredImports* gathered) {
+                                MediaImport& answer, GatheredImports* gathered,
+                                std::vector<std::pair<ClipID, FileStamp>>& seen) {
     StudioStore& store = *studio.store;
     std::vector<ClipID> existing;
     const auto insertClips = [&] {
@@ -129,11 +132,15 @@ std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& fi
             if (gathered) gathered->writing = file.url;
             const std::string path = file.url.string();
             if (std::optional<Clip> added =
-                    addClip(store, target, path, file.bookmark, studio.adapters.media->kind(file.url), file.bytes)) {
+                    addClip(store, target, path, file.bookmark, studio.adapters.media->kind(file.url), file.bytes,
+                            file.modifiedAt)) {
                 answer.added.push_back(std::move(*added));
                 continue;
             }
-            if (std::optional<ClipID> known = clipID(store, target, path)) existing.push_back(*known);
+            if (std::optional<ClipID> known = clipID(store, target, path)) {
+                existing.push_back(*known);
+                if (file.bytes) seen.emplace_back(*known, FileStamp{file.bytes, file.modifiedAt});
+            }
             if (refreshBookmark(store, target, path, file.bookmark)) ++answer.relinked;
         }
         if (gathered) gathered->writing.reset();
@@ -199,7 +206,8 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     answer.project = target;
     if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
 
-    const std::vector<ClipID> existing = insertFiles(studio, walk.files, target->id, answer, gathered);
+    std::vector<std::pair<ClipID, FileStamp>> seen;
+    const std::vector<ClipID> existing = insertFiles(studio, walk.files, target->id, answer, gathered, seen);
     std::vector<ClipID> queued;
     for (const Clip& clip : answer.added) queued.push_back(clip.id);
     if (gathered)
@@ -210,6 +218,9 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     // The walk has just found those files: what was remembered of them
     // being out of reach is stale.
     if (answer.relinked > 0 || !existing.empty()) forgetReachability(studio);
+    // A gathering caller may still roll the run back: only a run of its own
+    // sends clips whose files changed to be indexed again.
+    if (!gathered) reindexChanged(studio, seen);
     studio.footage.requeueExisting(studio, existing);
     if (!answer.added.empty() && !gathered) studio.footage.startTimecodeBackfill(studio);
     if (answer.folder) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/footage/file_settling.h"
 #include "domain/base/date.h"
 #include "domain/base/id.h"
 #include "domain/projects/project_folder.h"
@@ -15,9 +16,6 @@ namespace tarnix {
 
 class Studio;
 
-// A file is taken once its content has not changed for this long: files
-// still being copied wait for a later pass.
-inline constexpr double folderSettleTime = 30;
 // Folders on volumes that are not local are listed at most this often by
 // the periodic pass.
 inline constexpr double externalRescanInterval = 900;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/footage/clip_access.h"
+#include "core/footage/file_settling.h"
 #include "core/footage/folder_walk.h"
 #include "media/media_source.h"
 
@@ -71,12 +72,11 @@ MediaWalk mediaFiles(const std::vector<std::filesystem::path>& urls, const std::
               [](const std::filesystem::path& a, const std::filesystem::path& b) { return a.native() < b.native(); });
     walk.files.reserve(taken.size());
     for (std::filesystem::path& url : taken) {
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(url, error);
-        std::optional<std::int64_t> bytes;
-        if (!error) bytes = static_cast<std::int64_t>(size);
+        // The time beside the size: the indexer tells by them whether the
+        // file is still being copied, and later whether it changed.
+        const FileStamp stamp = fileStampOf(url).value_or(FileStamp{});
         std::optional<Bytes> bookmark = ClipAccess::makeBookmark(url);
-        walk.files.push_back({std::move(url), std::move(bookmark), bytes});
+        walk.files.push_back({std::move(url), std::move(bookmark), stamp.bytes, stamp.modifiedAt});
     }
     return walk;
 }

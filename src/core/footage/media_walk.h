@@ -17,6 +17,8 @@ struct FoundFile {
     std::filesystem::path url;
     std::optional<Bytes> bookmark;
     std::optional<std::int64_t> bytes; // absent when it cannot be read
+    // Seconds since 1970; absent when it cannot be read.
+    std::optional<double> modifiedAt;
 
     bool operator==(const FoundFile&) const = default;
 };

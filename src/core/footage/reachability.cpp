@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/footage/clip_access.h"
+#include "core/footage/file_settling.h"
 #include "core/footage/footage_state.h"
 #include "core/search/search_state.h"
 #include "core/studio/command_runner.h"
@@ -61,16 +62,21 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
         const std::vector<std::string> found = paths(*studio.store, folder.string());
         relinked.found = static_cast<std::int64_t>(found.size());
         std::vector<ClipID> readable;
+        std::vector<std::pair<ClipID, FileStamp>> seen;
         for (const std::string& path : found)
             if (isReadableFile(path)) {
                 const std::vector<ClipID> rows = clipsAt(*studio.store, path);
                 readable.insert(readable.end(), rows.begin(), rows.end());
+                if (const std::optional<FileStamp> stamp = fileStampOf(path))
+                    for (const ClipID id : rows) seen.emplace_back(id, *stamp);
             }
         relinked.scoped = static_cast<std::int64_t>(readable.size());
         if (relinked.found > 0) {
             forgetReachability(studio);
             invalidateIndex(studio);
-            // Clips left waiting for their files go on now that they read.
+            // Clips left waiting for their files go on now that they read;
+            // those whose files are no longer what was indexed start again.
+            reindexChanged(studio, seen);
             relinked.queued = studio.footage.requeueExisting(studio, readable);
         }
         return relinked;

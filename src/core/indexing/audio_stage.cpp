@@ -98,6 +98,7 @@ bool handsToSpeakers(Indexer& indexer) {
 void finishAudio(Indexer& indexer, const Clip& clip, std::int64_t words, std::int64_t sounds, LaneTuner::Instant start,
                  bool toSpeakers) {
     const double elapsed = std::chrono::duration<double>(indexer.clock.now() - start).count();
+    dropFailure("clear the failed attempts", [&] { clearAttempts(*indexer.store, clip.id); });
     countClip(indexer, clip);
     if (clip.duration > 0 && elapsed > 0) {
         const double sample = clip.duration / elapsed;

@@ -37,6 +37,7 @@ void countClip(Indexer& indexer) {
 }
 
 void finishFaces(Indexer& indexer, const Clip& clip, std::int64_t faces, double seconds) {
+    dropFailure("clear the failed attempts", [&] { clearAttempts(*indexer.store, clip.id); });
     countClip(indexer);
     if (seconds > 0) {
         dropFailure("record a timing", [&] {

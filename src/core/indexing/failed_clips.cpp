@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -159,19 +160,55 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
     return count;
 }
 
+namespace {
+
+// Whether the clip's holder ended by a fatal signal after its last beat: a
+// record of an older process that had the same id is from before that beat.
+bool endedByCrash(const std::vector<CrashRecord>& crashes, const InterruptedClip& interrupted) {
+    return std::any_of(crashes.begin(), crashes.end(), [&](const CrashRecord& crash) {
+        return crash.pid == interrupted.pid &&
+               crash.at.secondsSince1970 >= std::floor(interrupted.beat.secondsSince1970);
+    });
+}
+
+bool pictures(const InterruptedClip& interrupted) {
+    const auto& stages = interrupted.stages;
+    return std::find(stages.begin(), stages.end(), FailedClip::Stage::visual) != stages.end();
+}
+
+// An end without a crash record still counts against a suspect: a clip
+// counted before whose pictures were under way, which it reads alone, so
+// that a clip over which the system ends the process (out of memory) runs
+// out of attempts too. Attempts its sound or faces failed by themselves
+// make no suspect of a clip killed while it reads its faces.
+bool counts(const std::vector<CrashRecord>& crashes, const InterruptedClip& interrupted) {
+    return endedByCrash(crashes, interrupted) || (interrupted.attempts > 0 && pictures(interrupted));
+}
+
+} // namespace
+
+void noteCrashRecords(Studio& studio, std::vector<CrashRecord> records) {
+    studio.indexer.withState([&](Indexer::State& state) { state.crashes = std::move(records); });
+}
+
 void takeBackDeadClaims(Studio& studio) {
-    std::vector<ClipID> resumed;
+    const std::vector<CrashRecord> crashes =
+        studio.indexer.withState([](Indexer::State& state) { return state.crashes; });
+    std::vector<ClipID> alone;
     std::vector<FailedClip> given;
     dropFailure("clear dead claims", [&] {
-        std::vector<ClipID> freed;
+        std::vector<ClipID> suspects;
         std::vector<FailedClip> failing;
         // Freed, counted and failed together: a launch that ends halfway
         // frees no claim whose attempt it has not counted.
         studio.store->transaction([&] {
+            suspects.clear();
+            failing.clear();
             for (InterruptedClip& interrupted : clearDeadClaims(*studio.store, studio.indexer.me)) {
+                if (!counts(crashes, interrupted)) continue;
                 countFailure(*studio.store, interrupted.clip);
                 if (interrupted.attempts + 1 < automaticAttempts) {
-                    freed.push_back(interrupted.clip);
+                    if (pictures(interrupted)) suspects.push_back(interrupted.clip);
                     continue;
                 }
                 FailedClip failed;
@@ -196,10 +233,10 @@ void takeBackDeadClaims(Studio& studio) {
                 failing.push_back(std::move(failed));
             }
         });
-        resumed = std::move(freed);
+        alone = std::move(suspects);
         given = std::move(failing);
     });
-    studio.indexer.withState([&](Indexer::State& state) { state.runAlone.insert(resumed.begin(), resumed.end()); });
+    studio.indexer.withState([&](Indexer::State& state) { state.runAlone.insert(alone.begin(), alone.end()); });
     for (FailedClip& failed : given) {
         dropFailure("read a failed clip", [&] {
             if (std::optional<Clip> row = clip(*studio.store, failed.clip.id)) failed.clip = std::move(*row);
@@ -231,11 +268,11 @@ std::int64_t queueUnfinished(Studio& studio, const std::optional<std::vector<Cli
         work = unfinishedAndUnclaimed(*studio.store, clips, Date::now());
         facesOn = facesEnabled(*studio.store);
     });
-    // Faces switched off leave their stages pending, which is no work.
-    if (!facesOn) {
-        work.faces.clear();
-        work.speakers.clear();
-    }
+    // Faces switched off leave their stages pending, which is no work; so
+    // does the speakers' stage on a computer without a speaker model, which
+    // would count clips as queued that no stage takes.
+    if (!facesOn) work.faces.clear();
+    if (!facesOn || !studio.indexer.speakers) work.speakers.clear();
     // Each clip's file is tried once, whatever stages it lacks.
     const std::array<std::vector<ClipID>*, 4> stages{&work.visual, &work.audio, &work.faces, &work.speakers};
     std::unordered_map<ClipID, bool> reads;

@@ -8,6 +8,7 @@
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "domain/footage/failed_clip.h"
+#include "domain/reports/crash_record.h"
 
 namespace tarnix {
 
@@ -48,13 +49,23 @@ std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>
 std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                           bool queueNow);
 
-// Frees the claims of indexer processes that ended without quitting. Each
+// Frees the claims of indexer processes that ended without quitting. A
 // clip one of them left with a stage under way counts a failed attempt, as
-// a stage's own failure does; one that has used the attempts a failed clip
-// is given automatically shows as failed in the stages it had under way and
-// is not taken up again, so that a clip that ends the process does not end
-// every launch after it. Never throws.
+// a stage's own failure does, when that process ended by a fatal signal
+// (its crash record says so), or on any end when the clip is suspected
+// already (counted before, and reading its pictures alone), so that a clip
+// over which the system ends the process (out of memory) runs out of
+// attempts too. A kill from outside, a power cut or a quit past its
+// patience says nothing of a clip and counts nothing else. A clip that has
+// used the attempts a failed clip is given automatically shows as failed in
+// the stages it had under way and is not taken up again, so that a clip
+// that ends the process does not end every launch after it; one counted
+// earlier runs alone in the visual lanes. Never throws.
 void takeBackDeadClaims(Studio& studio);
+
+// Hands the indexer the crash records left by processes that ended before
+// this launch, which takeBackDeadClaims reads.
+void noteCrashRecords(Studio& studio, std::vector<CrashRecord> records);
 
 // Queues again, at the back, every stage the clips (every clip without a
 // list) still lack, for the clips whose files read now and that no live

@@ -141,6 +141,8 @@ struct IndexerQueues {
     std::vector<ClipID> audioWorking;
     // Clips left by a stage until their files can be read again.
     std::unordered_set<ClipID> unreachable;
+    // Clips left until their files, still being written, settle.
+    std::unordered_set<ClipID> copying;
 
     bool operator==(const IndexerQueues&) const = default;
 };

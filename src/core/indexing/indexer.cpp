@@ -44,7 +44,7 @@ Indexer::Indexer(std::shared_ptr<StudioStore> store, const StudioAdapters& adapt
       cores(std::max<std::int64_t>(1, options.cores.value_or(usableCores()))), me{randomUUID(LetterCase::upper),
                                                                                   static_cast<std::int32_t>(
                                                                                       ::getpid())},
-      clock(std::move(options.clock)) {
+      clock(std::move(options.clock)), copies(options.copies) {
     if (lanesOverride) state_.tuner = LaneTuner::fixedAt(*lanesOverride);
 }
 
@@ -53,8 +53,8 @@ Indexer::~Indexer() { requestStop(); }
 void Indexer::requestStop() {
     std::vector<std::stop_source> pumps;
     withState([&](State& state) {
-        for (std::optional<std::jthread>* pump :
-             {&state.visualPump, &state.audioPump, &state.facePump, &state.speakerPump, &state.proxyPump})
+        for (std::optional<std::jthread>* pump : {&state.visualPump, &state.audioPump, &state.facePump,
+                                                  &state.speakerPump, &state.proxyPump, &state.copyWatch})
             if (*pump) pumps.push_back((*pump)->get_stop_source());
     });
     // Outside the lock: a stop wakes pumps that may be waiting for it.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/footage/clip_access.h"
+#include "core/footage/file_settling.h"
 #include "core/indexing/index_event.h"
 #include "core/indexing/inference_queue.h"
 #include "core/indexing/lane_tuner.h"
@@ -26,6 +27,8 @@
 #include "domain/base/id.h"
 #include "domain/base/log.h"
 #include "domain/footage/clip.h"
+#include "domain/footage/file_stamp.h"
+#include "domain/reports/crash_record.h"
 #include "media/audio_analyzer.h"
 #include "media/clip_probe.h"
 #include "media/embed/embedder.h"
@@ -69,6 +72,17 @@ struct IndexerClock {
     static IndexerClock system();
 };
 
+// How the indexer tells a file still being copied in from a whole one: a
+// file written less than `settleTime` seconds ago is looked at again every
+// `lookInterval` seconds until a look finds it unchanged; one whose read
+// failed as the file changed waits again the same way.
+struct CopySettling {
+    double settleTime = folderSettleTime;
+    double lookInterval = copyLookInterval;
+
+    bool operator==(const CopySettling&) const = default;
+};
+
 // What the studio service is told to build its indexer with; the defaults
 // are what the application passes.
 struct IndexerOptions {
@@ -82,12 +96,24 @@ struct IndexerOptions {
     // the cores this process may run on.
     std::optional<std::int64_t> cores = std::nullopt;
     IndexerClock clock = IndexerClock::system();
+    CopySettling copies{};
 };
 
 // What keeps the studio from taking the indexer's writes for a while:
 // another process holding its write lock past the store's wait, or a full
 // disk. Neither says anything of the clip at hand.
 enum class StudioHold { busy, diskFull };
+
+// A clip whose file was still being written when a stage came to it, and
+// the last look at the file.
+struct CopyWait {
+    Clip clip;
+    FileStamp seen;
+    LaneTuner::Instant since;
+    // When it began to wait among the others: clips whose files settle
+    // together go back to the queue in that order.
+    std::int64_t arrival = 0;
+};
 
 // One clip in the visual stage.
 struct IndexerLane {
@@ -201,11 +227,27 @@ public:
         // wait for their files, not for the indexer, until a stage is asked
         // for them again.
         std::unordered_set<ClipID> unreachable;
-        // Clips that were under way when an indexing process ended: any of
-        // them may be what ended it. Each takes the visual lanes alone, so
-        // that the next end is counted against that clip and not against
-        // the clips beside it.
+        // Clips whose files are still being written: they wait outside the
+        // queues, looked at again every little while, until their files
+        // settle. One watch looks at them all while any waits.
+        std::unordered_map<ClipID, CopyWait> copying;
+        std::int64_t copyArrivals = 0;
+        bool copyWatchRunning = false;
+        // The files the watch found settled, as it saw them: the stage that
+        // takes their clips up reads them without waiting again.
+        std::unordered_map<ClipID, FileStamp> settledCopies;
+        // Clips whose pictures were under way when an indexing process
+        // ended on them and were counted for it: any of them may be what
+        // ended it. Each waits until no other stage has work under way or
+        // queued (proxies aside, which wait for the indexing themselves)
+        // and then takes the visual lanes alone, until its pictures
+        // are done or failed, so that the next end is counted against that
+        // clip and not against the clips beside it.
         std::unordered_set<ClipID> runAlone;
+        // The processes that ended by a fatal signal, as their crash
+        // handlers recorded before this launch: only their ends say
+        // anything of the clips they had under way.
+        std::vector<CrashRecord> crashes;
         // One labeller per project, built again when the project's labels
         // change.
         std::unordered_map<ProjectID, std::shared_ptr<const ShotLabeler>> labelers;
@@ -216,6 +258,7 @@ public:
         std::optional<std::jthread> facePump;
         std::optional<std::jthread> speakerPump;
         std::optional<std::jthread> proxyPump;
+        std::optional<std::jthread> copyWatch;
     };
 
     // Reads nothing from the environment itself: the inference settings are
@@ -254,6 +297,7 @@ public:
     const std::int64_t cores;
     const IndexerID me;
     const IndexerClock clock;
+    const CopySettling copies;
     const Logger log{"indexer"};
 
     // Runs the body on the state under the indexer's lock and returns what

@@ -201,6 +201,7 @@ IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, Indexi
     if (visualCurrent && clip.duration > 0)
         row.decoded = std::min(std::max(inFlight->second, 0.0) / clip.duration, 1.0);
     if (anyFailed(row)) row.reason = facts.reason;
+    row.copying = queues.copying.contains(clip.id);
     return row;
 }
 
@@ -333,6 +334,7 @@ std::size_t std::hash<tarnix::IndexingClip>::operator()(const tarnix::IndexingCl
     hashCombine(seed, row.checkpoint ? tarnix::hashDouble(*row.checkpoint) : tarnix::absentHash);
     hashCombine(seed, row.decoded ? tarnix::hashDouble(*row.decoded) : tarnix::absentHash);
     hashCombine(seed, hashOptional(row.reason));
+    hashCombine(seed, std::hash<bool>{}(row.copying));
     return seed;
 }
 

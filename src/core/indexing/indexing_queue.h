@@ -98,6 +98,8 @@ struct IndexingClip {
     std::optional<double> decoded;
     // Only when a stage failed.
     std::optional<std::string> reason;
+    // Its file is still being written: no stage reads it until it settles.
+    bool copying = false;
 
     bool operator==(const IndexingClip&) const = default;
 };

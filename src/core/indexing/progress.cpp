@@ -28,8 +28,9 @@ std::optional<IndexEvent> IndexEventBuffer::next(std::stop_token stop) {
 std::int64_t pendingWork(const Indexer::State& state) {
     const auto queued =
         state.queue.size() + state.audioQueue.size() + state.faceQueue.size() + state.speakerQueue.size();
-    return static_cast<std::int64_t>(queued) + state.visualRunning + state.audioRunning + state.faceRunning +
-           state.speakerRunning;
+    // Clips waiting for their files to be written whole are work to come.
+    return static_cast<std::int64_t>(queued + state.copying.size()) + state.visualRunning + state.audioRunning +
+           state.faceRunning + state.speakerRunning;
 }
 
 bool isIdle(Indexer& indexer) {
@@ -42,21 +43,27 @@ double secondsBetween(LaneTuner::Instant from, LaneTuner::Instant to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// Seconds of work left, when a rate is known or can be told from this run.
+// The footage this run has read per second of its working time, lanes still
+// reading their clips included; nothing in its first seconds, which measure
+// start-up more than footage.
+std::optional<double> runRate(const IndexerRun& run, double inFlightSeconds, LaneTuner::Instant now) {
+    const double decoded = inFlightSeconds + run.footageDecoded;
+    if (!run.workingSince || decoded <= 0) return std::nullopt;
+    const double working = secondsBetween(*run.workingSince, now);
+    if (working <= 3) return std::nullopt;
+    return decoded / working;
+}
+
+// Seconds of work left. The rate is this run's own as soon as it can be told:
+// earlier runs' rates, and the one last set after a clip ended, stand for
+// other footage and other drives, and know nothing of a long clip still
+// being read. They serve only until then.
 std::optional<double> eta(const Indexer::State& state, double inFlightSeconds, double visualLeft,
                           LaneTuner::Instant now) {
     const IndexerRun& run = state.run;
-    double visualRate = 0;
-    if (state.visualRate) {
-        visualRate = *state.visualRate;
-    } else {
-        const double decoded = inFlightSeconds + run.footageDecoded;
-        // The first seconds of a pump measure start-up more than footage.
-        if (!run.workingSince || decoded <= 0) return std::nullopt;
-        const double working = secondsBetween(*run.workingSince, now);
-        if (working <= 3) return std::nullopt;
-        visualRate = decoded / working;
-    }
+    const std::optional<double> measured = runRate(run, inFlightSeconds, now);
+    if (!measured && !state.visualRate) return std::nullopt;
+    const double visualRate = measured ? *measured : *state.visualRate;
     if (!(visualRate > 0)) return std::nullopt;
     const double audioRate = state.audioRate.value_or(2 * visualRate);
     double audioTime = 0;
@@ -122,6 +129,7 @@ IndexerQueues queues(Indexer& indexer) {
         queues.proxyCurrent = state.proxyCurrent;
         queues.audioWorking = state.audioWorking;
         queues.unreachable = state.unreachable;
+        for (const auto& [id, wait] : state.copying) queues.copying.insert(id);
         return queues;
     });
 }

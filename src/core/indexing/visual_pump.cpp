@@ -28,6 +28,12 @@ namespace tarnix {
 
 namespace {
 
+using namespace std::chrono_literals;
+
+// How often suspects left alone in the queue look whether the other stages
+// are done.
+constexpr auto suspectPoll = 100ms;
+
 std::int64_t laneCount(Indexer& indexer) {
     // A lane override below 1 would never start a clip; one lane is the
     // least that makes progress.
@@ -70,16 +76,47 @@ struct NextClip {
     bool alone = false;
 };
 
-// The first queued clip and whether it runs alone; nothing when the queue
-// is empty, or when the clip must run alone and other lanes are busy.
+// Whether nothing is under way or waiting in the lanes and the other
+// stages, so that a suspect started now is the only clip a crash could be
+// counted against. Queued proxies do not count: their stage waits for the
+// visual queue to empty, so waiting for them would hold the suspect for
+// good, and none starts while the suspect runs.
+bool quietBesides(const Indexer::State& state, bool lanesBusy) {
+    return !lanesBusy && state.audioQueue.empty() && state.audioWorking.empty() && state.faceQueue.empty() &&
+           !state.facesCurrent && state.speakerQueue.empty() && !state.speakersCurrent && !state.proxyCurrent;
+}
+
+// The first queued clip that may start now, and whether it runs alone;
+// nothing when the queue is empty or holds only suspects that must wait. A
+// suspect waits until nothing else is under way, while the clips queued
+// behind it go first.
 std::optional<NextClip> takeNext(Indexer& indexer, bool lanesBusy) {
     return indexer.withState([lanesBusy](Indexer::State& state) -> std::optional<NextClip> {
-        if (state.queue.empty()) return std::nullopt;
-        const NextClip next{state.queue.front(), state.runAlone.contains(state.queue.front())};
-        if (next.alone && lanesBusy) return std::nullopt;
-        state.queue.pop_front();
-        return next;
+        const bool quiet = quietBesides(state, lanesBusy);
+        for (auto queued = state.queue.begin(); queued != state.queue.end(); ++queued) {
+            const NextClip next{*queued, state.runAlone.contains(*queued)};
+            if (next.alone && !quiet) continue;
+            state.queue.erase(queued);
+            return next;
+        }
+        return std::nullopt;
     });
+}
+
+// A suspect's run ends once its pictures are done or failed, or its row is
+// gone; paused, held back, stopped or waiting for its file, it is still
+// under way and runs alone again when taken up.
+void endRunAlone(Indexer& indexer, ClipID id) {
+    // Waiting for its file to be written whole, it has not run yet.
+    if (!indexer.withState(
+            [id](Indexer::State& state) { return state.runAlone.contains(id) && !state.copying.contains(id); }))
+        return;
+    bool ended = false;
+    dropFailure("read a clip run alone", [&] {
+        const std::optional<Clip> row = clip(*indexer.store, id);
+        ended = !row || row->indexState != IndexState::indexing;
+    });
+    if (ended) indexer.withState([id](Indexer::State& state) { state.runAlone.erase(id); });
 }
 
 bool queueEmpty(Indexer& indexer) {
@@ -120,9 +157,14 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
                 releaseFreedMemory();
                 lowerThreadPriority(visualNiceSteps);
                 runLane(indexer, id, stop);
+                endRunAlone(indexer, id);
             });
         }
-        if (lanes.busy() > 0) lanes.waitForOne();
+        if (lanes.busy() > 0)
+            lanes.waitForOne();
+        else if (!queueEmpty(indexer) && !stop.stop_requested())
+            // Only suspects are left, waiting for the other stages to finish.
+            indexer.clock.sleep(suspectPoll, stop);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/indexing/copy_wait.h"
 #include "core/indexing/frame_index.h"
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/keyframe_features.h"
@@ -20,6 +21,7 @@
 #include "core/studio/user_message.h"
 #include "domain/base/dropped_failure.h"
 #include "domain/base/stopping.h"
+#include "domain/base/text.h"
 #include "domain/footage/vector_model.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -68,6 +70,19 @@ void countProbedDuration(Indexer::State& state, ClipID id, double duration) {
     if (lane != state.run.inFlight.end()) lane->second.clip.duration = duration;
 }
 
+// Where the pictures of a file cut short end (a copy stopped part-way, a
+// card pulled while the camera wrote): its header still claims the length
+// it was meant to have. The last picture read counts to the end of its
+// frame. A file whose pictures reach within a second of the claimed end
+// keeps it, so that sampling's own spacing never shortens a whole clip.
+std::optional<double> picturesEnd(const FrameBuffers& buffers, double resumeFrom, double duration, double fps) {
+    // Nothing read in this run: a resume past the last picture says nothing.
+    if (buffers.centres.empty() || buffers.centres.back().time < resumeFrom) return std::nullopt;
+    const double end = buffers.centres.back().time + (fps > 0 ? 1 / fps : frameInterval);
+    if (duration - end <= 1) return std::nullopt;
+    return end;
+}
+
 Clip reloaded(Indexer& indexer, ClipID id, const Clip& current) { return clip(*indexer.store, id).value_or(current); }
 
 bool finishSoundOnly(Indexer& indexer, Clip current, double duration) {
@@ -86,9 +101,13 @@ bool finishSoundOnly(Indexer& indexer, Clip current, double duration) {
     return true;
 }
 
-bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, std::stop_token stop) {
+bool indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>& before, LaneTuner::Instant started,
+                  std::stop_token stop) {
     const ClipID id = current.id;
     const Clip asLoaded = current;
+    // The file as its pictures are read from it, which later looks at it
+    // compare with.
+    if (before) setFileStamp(*indexer.store, id, *before);
     setIndexState(*indexer.store, id, IndexState::indexing, std::nullopt);
     current.indexState = IndexState::indexing;
     indexer.withState([&](Indexer::State& state) {
@@ -99,7 +118,7 @@ bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, st
 
     const std::filesystem::path file = indexer.access->open(current).url;
     const ClipProbe probe = probeOf(indexer, id, file);
-    const double duration = probe.duration;
+    double duration = probe.duration;
     current.kind = probe.kind;
     indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
     if (probe.kind == MediaKind::audio) return finishSoundOnly(indexer, current, duration);
@@ -121,6 +140,14 @@ bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, st
         emitProgress(indexer);
     }
     runFramePipeline(indexer, id, file, duration, resumeFrom, buffers, stop);
+    if (const std::optional<double> end = picturesEnd(buffers, resumeFrom, duration, probe.fps)) {
+        indexer.log.notice(format("clip %lld: pictures end at %.2f s of the %.2f s its file claims",
+                                  static_cast<long long>(id.raw), *end, duration));
+        duration = *end;
+        updateClipProbe(*indexer.store, id, duration, probe.fps, probe.width, probe.height, probe.kind, probe.hasAudio,
+                        probe.cameraModel, probe.recordedAt);
+        indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
+    }
     if (!buffers.frameRows.empty()) writeCheckpoint(indexer, buffers, id, duration);
 
     const std::vector<CutShot> segments = cutShots(buffers.centres, indexer.segmentation, duration);
@@ -136,6 +163,11 @@ bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, st
         // Shots without labels are still shots; relabelling catches up.
     }
     attributeShots(indexer, id, file, shots, segments, buffers.centres, labels.get(), stop);
+    // A file gone once its pictures are read leaves them whole; one written
+    // meanwhile does not.
+    if (before)
+        if (const std::optional<FileStamp> after = lookAtFile(indexer, current); after && *after != *before)
+            throw FileChangedWhileRead();
     setIndexState(*indexer.store, id, IndexState::indexed, std::nullopt);
     current = reloaded(indexer, id, current);
 
@@ -161,7 +193,8 @@ bool indexClaimed(Indexer& indexer, Clip current, LaneTuner::Instant started, st
     return true;
 }
 
-bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr error, std::stop_token stop) {
+bool handleFailure(Indexer& indexer, const Clip& asLoaded, const std::optional<FileStamp>& before,
+                   std::exception_ptr error, std::stop_token stop) {
     const ClipID id = asLoaded.id;
     // Checked first: a store that cannot take writes cannot record a
     // failure either, and the clip is not at fault.
@@ -182,6 +215,14 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, std::exception_ptr er
         indexer.withState([&](Indexer::State& state) { state.run.inFlight.erase(id); });
         return false;
     }
+    // A model that does not match the studio's is no file's fault.
+    bool fileMayBeAtFault = true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const VectorModelMismatch&) {
+        fileMayBeAtFault = false;
+    } catch (...) {}
+    if (fileMayBeAtFault && failedWhileCopied(indexer, asLoaded, before)) return false;
     const bool unreachable = indexer.access->clipIsUnreachable(asLoaded, error);
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +
@@ -236,11 +277,16 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
         finishLane(indexer, *loaded);
         return false;
     }
+    const std::optional<FileStamp> before = lookAtFile(indexer, *loaded);
+    if (before && waitsForCopy(indexer, *loaded, *before)) {
+        releaseClaim(indexer, id);
+        return false;
+    }
     const LaneTuner::Instant started = indexer.clock.now();
     try {
-        return indexClaimed(indexer, *loaded, started, stop);
+        return indexClaimed(indexer, *loaded, before, started, stop);
     } catch (...) {
-        return handleFailure(indexer, *loaded, std::current_exception(), stop);
+        return handleFailure(indexer, *loaded, before, std::current_exception(), stop);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/footage/file_settling.h"
 #include "core/footage/moved_drives.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/backfills.h"
@@ -88,6 +89,8 @@ Resumed resumeIndexing(Studio& studio) {
     backfillMovement(studio);
     startTimecodeBackfill(studio);
     startBytesBackfill(studio);
+    // Files copied over or written again while no studio looked.
+    lookForChangedFiles(studio);
     // Faces, speakers and sync keep their own queues; each reads what is
     // left from the store. Faces switched off leave their clips pending,
     // which is no work to do: queued, they would be analysed against the
@@ -135,6 +138,8 @@ void volumesChanged(Studio& studio) {
     requeueClips(studio, std::nullopt, false, false);
     if (const std::int64_t queued = queueUnfinished(studio, std::nullopt); queued > 0)
         studio.log.notice(format("volumes changed: %lld clips queued again", static_cast<long long>(queued)));
+    // A drive back may hold files written elsewhere meanwhile.
+    lookForChangedFiles(studio);
     announceIndexChange(studio);
 }
 

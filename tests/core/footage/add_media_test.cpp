@@ -17,6 +17,7 @@
 #include "store/focus.h"
 #include "store/folders.h"
 #include "store/projects.h"
+#include "store/settings.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
 #include "store/volumes.h"
@@ -299,6 +300,25 @@ TEST_F(AddMediaTest, RelinkFindsClipsUnderTheFolderByWholeCaseSensitiveNames) {
     EXPECT_TRUE(footage.studio().footage.reachable.empty());
     EXPECT_EQ(indexGeneration(footage.studio()), generation + 1);
     EXPECT_TRUE(relink(footage.studio(), dir / "Empty").isEmpty());
+}
+
+// Renamed away, reindexed, renamed back: the clip indexed before the rename
+// has nothing left to do, even with faces on and no speaker model to tell
+// its voices apart, so only the two that went offline are to index.
+TEST_F(AddMediaTest, ARelinkCountsOnlyTheClipsItQueued) {
+    ASSERT_EQ(footage.studio().indexer.speakers, nullptr);
+    setFacesEnabled(footage.store(), true);
+    const ProjectID project = createProject(footage.store(), "Shoot", {}, false).id;
+    std::vector<ClipID> clips;
+    for (const char* name : {"A001.mov", "A002.mov", "A003.mov"})
+        clips.push_back(
+            addClip(footage.store(), project, writeFile(dir / "Day" / name).string(), std::nullopt, MediaKind::video, 1)
+                ->id);
+    const ClipID indexed = clips[0];
+    setIndexState(footage.store(), indexed, IndexState::indexed, std::nullopt);
+    setAudioState(footage.store(), indexed, IndexState::indexed, std::nullopt);
+    setFaceState(footage.store(), indexed, IndexState::indexed, std::nullopt);
+    EXPECT_EQ(relink(footage.studio(), dir / "Day"), (Relinked{3, 3, 2}));
 }
 
 TEST_F(AddMediaTest, UnreadableClipsAreCountedPerFolder) {

@@ -637,6 +637,40 @@ TEST(SpeakerStage, NothingIsQueuedWithoutAnAnalyzer) {
     EXPECT_TRUE(queues(bench.indexer).speakers.empty());
 }
 
+// A stage's success clears the clip's failed attempts once no other stage
+// of it has failed or is under way: a clip whose faces end the process
+// every time still runs out of attempts while its sound succeeds.
+TEST(FaceStage, ASuccessClearsTheClipsAttemptsUnlessAnotherStageIsLeft) {
+    const struct {
+        const char* name;
+        bool sound;
+        const char* otherStage;
+        std::int64_t attemptsAfter;
+    } cases[] = {
+        {"the sound, its faces done", true, "face_state = 'indexed'", 0},
+        {"the sound, its faces under way", true, "face_state = 'indexing'", 2},
+        {"the faces, its sound done", false, "audio_state = 'indexed'", 0},
+        {"the faces, its sound failed", false, "audio_state = 'failed'", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioBench bench;
+        const ClipID id = bench.addFile("clip.wav", MediaKind::audio);
+        bench.store->connection()->run(std::string("UPDATE clip SET index_state = 'indexed', failed_attempts = 2, ") +
+                                           c.otherStage + " WHERE id = ?",
+                                       {id});
+        bench.run([&] {
+            if (c.sound)
+                indexAudio(bench.indexer, id);
+            else
+                indexFaces(bench.indexer, id);
+        });
+        EXPECT_EQ(c.sound ? bench.row(id).audioState : bench.row(id).faceState, IndexState::indexed);
+        EXPECT_EQ(bench.store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {id}),
+                  std::vector<std::int64_t>{c.attemptsAfter});
+    }
+}
+
 TEST(FaceStage, PicturesAtKeyframesAndThirdsOfShots) {
     const auto shot = [](double start, double end, double keyframe) {
         return Shot{ShotID{1}, ClipID{1}, {start, end}, keyframe};

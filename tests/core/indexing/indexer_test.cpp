@@ -396,6 +396,25 @@ TEST(Progress, TheSnapshotReadsTheRunAndItsBusyLanes) {
              state.run.audioSecondsTotal = 60;
          },
          0, 100.0 / 6},
+        // Earlier runs' rate is a guess about other footage: once this run
+        // can tell its own, its own counts, and a long clip still being read
+        // counts what it has read (10 of 1800 seconds in 20).
+        {"this run's rate over a stored one",
+         [&](Indexer::State& state) {
+             state.run.secondsTotal = 1800;
+             state.run.inFlight[ClipID(1)].done = 10;
+             state.run.workingSince = start - 20s;
+             state.visualRate = 60;
+         },
+         10.0 / 1800, 1790 / 0.5},
+        {"a stored rate until this run can tell",
+         [&](Indexer::State& state) {
+             state.run.secondsTotal = 100;
+             state.run.footageDecoded = 2;
+             state.run.workingSince = start - 2s;
+             state.visualRate = 10;
+         },
+         0, 10},
         {"audio at a stopped rate",
          [](Indexer::State& state) {
              state.run.secondsTotal = 100;

@@ -65,6 +65,8 @@ public:
     std::function<void(double)> beforeFrame;
     // From this call of frames() on, every stream fails at once.
     std::optional<int> failFromCall;
+    // Where the pictures of a file cut short end: later times find none.
+    std::optional<double> picturesEnd;
     mutable std::atomic<int> calls = 0;
 
     std::vector<double> decoded() const {
@@ -88,6 +90,7 @@ public:
         if (const int call = ++calls; failFromCall && call >= *failFromCall)
             throw std::runtime_error("The stream broke.");
         for (double time : times) {
+            if (picturesEnd && time > *picturesEnd) return;
             if (beforeFrame) beforeFrame(time);
             // A decoder meeting a vanished file reports a decoding failure,
             // not a missing file.
@@ -199,9 +202,11 @@ struct VisualBench {
         return chosen;
     }
 
+    // Footage from a card, written long before it is read.
     ClipID addFile(const std::string& name) {
         const std::filesystem::path file = dir / name;
         std::ofstream(file) << "footage";
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - 1h);
         return addClip(*store, project.id, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
     }
 
@@ -251,6 +256,41 @@ TEST(VisualStage, AClipEndsIndexedWithShotsTilingItAndItsTimings) {
     const IndexProgress done = progress(bench.indexer);
     EXPECT_EQ(done.clipsDone, 1);
     EXPECT_EQ(done.secondsDone, 70);
+}
+
+// A file cut short claims in its header the length it was meant to have; its
+// pictures end sooner, and the clip is as long as they are. A file whose
+// pictures reach the sampling's last stretch keeps its length.
+TEST(VisualStage, AFileCutShortIsAsLongAsItsPictures) {
+    struct Case {
+        double picturesEnd;
+        double duration;
+    };
+    // The last sample read counts to the end of its frame, at 25 a second.
+    for (const Case& c : {Case{40.1, 39.75 + 0.04}, Case{69.5, 70}}) {
+        SCOPED_TRACE(c.picturesEnd);
+        VisualBench bench;
+        bench.source->picturesEnd = c.picturesEnd;
+        bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 1 : 2); };
+        const ClipID id = bench.addFile("cut.mov");
+        // A file from a card, written long before it is read.
+        std::filesystem::last_write_time(bench.dir / "cut.mov", std::filesystem::file_time_type::clock::now() - 1h);
+        const std::vector<IndexEvent> events = bench.indexUntilIdle({id});
+
+        const Clip row = bench.row(id);
+        EXPECT_EQ(row.indexState, IndexState::indexed);
+        EXPECT_NEAR(row.duration, c.duration, 1e-9);
+        const std::vector<Shot> cut = shots(*bench.store, id);
+        ASSERT_EQ(cut.size(), 2u);
+        EXPECT_EQ(cut[0].range, (TimeRange{0, 30}));
+        EXPECT_NEAR(cut[1].range.end, c.duration, 1e-9);
+        const auto finished = testing::eventsOf<IndexEvent::Finished>(events);
+        ASSERT_EQ(finished.size(), 1u);
+        EXPECT_NEAR(finished[0].footage, c.duration, 1e-9);
+        const IndexProgress done = progress(bench.indexer);
+        EXPECT_NEAR(done.secondsDone, c.duration, 1e-9);
+        EXPECT_NEAR(done.secondsTotal, c.duration, 1e-9);
+    }
 }
 
 TEST(VisualStage, APauseStopsAfterTheNextCheckpointAndTheClipResumesThere) {
@@ -512,14 +552,19 @@ TEST(VisualPump, ClipsQueuedAsThePumpEndsAreNotLeftWaiting) {
 }
 
 // A clip that was under way when an indexing process ended may be what
-// ended it: it waits for the lanes to empty, and nothing starts beside it.
+// ended it: it waits for the lanes to empty, and nothing starts beside it,
+// until its pictures are done. Proxies queued meanwhile wait for the
+// indexing to end, so they must not hold it back.
 TEST(VisualPump, AClipThatMayHaveEndedAProcessTakesTheLanesAlone) {
     VisualBench bench({}, IndexerClock::system(), 2);
     bench.source->duration = 3;
     bench.source->beforeFrame = [](double) { std::this_thread::sleep_for(2ms); };
     const std::vector<ClipID> clips{bench.addFile("a.mov"), bench.addFile("b.mov"), bench.addFile("c.mov")};
     const ClipID suspect = clips[1];
-    bench.indexer.withState([&](Indexer::State& state) { state.runAlone.insert(suspect); });
+    bench.indexer.withState([&](Indexer::State& state) {
+        state.runAlone.insert(suspect);
+        state.proxyQueue.push_back(clips[0]);
+    });
 
     std::vector<ClipID> inFlight;
     bool suspectStarted = false;
@@ -537,6 +582,9 @@ TEST(VisualPump, AClipThatMayHaveEndedAProcessTakesTheLanesAlone) {
     }
     EXPECT_TRUE(suspectStarted);
     for (ClipID id : clips) EXPECT_EQ(bench.row(id).indexState, IndexState::indexed) << id.raw;
+    bench.indexer.withState([](Indexer::State& state) {
+        EXPECT_TRUE(state.runAlone.empty()) << "its pictures done, the suspect runs beside others again";
+    });
 }
 
 TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {

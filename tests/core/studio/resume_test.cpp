@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <unordered_set>
 
@@ -170,33 +171,54 @@ TEST_F(ResumeTest, ClaimsOfADeadProcessAreFreedAndTakenInTheSameRun) {
     EXPECT_EQ(resumed.heldByOthers, 0);
 }
 
-// A clip whose indexing a process that ended without quitting had under way
-// counts a failed attempt of that stage; the third leaves it failed with its
-// sentence, taken up again only by Retry. Only a claim freed from an ended
-// process counts, and only a stage under way.
-TEST_F(ResumeTest, AClipUnderWayInAnEndedProcessCountsAnAttemptAndIsLeftFailedAtTheThird) {
+// A clip whose indexing a process that ended by a fatal signal had under
+// way counts a failed attempt of that stage; the third leaves it failed with
+// its sentence, taken up again only by Retry. A process that ended without
+// a crash record (a kill, a power cut) counts nothing against its clips but
+// those already suspected; a record counts only against the process that
+// left it, not against a later one given the same id; a suspect is a clip
+// counted before whose pictures were under way. Only a claim freed
+// from an ended process counts, and only a stage under way.
+TEST_F(ResumeTest, AClipUnderWayInACrashedProcessCountsAnAttemptAndIsLeftFailedAtTheThird) {
+    enum class Ended { crashed, killed, afterAnOlderCrash, notAtAll };
     struct Case {
         const char* name;
         const char* visual;
         const char* audio;
-        bool heldByTheEnded;
+        Ended ended;
         std::int64_t attemptsBefore;
         std::string statesAfter;
         std::int64_t attemptsAfter;
         bool queued;
+        bool alone;
     } cases[] = {
-        {"a first end", "indexing", "pending", true, 0, "indexing/pending", 1, true},
-        {"the third end", "indexing", "pending", true, 2, "failed/pending", 3, false},
-        {"the third end of the sound", "indexed", "indexing", true, 2, "indexed/failed", 3, false},
-        {"claimed, nothing begun", "pending", "pending", true, 2, "pending/pending", 2, true},
-        {"freed by a quit", "indexing", "pending", false, 2, "indexing/pending", 2, true},
+        {"a first crash", "indexing", "pending", Ended::crashed, 0, "indexing/pending", 1, true, true},
+        {"the third crash", "indexing", "pending", Ended::crashed, 2, "failed/pending", 3, false, false},
+        {"the third crash in the sound", "indexed", "indexing", Ended::crashed, 2, "indexed/failed", 3, false, false},
+        {"a first crash in the sound", "indexed", "indexing", Ended::crashed, 0, "indexed/indexing", 1, true, false},
+        {"claimed, nothing begun", "pending", "pending", Ended::crashed, 2, "pending/pending", 2, true, false},
+        {"a kill", "indexing", "pending", Ended::killed, 0, "indexing/pending", 0, true, false},
+        {"a kill of a suspect", "indexing", "pending", Ended::killed, 1, "indexing/pending", 2, true, true},
+        {"a kill in the sound of a clip counted before", "indexed", "indexing", Ended::killed, 1, "indexed/indexing", 1,
+         true, false},
+        {"the id of an older crash", "indexing", "pending", Ended::afterAnOlderCrash, 0, "indexing/pending", 0, true,
+         false},
+        {"freed by a quit", "indexing", "pending", Ended::notAtAll, 2, "indexing/pending", 2, true, false},
     };
-    const std::int32_t ended = deadProcess();
+    const std::int32_t crashed = deadProcess(), killed = deadProcess(), reused = deadProcess();
+    const Date beat = Date::now();
+    noteCrashRecords(studio, {CrashRecord{crashed, Date{std::floor(beat.secondsSince1970)}},
+                              CrashRecord{reused, Date{beat.secondsSince1970 - 30}}});
     std::vector<ClipID> clips;
+    std::unordered_set<ClipID> alone;
     for (const Case& c : cases) {
         clips.push_back(clipWith(std::string(c.name) + ".mov", c.visual, c.audio));
         store->connection()->run("UPDATE clip SET failed_attempts = ? WHERE id = ?", {c.attemptsBefore, clips.back()});
-        if (c.heldByTheEnded) holdBy(clips.back(), "ended", ended);
+        if (c.ended != Ended::notAtAll) {
+            const std::int32_t pid = c.ended == Ended::crashed ? crashed : c.ended == Ended::killed ? killed : reused;
+            holdBy(clips.back(), "ended-" + std::to_string(pid), pid, beat);
+        }
+        if (c.alone) alone.insert(clips.back());
     }
     IndexEventStream stream = events(studio.indexer);
 
@@ -213,15 +235,16 @@ TEST_F(ResumeTest, AClipUnderWayInAnEndedProcessCountsAnAttemptAndIsLeftFailedAt
         if (!cases[i].queued) failed.push_back(clips[i]);
     }
 
-    studio.indexer.withState([&](Indexer::State& state) {
-        EXPECT_EQ(state.runAlone, std::unordered_set<ClipID>{clips[0]})
-            << "the clip taken up again runs alone: a next end is counted against it only";
-    });
+    studio.indexer.withState(
+        [&](Indexer::State& state) {
+            EXPECT_EQ(state.runAlone, alone)
+                << "a counted clip taken up again for its pictures runs alone: a next end is counted against it only";
+        });
 
     std::vector<std::string> shown, told;
     for (const ClipFailure& failure : failedClips(studio, std::nullopt)) shown.push_back(failure.reason);
-    const std::vector<std::string> sentences{"Tarnix stopped while reading the third end.mov.",
-                                             "Tarnix stopped while reading the third end of the sound.mov."};
+    const std::vector<std::string> sentences{"Tarnix stopped while reading the third crash.mov.",
+                                             "Tarnix stopped while reading the third crash in the sound.mov."};
     EXPECT_EQ(shown, sentences);
     const testing::Deadline deadline(60s);
     while (told.size() < sentences.size()) {

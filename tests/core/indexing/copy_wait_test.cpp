@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/footage/add_media.h"
+#include "core/footage/reachability.h"
+#include "core/indexing/indexer.h"
+#include "core/indexing/indexing_report.h"
+#include "core/indexing/progress.h"
+#include "core/service/resume_indexing.h"
+#include "store/claims.h"
+#include "store/clips.h"
+#include "store/projects.h"
+#include "support/deadline.h"
+#include "support/fake_audio_analyzer.h"
+#include "support/fake_embedder.h"
+#include "support/footage_fixture.h"
+#include "support/index_events.h"
+
+namespace tarnix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Movies in a made-up format that behaves as a camera's under a copy: the
+// index ("IDX<seconds>") stands at the start of an mp4 and at the end of a
+// mov, and every second of pictures is 1000 bytes of 'x'. A probe reads the
+// length from the index, as a demuxer does, and fails while there is none;
+// pictures decode only as far as the bytes written, silently, as a decoder
+// reaching the end of a file does. Reads of pictures from files whose
+// names hold "broken" fail.
+class CopiedSource final : public testing::FakeMediaSource {
+public:
+    CopiedSource() : FakeMediaSource({"mp4", "mov"}) {}
+
+    // The next read of a file's pictures appends that many bytes to it, as
+    // a copy going on would, and fails.
+    mutable std::atomic<int> growDuringRead = 0;
+
+    ClipProbe probe(const fs::path& file) const override {
+        ClipProbe probe;
+        probe.duration = indexOf(read(file));
+        probe.fps = 25;
+        probe.width = 16;
+        probe.height = 16;
+        return probe;
+    }
+    void frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
+                const FrameSink& sink) const override {
+        const std::string bytes = read(file);
+        if (const int more = growDuringRead.exchange(0); more > 0) {
+            std::ofstream(file, std::ios::app) << std::string(more, 'x');
+            throw std::runtime_error("a packet ends early");
+        }
+        if (file.filename().string().find("broken") != std::string::npos)
+            throw std::runtime_error("invalid data found when processing input");
+        const auto pictures = static_cast<double>(std::count(bytes.begin(), bytes.end(), 'x')) / 1000;
+        for (double time : times) {
+            if (time >= pictures) return;
+            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return;
+            std::lock_guard lock(mutex_);
+            double& through = readThrough_[file.filename().string()];
+            through = std::max(through, time);
+        }
+    }
+    Picture picture(const fs::path&, double, std::int64_t, std::stop_token) const override {
+        return Picture(16, 16, 90, 90, 90);
+    }
+
+    // The latest picture time any read of the file reached.
+    double readThrough(const std::string& name) const {
+        std::lock_guard lock(mutex_);
+        const auto found = readThrough_.find(name);
+        return found == readThrough_.end() ? -1 : found->second;
+    }
+
+private:
+    static std::string read(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("no such file");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static double indexOf(const std::string& bytes) {
+        const std::size_t at = bytes.find("IDX");
+        if (at == std::string::npos) throw std::runtime_error("moov atom not found");
+        return std::stod(bytes.substr(at + 3));
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::map<std::string, double> readThrough_;
+};
+
+// Writes like a copy from a card: now and then a little, without pausing
+// as long as the indexer's look interval, until told to finish; then the
+// rest, and a mov's index last.
+class SlowCopy {
+public:
+    SlowCopy(std::vector<fs::path> files, int seconds) : files_(std::move(files)), seconds_(seconds) {
+        for (const fs::path& file : files_) {
+            fs::create_directories(file.parent_path());
+            std::ofstream out(file, std::ios::binary);
+            if (file.extension() == ".mp4") out << "IDX" << seconds_ << "\n";
+        }
+        writer_ = std::jthread([this](std::stop_token stop) { write(stop); });
+    }
+    ~SlowCopy() { finish(); }
+
+    void finish() {
+        finishing_ = true;
+        if (writer_.joinable()) writer_.join();
+    }
+
+private:
+    void append(const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::app | std::ios::binary) << bytes;
+    }
+    void write(std::stop_token stop) {
+        std::int64_t written = 0;
+        const std::int64_t total = 1000 * static_cast<std::int64_t>(seconds_);
+        while (written < total && !stop.stop_requested()) {
+            const std::int64_t step = std::min<std::int64_t>(finishing_ ? 200 : 1, total - written);
+            for (const fs::path& file : files_) append(file, std::string(static_cast<std::size_t>(step), 'x'));
+            written += step;
+            std::this_thread::sleep_for(20ms);
+        }
+        for (const fs::path& file : files_)
+            if (file.extension() == ".mov") append(file, "\nIDX" + std::to_string(seconds_));
+    }
+
+    const std::vector<fs::path> files_;
+    const int seconds_;
+    std::atomic<bool> finishing_ = false;
+    std::jthread writer_;
+};
+
+// A studio that indexes what is added to it on the startup disk, and that
+// takes a file as written once a look a second after the last finds it
+// unchanged, or once it has stood still for two seconds.
+struct CopyWaitTest : ::testing::Test {
+    void SetUp() override { testing::quietLogs(); }
+
+    std::shared_ptr<CopiedSource> media = std::make_shared<CopiedSource>();
+    testing::StudioService service{adapters(), quickCopies()};
+    Studio& studio = service.studio;
+    StudioStore& store = *service.store;
+    const fs::path card = service.dir / "card";
+    const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
+
+    static IndexerOptions quickCopies() {
+        IndexerOptions options;
+        options.copies = {.settleTime = 2, .lookInterval = 1};
+        return options;
+    }
+
+    StudioAdapters adapters() {
+        StudioAdapters made = testing::plainAdapters();
+        made.media = media;
+        made.embedder = std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues);
+        made.audio = std::make_shared<testing::QuietAudio>();
+        auto volumes = std::make_shared<testing::FixedVolumes>();
+        volumes->table = {testing::volumeAt("/", "root-uuid")};
+        made.volumes = volumes;
+        return made;
+    }
+
+    IndexingClip rowOf(ClipID id) {
+        const IndexingReport report = indexing(studio, std::nullopt);
+        return *std::find_if(report.clips.begin(), report.clips.end(),
+                             [&](const IndexingClip& row) { return row.clip == id; });
+    }
+
+    std::vector<ClipID> idsOf(const std::vector<Clip>& clips) {
+        std::vector<ClipID> ids;
+        for (const Clip& added : clips) ids.push_back(added.id);
+        return ids;
+    }
+
+    // A movie of the given length, written now as far as `written` seconds
+    // of it.
+    fs::path writeMovie(const fs::path& file, int seconds, std::optional<int> written = std::nullopt) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            << "IDX" << seconds << "\n"
+            << std::string(static_cast<std::size_t>(1000 * written.value_or(seconds)), 'x');
+        return file;
+    }
+};
+
+TEST_F(CopyWaitTest, ACardAddedWhileItIsCopiedIsIndexedWholeOnceItsFilesAreWritten) {
+    SlowCopy copy({card / "A001.mp4", card / "A002.mov"}, 4);
+    IndexEventStream stream = events(studio.indexer);
+    const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
+    ASSERT_EQ(clips.size(), 2u);
+
+    // Both wait while the copy runs, said so on their rows, neither failed.
+    const testing::Deadline deadline(60s);
+    const auto waiting = [&] {
+        return std::all_of(clips.begin(), clips.end(), [&](ClipID id) { return rowOf(id).copying; });
+    };
+    while (!waiting() && !deadline.token().stop_requested()) std::this_thread::sleep_for(10ms);
+    for (const ClipID id : clips) {
+        const IndexingClip row = rowOf(id);
+        EXPECT_TRUE(row.copying);
+        EXPECT_EQ(row.group, IndexingGroup::next);
+        EXPECT_EQ(row.reason, std::nullopt);
+        EXPECT_EQ(clip(store, id)->indexState, IndexState::pending);
+    }
+    EXPECT_FALSE(isIdle(studio.indexer)) << "a card still being copied is work to come";
+
+    copy.finish();
+    const std::vector<IndexEvent> gathered = testing::gatherUntilIdle(stream, 60s);
+    EXPECT_TRUE(testing::eventsOf<IndexEvent::Failed>(gathered).empty());
+    EXPECT_TRUE(failedClips(store, std::nullopt).empty());
+    for (const ClipID id : clips) {
+        const Clip indexed = *clip(store, id);
+        EXPECT_EQ(indexed.indexState, IndexState::indexed) << indexed.filename;
+        EXPECT_EQ(indexed.duration, 4) << indexed.filename;
+        EXPECT_GE(media->readThrough(indexed.filename), 3.5) << indexed.filename << ": pictures of the whole file";
+        EXPECT_FALSE(rowOf(id).copying);
+    }
+}
+
+TEST_F(CopyWaitTest, AReadThatFailsAsTheFileGrowsIsTriedAgainOnceItSettles) {
+    // Its index first, a third of its pictures still to come.
+    writeMovie(card / "A001.mp4", 3, 2);
+    media->growDuringRead = 1000;
+    IndexEventStream stream = events(studio.indexer);
+    const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
+    const std::vector<IndexEvent> gathered = testing::gatherUntilIdle(stream, 60s);
+
+    EXPECT_TRUE(testing::eventsOf<IndexEvent::Failed>(gathered).empty());
+    EXPECT_TRUE(failedClips(store, std::nullopt).empty());
+    const Clip indexed = *clip(store, clips.at(0));
+    EXPECT_EQ(indexed.indexState, IndexState::indexed);
+    EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "the pictures the copy added";
+}
+
+TEST_F(CopyWaitTest, ABrokenFileJustWrittenStillFailsOnceItHasStoodStill) {
+    writeMovie(card / "broken.mp4", 2);
+    IndexEventStream stream = events(studio.indexer);
+    const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
+    const std::vector<IndexEvent> gathered = testing::gatherUntilIdle(stream, 60s);
+
+    ASSERT_EQ(testing::eventsOf<IndexEvent::Failed>(gathered).size(), 1u);
+    EXPECT_EQ(clip(store, clips.at(0))->indexState, IndexState::failed);
+    EXPECT_FALSE(rowOf(clips.at(0)).copying);
+}
+
+TEST_F(CopyWaitTest, AChangeSeenWhileTheClipIsHeldIsIndexedOnceItIsFree) {
+    const fs::path movie = writeMovie(card / "A001.mp4", 2);
+    IndexEventStream stream = events(studio.indexer);
+    const ClipID id = idsOf(addMedia(studio, {card}, shoot)).at(0);
+    testing::gatherUntilIdle(stream, 60s);
+
+    // Held as a sync pass holds the clips it writes, while the file is
+    // copied over by a longer take and the folder relinked.
+    const IndexerID pass{"sync-pass", static_cast<std::int32_t>(::getpid())};
+    ASSERT_TRUE(claimClip(store, id, pass, Date::now()));
+    writeMovie(movie, 3);
+    relink(studio, card);
+    service.queue.drain();
+    EXPECT_EQ(clip(store, id)->duration, 2) << "a held clip is not reset under its holder";
+
+    releaseClip(store, id, pass);
+    ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return studio.background.idle(); }));
+    service.queue.drain();
+    testing::gatherUntilIdle(stream, 60s);
+    const Clip again = *clip(store, id);
+    EXPECT_EQ(again.indexState, IndexState::indexed);
+    EXPECT_EQ(again.duration, 3);
+}
+
+// The ways the studio comes to look at a clip's file again.
+enum class LookRoad { relink, driveBack, addedAgain, relaunch };
+
+struct ChangedFileTest : CopyWaitTest, ::testing::WithParamInterface<LookRoad> {
+    void lookAgain(LookRoad road) {
+        switch (road) {
+        case LookRoad::relink:
+            relink(studio, card);
+            break;
+        case LookRoad::driveBack:
+            volumesChanged(studio);
+            break;
+        case LookRoad::addedAgain:
+            EXPECT_TRUE(addMedia(studio, {card}, shoot).empty());
+            break;
+        case LookRoad::relaunch:
+            forgetReachability(studio);
+            resumeIndexing(studio);
+            break;
+        }
+        // What the look hands back to the main thread has run.
+        ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return studio.background.idle(); }));
+        service.queue.drain();
+    }
+};
+
+TEST_P(ChangedFileTest, AClipWhoseFileChangedSinceItWasIndexedIsIndexedAgainFromTheNewFile) {
+    const fs::path movie = writeMovie(card / "A001.mp4", 2);
+    IndexEventStream stream = events(studio.indexer);
+    const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
+    testing::gatherUntilIdle(stream, 60s);
+    const ClipID id = clips.at(0);
+    ASSERT_EQ(clip(store, id)->duration, 2);
+
+    lookAgain(GetParam());
+    EXPECT_TRUE(isIdle(studio.indexer)) << "an unchanged file is not indexed again";
+    EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed);
+
+    // Copied over by a longer take of the same name.
+    writeMovie(movie, 3);
+    lookAgain(GetParam());
+    testing::gatherUntilIdle(stream, 60s);
+    const Clip again = *clip(store, id);
+    EXPECT_EQ(again.indexState, IndexState::indexed);
+    EXPECT_EQ(again.duration, 3);
+    EXPECT_GE(media->readThrough("A001.mp4"), 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRoad, ChangedFileTest,
+                         ::testing::Values(LookRoad::relink, LookRoad::driveBack, LookRoad::addedAgain,
+                                           LookRoad::relaunch));
+
+} // namespace
+} // namespace tarnix
