@@ -4,17 +4,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "app/kit/alert.h"
+#include "app/library/studio_files.h"
 #include "domain/base/log.h"
 
 namespace tarnix {
@@ -27,6 +36,8 @@ constexpr char taken[] = "ok";
 // More than any list of files a desktop passes.
 constexpr qsizetype longestMessage = 1 << 20;
 constexpr int answerWait = 1000;
+// How often a launch waiting for another copy looks again.
+constexpr int waitRound = 100;
 constexpr char receivedProperty[] = "tarnix.received";
 constexpr int backlog = 50;
 
@@ -56,6 +67,15 @@ bool listenAt(int socket, const QByteArray& path) {
     if (!bound() && (errno != EADDRINUSE || ::unlink(path.constData()) != 0 || !bound())) return false;
     // The runtime folder is the user's alone already; the socket is too.
     return ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(socket, backlog) == 0;
+}
+
+// What a launch waiting for the copy that holds the studio says.
+Alert waitingAlert(bool replacing) {
+    if (!replacing && StudioFiles::pendingMove())
+        return {"Tarnix is moving the studio.",
+                "It opens here once the move is done. A large studio can take some minutes to copy to another drive.",
+                {"Quit"}};
+    return {"Tarnix is still closing the studio.", "It opens here once its other copy has ended.", {"Quit"}};
 }
 
 } // namespace
@@ -127,21 +147,72 @@ void RunningCopy::read(QLocalSocket& socket) {
     if (onFiles_) onFiles_(std::move(files));
 }
 
-bool RunningCopy::handOver(const std::vector<std::filesystem::path>& files) {
-    QLocalSocket socket;
-    socket.connectToServer(address());
-    if (!socket.waitForConnected(answerWait)) return false;
+RunningCopy::Turn RunningCopy::handOver(const std::vector<std::filesystem::path>& files,
+                                        std::optional<std::int32_t> replaced) {
+    using Clock = std::chrono::steady_clock;
     QByteArray message;
     for (const std::filesystem::path& file : files) {
         message += QByteArray::fromStdString(file.string());
         message += separator;
     }
     message += separator;
-    socket.write(message);
-    if (!socket.waitForBytesWritten(answerWait)) return false;
-    while (socket.bytesAvailable() < qint64(sizeof taken) - 1)
-        if (!socket.waitForReadyRead(answerWait)) return false;
-    return socket.readAll().startsWith(taken);
+    const Clock::time_point started = Clock::now();
+    // One message a connection: a copy that reads it later, once its window
+    // thread is free, must not find it twice.
+    std::optional<Clock::time_point> sent;
+    QLocalSocket socket;
+    QEventLoop loop;
+    std::optional<Turn> turn;
+    const auto end = [&](Turn how) {
+        if (turn) return;
+        turn = how;
+        loop.quit();
+    };
+    bool told = false;
+    std::unique_ptr<QMessageBox> waiting;
+    const auto round = [&] {
+        if (turn) return;
+        if (socket.bytesAvailable() >= qint64(sizeof taken) - 1) {
+            if (socket.readAll().startsWith(taken)) return end(Turn::handedOver);
+            socket.abort();
+        }
+        const bool replacing = replaced && StudioFiles::isRunning(*replaced);
+        if (socket.state() != QLocalSocket::ConnectedState) {
+            // Closed unread: the copy stopped listening, as an ending one does.
+            sent.reset();
+            socket.abort();
+            if (!replacing) {
+                socket.connectToServer(address());
+                if (socket.waitForConnected(waitRound)) {
+                    socket.write(message);
+                    sent = Clock::now();
+                } else {
+                    socket.abort();
+                }
+            }
+        }
+        // A copy that holds no studio (one of an older Tarnix) is given its
+        // second to answer; one that holds it is waited for.
+        const bool answering = sent && Clock::now() - *sent < std::chrono::milliseconds(answerWait);
+        if (!answering && StudioFiles::holdStudio()) return end(Turn::ours);
+        if (told || Clock::now() - started < std::chrono::milliseconds(answerWait)) return;
+        told = true;
+        const Alert said = waitingAlert(replacing);
+        copyLog().notice("waiting for the copy of Tarnix that holds the studio: " + said.message.toStdString());
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
+        waiting = alertBox(said);
+        QObject::connect(waiting.get(), &QMessageBox::finished, [&] { end(Turn::givenUp); });
+        waiting->show();
+    };
+    QTimer poll;
+    poll.setInterval(waitRound);
+    QObject::connect(&poll, &QTimer::timeout, round);
+    QObject::connect(&socket, &QLocalSocket::readyRead, round);
+    round();
+    if (turn) return *turn;
+    poll.start();
+    loop.exec();
+    return *turn;
 }
 
 } // namespace tarnix

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLocalSocket;
@@ -14,13 +16,15 @@ class QSocketNotifier;
 
 namespace tarnix {
 
-// One running copy of Tarnix per user. The first listens on a socket in the
-// user's runtime folder, which only the user can reach; a later launch
-// hands it the files it was opened with and ends, instead of running beside
-// it on a port it cannot have and the same studio. On the GUI thread.
+// One running copy of Tarnix per user. The first holds the studio
+// (StudioFiles::holdStudio) and listens on a socket in the user's runtime
+// folder, which only the user can reach; a later launch hands it the files
+// it was opened with and ends, instead of running beside it on a port it
+// cannot have and the same studio. On the GUI thread.
 class RunningCopy final : public QObject {
 public:
     using Files = std::function<void(std::vector<std::filesystem::path>)>;
+    enum class Turn { handedOver, ours, givenUp };
 
     // Listens for later launches: each one's files (none for a launch
     // without) go to onFiles. A socket already at the address is taken
@@ -31,10 +35,16 @@ public:
     // that a copy ending after its replacement leaves the new one reachable.
     ~RunningCopy() override;
 
-    // Hands the files to the copy running for this user; true once it has
-    // taken them, false when none runs or it does not answer within a
-    // second.
-    static bool handOver(const std::vector<std::filesystem::path>& files);
+    // Before anything of a launch: hands the files to the copy running for
+    // this user once it takes them (handedOver), or takes the studio when
+    // no copy answers within a second and none holds it (ours). While
+    // another copy holds the studio without answering (its window thread
+    // moves the studio before any window, or it is ending), the launch
+    // waits for it to answer or end, saying so in a window after a second;
+    // closing that window ends the wait (givenUp). A relaunch hands nothing
+    // to the copy it replaces, which is ending, but waits for its end.
+    static Turn handOver(const std::vector<std::filesystem::path>& files,
+                         std::optional<std::int32_t> replaced = std::nullopt);
     // The socket's path.
     static QString address();
 

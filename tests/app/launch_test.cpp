@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,9 +32,13 @@
 #include "app/running_app.h"
 #include "app/running_copy.h"
 #include "app/studio_on_thread.h"
+#include "core/stacks/stack_commands.h"
 #include "core/studio/backups.h"
 #include "core/studio/studio.h"
+#include "domain/reports/crash_record.h"
+#include "platform/crash_capture.h"
 #include "serve/serve_fixture.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/connection.h"
 #include "store/files.h"
@@ -40,6 +47,7 @@
 #include "store/usage.h"
 #include "support/held_copy.h"
 #include "support/logs.h"
+#include "support/scoped_variable.h"
 
 namespace tarnix {
 namespace {
@@ -179,7 +187,7 @@ TEST(Launch, AQuitSkipsWhatTheLaunchHasNotBegunAfterTheWindow) {
 void makeNewerStudio(const fs::path& database) {
     fs::create_directories(database.parent_path());
     Connection newer(database.string());
-    newer.exec("CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('as it was'); PRAGMA user_version = 37");
+    newer.exec("CREATE TABLE kept (value TEXT); INSERT INTO kept VALUES ('as it was'); PRAGMA user_version = 1000");
 }
 
 TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
@@ -196,7 +204,9 @@ TEST(Launch, AStudioFromANewerVersionEndsTheLaunchUntouched) {
     EXPECT_EQ(launch.exitCode, 1);
     EXPECT_EQ(testing::contents(launch.database()), before);
 
-    // Run with no display, the application logs the alert and ends.
+    // Run with no display, the application logs the alert and ends; the
+    // launch above holds the studio no more than its ended process would.
+    StudioFiles::letGoOfStudio();
     testing::RunningApp app(launch);
     EXPECT_EQ(app.ended(), 1);
     EXPECT_TRUE(app.logged("Tarnix Can't Open This studio was made by a newer version of Tarnix."));
@@ -247,46 +257,115 @@ TEST(Launch, AFirstLaunchKilledAnywhereOpensTheDefaultStudioNextTime) {
     }
 }
 
+// The home's default studio with two clips, remembered, to be moved into
+// the folder at the next launch.
+void scheduleMoveOfTwoClips(const testing::LaunchHome& home, const fs::path& folder) {
+    fs::create_directories(folder);
+    {
+        StudioStore store(home.database());
+        StudioStore::Guard conn = store.connection();
+        conn->run("INSERT INTO project (name, created_at) VALUES ('Day 1', 0)");
+        const ProjectID project(conn->lastInsertRowId());
+        for (const char* file : {"/footage/A001.mov", "/footage/A002.mov"})
+            addClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
+    }
+    StudioFiles::remember(home.database().parent_path());
+    StudioFiles::scheduleMove(folder);
+}
+
+// The moved studio whole at its new place, remembered there, nothing hidden
+// beside it and no package left at its old place.
+void expectMovedWhole(const testing::LaunchHome& home, const fs::path& folder, const std::string& log) {
+    const fs::path moved = folder / "Default.tarnixstudio";
+    std::vector<fs::path> beside;
+    for (const auto& entry : fs::directory_iterator(folder)) beside.push_back(entry.path());
+    EXPECT_EQ(beside, std::vector<fs::path>{moved});
+    ASSERT_TRUE(fs::exists(moved / "Studio.sqlite")) << log;
+    EXPECT_EQ(clipCount(moved / "Studio.sqlite"), 2);
+    EXPECT_EQ(StudioFiles::rememberedPackage(), moved);
+    EXPECT_FALSE(fs::exists(home.database().parent_path())) << "the old package stayed";
+}
+
 // A move of the studio, killed as soon as it can be seen under way, on one
 // file system and onto another: the next launch opens the studio whole at
-// the new place, remembers it there and leaves nothing hidden beside it.
+// the new place and says in its window what became of the move that was
+// cut short.
 TEST(Launch, AMoveKilledUnderWayEndsWholeAtTheNextLaunch) {
     testing::TempDir memory("/dev/shm");
     for (const bool otherDrive : {false, true}) {
+        SCOPED_TRACE(otherDrive ? "onto another drive" : "on one drive");
         testing::LaunchHome home;
         const fs::path elsewhere = (otherDrive ? memory.path() : home.home.path()) / "Elsewhere";
-        fs::create_directories(elsewhere);
-        {
-            StudioStore store(home.database());
-            StudioStore::Guard conn = store.connection();
-            conn->run("INSERT INTO project (name, created_at) VALUES ('Day 1', 0)");
-            const ProjectID project(conn->lastInsertRowId());
-            for (const char* file : {"/footage/A001.mov", "/footage/A002.mov"})
-                addClip(store, project, file, std::nullopt, MediaKind::video, std::nullopt);
-        }
-        StudioFiles::remember(home.database().parent_path());
-        StudioFiles::scheduleMove(elsewhere);
+        scheduleMoveOfTwoClips(home, elsewhere);
         const std::vector<std::string> settings{"XDG_CONFIG_HOME=" + (home.home / "config").string()};
         {
             testing::RunningApp moving(home, {}, settings);
             ASSERT_TRUE(testing::eventually([&] { return !fs::is_empty(elsewhere); }, std::chrono::seconds(60)));
             ::kill(moving.pid(), SIGKILL);
         }
+        // A kill that came once the records named the new place leaves no
+        // move to speak of.
+        const bool cutShort = StudioFiles::pendingMove().has_value();
         fs::remove(home.home / "tarnix.log");
-        const fs::path moved = elsewhere / "Default.tarnixstudio";
         std::string log;
         {
             testing::RunningApp next(home, {}, settings);
-            EXPECT_EQ(launchOutcome(next), "launched") << otherDrive;
+            EXPECT_TRUE(next.logged("launched in ")) << next.log();
+            EXPECT_EQ(next.terminate(), 0);
             log = next.log();
         }
-        std::vector<fs::path> beside;
-        for (const auto& entry : fs::directory_iterator(elsewhere)) beside.push_back(entry.path());
-        EXPECT_EQ(beside, std::vector<fs::path>{moved}) << otherDrive;
-        ASSERT_TRUE(fs::exists(moved / "Studio.sqlite")) << otherDrive << log;
-        EXPECT_EQ(clipCount(moved / "Studio.sqlite"), 2) << otherDrive;
-        EXPECT_EQ(StudioFiles::rememberedPackage(), moved) << otherDrive;
+        const std::string said = "alert with nobody to answer it: Tarnix ";
+        const bool finished =
+            log.find(said + "finished moving Default to Elsewhere. Tarnix stopped before the move "
+                            "was done; it finished the move as it opened again.") != std::string::npos;
+        const bool madeAgain =
+            log.find(said + "moved Default to Elsewhere again. Tarnix stopped before the move was "
+                            "done; the move was undone and made again from the start.") != std::string::npos;
+        EXPECT_EQ(finished || madeAgain, cutShort) << log;
+        expectMovedWhole(home, elsewhere, log);
     }
+}
+
+// A second launch while the first copy moves the studio to another drive,
+// its window thread busy with the copy (held up here by a stop): it says
+// why it waits and waits, neither undoing the move nor opening the studio;
+// once the move has ended it hands over to the first copy, which opens the
+// studio whole at its new place.
+TEST(Launch, ASecondLaunchWhileTheStudioMovesWaitsForTheMoveAndHandsOver) {
+    testing::TempDir memory("/dev/shm");
+    testing::LaunchHome home;
+    const fs::path elsewhere = memory / "Elsewhere";
+    scheduleMoveOfTwoClips(home, elsewhere);
+    // Enough to copy that the move is caught under way.
+    const fs::path proxies = home.database().parent_path() / "Proxy";
+    fs::create_directories(proxies);
+    std::ofstream(proxies / "large.bin").close();
+    fs::resize_file(proxies / "large.bin", std::uintmax_t(512) << 20);
+    const std::vector<std::string> settings{"XDG_CONFIG_HOME=" + (home.home / "config").string()};
+
+    testing::RunningApp moving(home, {}, settings);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fs::is_empty(elsewhere) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(moving.pid(), SIGSTOP);
+    const QVariant record = userDefaults()->value("studioMoveTo");
+    ASSERT_TRUE(StudioFiles::pendingMove()) << "the move ended before it was caught";
+
+    testing::RunningApp second(home, {}, settings);
+    EXPECT_TRUE(testing::eventually([&] {
+        return second.log().find(
+                   "waiting for the copy of Tarnix that holds the studio: Tarnix is moving the studio.") !=
+               std::string::npos;
+    })) << second.log();
+    EXPECT_EQ(second.ended(std::chrono::milliseconds(0)), std::nullopt);
+    EXPECT_EQ(userDefaults()->value("studioMoveTo"), record) << "the move's record was changed under it";
+    EXPECT_TRUE(fs::exists(home.database())) << "the database it copies was removed";
+
+    ::kill(moving.pid(), SIGCONT);
+    EXPECT_EQ(second.ended(), 0) << second.log();
+    EXPECT_EQ(launchOutcome(moving), "launched");
+    EXPECT_EQ(moving.terminate(), 0);
+    expectMovedWhole(home, elsewhere, moving.log());
 }
 
 TEST(Launch, ClosingEveryWindowLeavesTheApplicationRunning) {
@@ -332,6 +411,54 @@ TEST(Launch, TheBuiltProgramInAnEmptyEnvironmentFindsItsKeymapAndSaysInAWindowWh
                            (home.home / "nowhere" / "Keymaps").string() + "\u201d"));
     EXPECT_TRUE(app.logged("launched in ")) << "the studio opens all the same";
     EXPECT_EQ(app.terminate(), 0);
+}
+
+// A command given through a window right before the quit, behind a long
+// read still running on the studio thread (as the project page's and the
+// Indexing page's reports of a large studio are): the quit runs it and lets
+// go of the clips this process holds before the process may end, however
+// short the patience for the rest.
+TEST(Launch, AQuitBehindALongReadKeepsTheCommandGivenBeforeItAndLetsGoOfTheClaims) {
+    testing::Launch launch;
+    launch.run();
+    ASSERT_NE(launch.delegate.studio, nullptr);
+    ASSERT_NE(launch.delegate.windows().main, nullptr);
+    launch.delegate.closePatience = std::chrono::milliseconds(0);
+    const ProjectID project = launch.delegate.studioThread.run([&] {
+        Studio& studio = *launch.delegate.studio;
+        const ProjectID day = createProject(*studio.store, "Day 1", {}, true).id;
+        const ClipID clip =
+            addClip(*studio.store, day, (launch.home / "A001.mov").string(), std::nullopt, MediaKind::video, 30)->id;
+        setIndexState(*studio.store, clip, IndexState::indexed, std::nullopt);
+        EXPECT_TRUE(claimClip(*studio.store, clip, studio.indexer.me, Date::now()));
+        return day;
+    });
+
+    std::atomic<bool> made = false;
+    std::promise<void> readEnds;
+    launch.delegate.studioThread.queue().post([read = readEnds.get_future().share()] { read.wait(); });
+    launch.delegate.link->call(
+        launch.delegate.windows().main->window(),
+        [project, &made](Studio& studio) {
+            const StackID id = createStack(studio, project, "Keeper").id;
+            made = true;
+            return id;
+        },
+        [](StackID) {});
+    // The read ends once the quit has begun, which gives up the running
+    // copy's socket first.
+    const fs::path socket = RunningCopy::address().toStdString();
+    std::jthread reader([&] {
+        testing::eventually([&] { return !fs::exists(socket); });
+        readEnds.set_value();
+    });
+    launch.delegate.applicationWillTerminate();
+    EXPECT_TRUE(made) << "the command ran before the quit let the process end";
+    reader.join();
+
+    Connection studio(launch.database().string(), Connection::Access::reading);
+    EXPECT_EQ(studio.int64Column("SELECT count(*) FROM stack WHERE name = 'Keeper'"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(studio.int64Column("SELECT count(*) FROM clip WHERE indexer IS NOT NULL"), std::vector<std::int64_t>{0});
 }
 
 // Whether some clip's sound is decoded whole for analysis (16 kHz, 16 bits)
@@ -406,28 +533,47 @@ bool indexing(const testing::LaunchHome& home, const std::string& name, const te
     return visualState(home, name) == Visual("indexing", app.pid());
 }
 
-// A clip under way in a process that ends without quitting (a clip that
-// brings it down, or a kill) counts a failed attempt. Killed three times
-// while one clip indexes, beside another at first, the program opens its
-// studio on that clip failed with its sentence and the rest indexed; Retry
-// takes the clip up again.
-TEST(Launch, AClipUnderWayWhenTheProgramWasKilledThreeTimesOpensFailedAndTheRestIndexed) {
+// A clip of pictures made by the ffmpeg command, `seconds` long.
+void writeClip(const fs::path& file, int seconds) {
+    ASSERT_EQ(std::system(
+                  ("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=160x90:r=5:d=" + std::to_string(seconds) +
+                   " -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" + file.string() + "'")
+                      .c_str()),
+              0);
+}
+
+// The clips the studio holds failed, as the tool answers; nothing while the
+// program does not answer.
+nlohmann::json failedClipsOf(const testing::LaunchHome& home, std::uint16_t port) {
+    return testing::callTool(port, home.database(), "failed_clips", nlohmann::json::object());
+}
+
+// A kill from outside says nothing of the clips under way. Killed five
+// times, three of them while one clip indexes (beside another at first) and
+// two at a random moment of the launch, the program opens its studio with
+// nothing failed, takes that clip up again and has indexed the other.
+TEST(Launch, AClipUnderWayWhenTheProgramWasKilledAgainAndAgainIsTakenUpAgainNotFailed) {
     testing::LaunchHome home;
     const fs::path other = home.home / "A001.mov";
     // Ten minutes: each launch is killed as it takes the clip up again.
     const fs::path endless = home.home / "A002.mov";
-    for (const auto& [file, seconds] : {std::pair{other, 20}, std::pair{endless, 600}})
-        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=s=160x90:r=5:d=" +
-                               std::to_string(seconds) + " -c:v libx264 -preset ultrafast -pix_fmt yuv420p '" +
-                               file.string() + "'")
-                                  .c_str()),
-                  0);
+    writeClip(other, 20);
+    writeClip(endless, 600);
 
-    for (int launch = 1; launch <= 3; ++launch) {
-        SCOPED_TRACE("launch " + std::to_string(launch));
+    std::mt19937 random{std::random_device{}()};
+    for (int launch = 1; launch <= 5; ++launch) {
+        const bool whileLaunching = launch % 2 == 0;
+        const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 3000)(random));
+        SCOPED_TRACE("launch " + std::to_string(launch) +
+                     (whileLaunching ? ", killed " + std::to_string(moment.count()) + " ms after it started"
+                                     : ", killed while it indexes"));
         testing::RunningApp app(home, launch == 1 ? std::vector<std::string>{other.string(), endless.string()}
                                                   : std::vector<std::string>{});
-        ASSERT_TRUE(testing::eventually([&] { return indexing(home, "A002.mov", app); })) << app.log();
+        if (whileLaunching)
+            // The moment of the kill, chosen at random: no state to wait for.
+            std::this_thread::sleep_for(moment);
+        else
+            ASSERT_TRUE(testing::eventually([&] { return indexing(home, "A002.mov", app); })) << app.log();
         ::kill(app.pid(), SIGKILL);
         ASSERT_FALSE(app.ended()) << "ended by the kill";
         // Each launch's log on its own: the next one's port is read there.
@@ -437,19 +583,74 @@ TEST(Launch, AClipUnderWayWhenTheProgramWasKilledThreeTimesOpensFailedAndTheRest
     testing::RunningApp app(home);
     const std::optional<std::uint16_t> port = testing::servedPort(app);
     ASSERT_TRUE(port) << app.log();
+    EXPECT_TRUE(testing::eventually([&] { return indexing(home, "A002.mov", app); })) << app.log();
+    EXPECT_TRUE(testing::eventually([&] {
+        return visualState(home, "A001.mov").value_or(Visual()).first == "indexed";
+    })) << app.log();
+    const nlohmann::json failed = failedClipsOf(home, *port);
+    ASSERT_TRUE(failed.is_object()) << app.log();
+    EXPECT_TRUE(failed["clips"].empty()) << failed;
+    EXPECT_EQ(Connection(home.database().string(), Connection::Access::reading)
+                  .int64Column("SELECT failed_attempts FROM clip WHERE filename = 'A002.mov'", {}),
+              std::vector<std::int64_t>{0})
+        << "no kill counted against it";
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
+// A clip that brings the program down by a fatal signal (a decoder that
+// crashes on it) is counted at each launch after: after its third crash the
+// program opens its studio on that clip failed with its sentence and the
+// other indexed, and Retry takes it up again.
+TEST(Launch, AClipThatCrashesTheProgramThreeTimesOpensFailedAndTheRestIndexed) {
+    testing::LaunchHome home;
+    const testing::ScopedVariable state{"XDG_STATE_HOME", (home.home / "state").string()};
+    const fs::path other = home.home / "A001.mov";
+    const fs::path crashing = home.home / "B002.mov";
+    writeClip(other, 20);
+    writeClip(crashing, 20);
+
+    {
+        const char* preloaded = std::getenv("LD_PRELOAD");
+        const testing::ScopedVariable preload{"LD_PRELOAD", (preloaded ? std::string(preloaded) + " " : std::string()) +
+                                                                TARNIX_CRASH_ON_FILE};
+        const testing::ScopedVariable crashOn{"TARNIX_TEST_CRASH_ON", "B002.mov"};
+        for (int launch = 1; launch <= 3; ++launch) {
+            SCOPED_TRACE("launch " + std::to_string(launch));
+            testing::RunningApp app(home, launch == 1 ? std::vector<std::string>{other.string(), crashing.string()}
+                                                      : std::vector<std::string>{});
+            app.ended(std::chrono::minutes(2));
+            ASSERT_NE(::kill(app.pid(), 0), 0) << "ended by the crash\n" << app.log();
+            const std::vector<CrashRecord> records = CrashCapture::records(CrashCapture::folder());
+            EXPECT_NE(std::find_if(records.begin(), records.end(),
+                                   [&](const CrashRecord& record) { return record.pid == app.pid(); }),
+                      records.end())
+                << "its crash handler left its record";
+            fs::remove(home.home / "tarnix.log");
+        }
+    }
+
+    testing::RunningApp app(home);
+    const std::optional<std::uint16_t> port = testing::servedPort(app);
+    ASSERT_TRUE(port) << app.log();
     nlohmann::json failed;
     ASSERT_TRUE(testing::eventually([&] {
-        failed = testing::callTool(*port, home.database(), "failed_clips", nlohmann::json::object());
+        failed = failedClipsOf(home, *port);
         return failed.is_object() && !failed["clips"].empty();
     })) << app.log();
     ASSERT_EQ(failed["clips"].size(), 1u) << failed;
-    EXPECT_EQ(failed["clips"][0]["filename"], "A002.mov");
+    EXPECT_EQ(failed["clips"][0]["filename"], "B002.mov");
     EXPECT_EQ(failed["clips"][0]["stages"], nlohmann::json::array({"visual"}));
-    EXPECT_EQ(failed["clips"][0]["reason"], "Tarnix stopped while reading A002.mov.");
-    EXPECT_EQ(visualState(home, "A001.mov").value_or(Visual()).first, "indexed");
+    EXPECT_EQ(failed["clips"][0]["reason"], "Tarnix stopped while reading B002.mov.");
+    EXPECT_TRUE(testing::eventually([&] {
+        return visualState(home, "A001.mov").value_or(Visual()).first == "indexed";
+    })) << app.log();
 
+    // This launch's decoder reads the clip.
     EXPECT_EQ(testing::callTool(*port, home.database(), "retry_failed", nlohmann::json::object())["queued"], 1);
-    EXPECT_TRUE(testing::eventually([&] { return indexing(home, "A002.mov", app); })) << app.log();
+    EXPECT_TRUE(testing::eventually([&] {
+        return visualState(home, "B002.mov").value_or(Visual()).first == "indexed";
+    })) << app.log();
+    EXPECT_TRUE(failedClipsOf(home, *port)["clips"].empty());
     EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using Handed = std::vector<std::vector<fs::path>>;
 
 // Hands the files over from another thread while this one serves the copies.
-bool handOver(const std::vector<fs::path>& files) {
+RunningCopy::Turn handOver(const std::vector<fs::path>& files) {
     auto done = std::async(std::launch::async, [&] { return RunningCopy::handOver(files); });
     while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) testing::processEventsOnce();
     return done.get();
@@ -34,15 +34,16 @@ TEST(RunningCopy, ACopyEndingAfterItsReplacementLeavesTheReplacementReachable) {
     auto relaunched = std::make_unique<RunningCopy>([&](auto files) { toRelaunched.push_back(files); });
     replaced.reset();
     EXPECT_TRUE(fs::exists(address));
-    EXPECT_TRUE(handOver({"/clips/A001.mov"}));
+    EXPECT_EQ(handOver({"/clips/A001.mov"}), RunningCopy::Turn::handedOver);
     EXPECT_EQ(toRelaunched, (Handed{{"/clips/A001.mov"}}));
     EXPECT_TRUE(toReplaced.empty());
     EXPECT_EQ(fs::status(address).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
-    // Its own socket a copy removes as it ends: a later launch finds no copy.
+    // Its own socket a copy removes as it ends: a later launch finds no copy
+    // and takes the studio.
     relaunched.reset();
     EXPECT_FALSE(fs::exists(address));
-    EXPECT_FALSE(handOver({}));
+    EXPECT_EQ(handOver({}), RunningCopy::Turn::ours);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
 #include "core/footage/followed_folders.h"
+#include "core/indexing/failed_clips.h"
 #include "core/search/warm_up.h"
 #include "core/service/resume_indexing.h"
 #include "core/studio/backups.h"
@@ -40,6 +41,7 @@
 #include "media/report_poster.h"
 #include "media/speaker_analyzer.h"
 #include "media/voice_dictation.h"
+#include "platform/crash_capture.h"
 #include "platform/inference_threads.h"
 #include "platform/platform_adapters.h"
 
@@ -128,14 +130,15 @@ void AppDelegate::applicationDidFinishLaunching() {
         [this, started](StudioFiles::Launch resolved) {
             studioDatabase = resolved.database;
             moveFailure_ = resolved.sentence;
+            moveNote_ = resolved.resumed;
             launch(started, resolved.database);
         },
         [this](std::exception_ptr error) { reportLaunchFailure(error); });
 }
 
 bool AppDelegate::handedOver(const QStringList& arguments) {
-    if (arguments.contains(StudioFiles::afterPIDArgument)) return false;
-    return RunningCopy::handOver(StudioSwitching::documentArguments(arguments));
+    return RunningCopy::handOver(StudioSwitching::documentArguments(arguments),
+                                 StudioFiles::previousInstance(arguments)) != RunningCopy::Turn::ours;
 }
 
 void AppDelegate::applicationWillTerminate() {
@@ -153,18 +156,40 @@ void AppDelegate::applicationWillTerminate() {
     }
     // One last usage send at quit, given two seconds at most.
     static constexpr std::chrono::seconds lastSend{2};
-    closing_ = studioThread.later([this] {
-        hosting_.stop();
-        if (studio) quitIndexing(*studio);
+    // Queued behind every command given before the quit, which run whole,
+    // however long: they are the user's. What was posted after it finds
+    // the server and then the studio gone and does nothing.
+    auto settled = std::make_shared<std::promise<void>>();
+    std::future<void> commandsRun = settled->get_future();
+    closing_ = studioThread.later([this, settled] {
+        try {
+            // Requests read from now on are refused; those answered already
+            // still reach their callers.
+            hosting_.stop();
+            if (studio) {
+                quitIndexing(*studio);
+                // A copy gives up and removes its partial file on its own
+                // thread.
+                studio->background.askToStop();
+            }
+        } catch (...) {
+            settled->set_value();
+            throw;
+        }
+        settled->set_value();
         if (studio) flushTelemetry(*studio, lastSend);
         studio.reset();
     });
-    // Closing the studio stops what the launch started (indexing, model
-    // warm-ups, the queue's resume), whose threads may be inside a library's
-    // model load that nothing interrupts. The quit waits for them only so
-    // long, besides the last send where reports are sent; past that the
-    // process ends without them, as a power cut would end it, which the
-    // studio's files withstand.
+    // Without a limit: a quit keeps every command the user gave before it,
+    // and the reads queued among them, which are short. A close that threw
+    // ends this wait as well.
+    commandsRun.wait();
+    // Closing the studio then waits for what the launch started (indexing,
+    // model warm-ups, the queue's resume), whose threads may be inside a
+    // library's model load that nothing interrupts. The quit waits for them
+    // only so long, besides the last send where reports are sent; past that
+    // the process ends without them, as a power cut would end it, which the
+    // studio's files withstand: no clip is held and no copy half written.
     const auto patience = closePatience + (sendsReports_ ? lastSend : std::chrono::seconds(0));
     if (closing_.wait_for(patience) != std::future_status::ready) {
         log_.notice("quitting while the studio still closes");
@@ -246,6 +271,9 @@ void AppDelegate::launch(std::chrono::steady_clock::time_point started, std::fil
         loads->running = false;
         studioThread.queue().post([this, store = std::move(store), models = std::move(models),
                                    failure = std::move(failure), started, host = std::move(host)] {
+            // A quit came first: nothing is opened only to be closed, nor
+            // served after the quit stopped the server.
+            if (quitting_) return;
             if (failure) return onGUI([this, failure] { reportLaunchFailure(failure); });
             try {
                 openStudio(store, models);
@@ -307,7 +335,14 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     // A launch that cannot be timed is still a launch.
     afterLaunch([ms](Studio& open) { dropFailure("time the launch", [&] { recordTiming(open, "launch", ms); }); });
     afterLaunch(warmUpModels);
-    afterLaunch([](Studio& open) { resumeIndexing(open); });
+    // The crash handler before any indexing, so that a clip that brings this
+    // run down is known by its record at the next launch; the earlier runs'
+    // records are read before the crash reports take them away.
+    CrashCapture::install(CrashCapture::folder());
+    afterLaunch([crashes = CrashCapture::records(CrashCapture::folder())](Studio& open) {
+        noteCrashRecords(open, crashes);
+        resumeIndexing(open);
+    });
     afterLaunch([](Studio& open) { dailyBackup(open, wallClock(open)); });
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });
@@ -315,6 +350,10 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     prep_->onOpen = [this](ProjectID project) { windows_.openCoverage(project); };
     prep_->attach(*link);
     switching_.importPending();
+    if (moveNote_) {
+        const StudioFiles::MoveNote note = *std::exchange(moveNote_, std::nullopt);
+        hooks_.alert({QString::fromStdString(note.message), QString::fromStdString(note.informative), {"OK"}});
+    }
     if (moveFailure_) {
         const std::string sentence = *std::exchange(moveFailure_, std::nullopt);
         hooks_.alert({"The studio wasn't moved", QString::fromStdString(sentence), {"OK"}});

@@ -104,21 +104,26 @@ public:
     // then the GUI thread's.
     void applicationDidFinishLaunching();
     // A launch while a copy of Tarnix runs for this user: its files go to
-    // that copy, which comes to the front; true once it has taken them. A
-    // relaunch that replaces the running copy hands nothing over.
+    // that copy, which comes to the front; true once it has taken them, or
+    // once the user stopped waiting for a copy that holds the studio. A
+    // relaunch that replaces the running copy hands nothing over to it.
     static bool handedOver(const QStringList& arguments);
-    // In order: stops the server, sends the last usage report, closes the
-    // studio, stops the studio thread, then closes the windows. Once. A
-    // launch still opening the studio's database or loading the models is
-    // not waited for: it ends on its own and opens nothing; nor is a close
-    // that takes longer than closePatience.
+    // Once, behind every command given before it, which all run whole: stops
+    // the server, stops the indexing and lets go of the clips this process
+    // holds, asks every copy under way to give up, sends the last usage
+    // report and closes the studio; then stops the studio thread and closes
+    // the windows. A launch still opening the studio's database or loading
+    // the models is not waited for: it ends on its own and opens nothing;
+    // nor is a close that takes longer than closePatience once the commands
+    // have run.
     void applicationWillTerminate();
     // Whether the launch's opening of the database and loading of the
     // models still run, on a thread of their own that outlives a quit.
     bool loadsRunning() const;
-    // How long a quit waits for the studio to close, the last usage send
-    // aside, before it lets the process end without that: a quit ends
-    // within moments of the key.
+    // How long a quit waits for the studio to close once the commands
+    // before it have run, the last usage send aside, before it lets the
+    // process end without that: what no stop reaches (a library's model
+    // load) never holds a quit for long.
     std::chrono::milliseconds closePatience{200};
     // Whether the quit left the studio closing on its thread: the windows
     // are then left as they are until the process ends, or until the
@@ -185,6 +190,8 @@ private:
     // Why the move the launch applied did not happen, told once the main
     // window shows.
     std::optional<std::string> moveFailure_;
+    // What the launch made of a move a kill cut short, told likewise.
+    std::optional<StudioFiles::MoveNote> moveNote_;
     std::unique_ptr<MountWatcher> mounts_;
     // The desktop's contrast and motion settings, followed from before the
     // splash shows.

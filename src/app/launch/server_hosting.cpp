@@ -20,8 +20,8 @@ void ServerHosting::onGUI(std::function<void()> work) {
 
 void ServerHosting::start() {
     const std::filesystem::path database = AppDelegate::studioDatabase.value_or(StudioLocation::defaultStudio());
-    auto starting =
-        std::make_unique<TarnixServer>(*app_.studio, database.parent_path(), listeningPort, app_.studioThread.queue());
+    auto starting = std::make_unique<TarnixServer>(*app_.studio, database.parent_path(), listeningPort,
+                                                   app_.studioThread.queue(), listener_);
     ServerAddress address;
     try {
         address = starting->start();

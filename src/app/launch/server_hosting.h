@@ -39,7 +39,9 @@ public:
     // On the studio thread, with the studio open: serves it, or logs why
     // it cannot and leaves `server` empty.
     void start();
-    // On the studio thread: no client is served from here on.
+    // On the studio thread: no client is served from here on. Answers given
+    // already still reach their callers, and a request read meanwhile is
+    // refused with an answer rather than dropped.
     void stop();
 
     // Asks the user whether the named program may pair; true for allow.
@@ -59,6 +61,9 @@ private:
     // The server's address as the studio thread knows it, on the GUI thread.
     void withServerAddress(bool newToken);
 
+    // Outlives the server: the connections it accepted are answered and
+    // closed by it until the process ends.
+    std::shared_ptr<HTTPListener> listener_ = std::make_shared<HTTPListener>();
     AppDelegate& app_;
     const AppHooks& hooks_;
     const Logger& log_;

@@ -1,6 +1,11 @@
 #include "app/library/studio_files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +26,7 @@
 #include "core/studio/studio_location.h"
 #include "core/studio/user_message.h"
 #include "core/studio/volume_identity.h"
+#include "domain/base/log.h"
 
 namespace tarnix {
 namespace StudioFiles {
@@ -33,6 +39,9 @@ constexpr char packageKey[] = "studioPackage";
 constexpr char recentKey[] = "recentStudios";
 constexpr char moveKey[] = "studioMoveTo";
 constexpr char chosenKey[] = "chosenStudio";
+// The old place of a studio that has moved, until its emptied package has
+// gone.
+constexpr char movedFromKey[] = "studioMovedFrom";
 constexpr char pathKey[] = "path";
 // A move under way: the package it moves and its staging folder.
 constexpr char fromKey[] = "from";
@@ -120,33 +129,70 @@ std::optional<PendingMove> readPendingMove() {
     return PendingMove{*folder, pathOf(record, fromKey), pathOf(record, stagingKey)};
 }
 
+// The old place is no studio any more: left as an empty package, it would
+// be opened as a new one. Only an emptied folder goes: whatever the move
+// did not carry stays with it. A link is left alone.
+void removeEmptiedPackage(const fs::path& from) {
+    std::error_code kept;
+    if (fs::is_directory(fs::symlink_status(from, kept))) fs::remove(from, kept);
+}
+
 // The studio ended at the move's destination: one write, so that a kill
-// leaves either the move's record or the records that name the new place.
-// The old place is no studio any more: offered in the recent list, or left
-// as an empty package, it would be opened as a new one. Only an emptied
-// folder goes: whatever the move did not carry stays with it. A link is
-// left alone.
+// leaves either the move's record or the records that name the new place
+// and the old one still to go. Offered in the recent list, the old place
+// would be opened as a new studio.
 void settleMove(const fs::path& from, const fs::path& to) {
     {
         const std::unique_ptr<QSettings> defaults = userDefaults();
         remember(*defaults, to, from);
         defaults->remove(moveKey);
+        defaults->setValue(movedFromKey, entryFor(from));
     }
-    std::error_code kept;
-    if (fs::is_directory(fs::symlink_status(from, kept))) fs::remove(from, kept);
+    removeEmptiedPackage(from);
+    userDefaults()->remove(movedFromKey);
 }
+
+// What a kill between a move's last record and the removal of the old
+// package left.
+void removeLeftPackage() {
+    const std::optional<fs::path> from = pathOf(userDefaults()->value(movedFromKey));
+    if (!from) return;
+    removeEmptiedPackage(*from);
+    userDefaults()->remove(movedFromKey);
+}
+
+enum class Resumed { none, finished, undone };
 
 // A move a kill cut short, made whole before anything is opened: finished
 // when its copy had taken the package's place, else undone, its record
 // then kept without the staging so that the move is made again. A staging
-// folder that could not be emptied keeps the record as it is.
-void resumeCutShortMove(const StudioLocation::MoveOperations& operations) {
+// folder that could not be emptied keeps the record as it is, and the
+// move is neither finished nor undone.
+Resumed resumeCutShortMove(const StudioLocation::MoveOperations& operations) {
     const std::optional<PendingMove> pending = readPendingMove();
-    if (!pending || !pending->from || !pending->staging) return;
+    if (!pending || !pending->from || !pending->staging) return Resumed::none;
     const fs::path target = pending->folder / standardized(*pending->from).filename();
-    if (StudioLocation::resumeMove(*pending->from / databaseName, target, *pending->staging, operations))
-        return settleMove(*pending->from, target);
-    if (!existsQuietly(*pending->staging)) userDefaults()->setValue(moveKey, entryFor(pending->folder));
+    if (StudioLocation::resumeMove(*pending->from / databaseName, target, *pending->staging, operations)) {
+        settleMove(*pending->from, target);
+        return Resumed::finished;
+    }
+    if (existsQuietly(*pending->staging)) return Resumed::none;
+    userDefaults()->setValue(moveKey, entryFor(pending->folder));
+    return Resumed::undone;
+}
+
+// What the window says of a move cut short that the launch made whole: an
+// undone one that was made again ended where it was going.
+std::optional<MoveNote> noteOn(Resumed resumed, const std::optional<PendingMove>& pending, const Launch& launch) {
+    if (resumed == Resumed::none || !pending || !pending->from) return std::nullopt;
+    const std::string moving =
+        studioNameOf(*pending->from) + " to " + standardized(pending->folder).filename().string();
+    if (resumed == Resumed::finished)
+        return MoveNote{"Tarnix finished moving " + moving + ".",
+                        "Tarnix stopped before the move was done; it finished the move as it opened again."};
+    if (launch.sentence) return std::nullopt;
+    return MoveNote{"Tarnix moved " + moving + " again.",
+                    "Tarnix stopped before the move was done; the move was undone and made again from the start."};
 }
 
 // Applies a scheduled move to the package's database. It is tried once: a
@@ -175,13 +221,62 @@ Launch openWithPendingMove(const fs::path& package, const StudioLocation::MoveOp
     }
 }
 
+const Logger& filesLog() {
+    static const Logger log("launch", "com.tarnix.Tarnix");
+    return log;
+}
+
+} // namespace
+
 bool isRunning(std::int32_t pid) {
     if (pid <= 0) return false;
     // Signal 0 only asks; a process of another user still answers EPERM.
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+namespace {
+
+// The lock this process holds, kept open: a second open of the file would
+// be refused by this process's own lock.
+std::string heldAt;
+int held = -1;
+
 } // namespace
+
+bool holdStudio() {
+    const QFileInfo defaults(userDefaults()->fileName());
+    const std::string lock = (fs::path(defaults.absolutePath().toStdString()) / "studio.lock").string();
+    if (held >= 0 && heldAt == lock) return true;
+    std::error_code unmade;
+    fs::create_directories(fs::path(lock).parent_path(), unmade);
+    // Closed on exec, so that a copy started in this one's place does not
+    // hold it in this one's name.
+    const int file = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0) {
+        filesLog().error("cannot tell whether another copy of Tarnix holds the studio: " +
+                         std::generic_category().message(errno));
+        return true;
+    }
+    if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+        const int refused = errno;
+        ::close(file);
+        if (refused == EWOULDBLOCK) return false;
+        filesLog().error("cannot tell whether another copy of Tarnix holds the studio: " +
+                         std::generic_category().message(refused));
+        return true;
+    }
+    // Only tests, each in a home of its own, hold a second place's.
+    if (held >= 0) ::close(held);
+    held = file;
+    heldAt = lock;
+    return true;
+}
+
+void letGoOfStudio() {
+    if (held < 0) return;
+    ::close(std::exchange(held, -1));
+    heldAt.clear();
+}
 
 Missing::Missing(std::string name, std::optional<std::string> drive)
     : Error(missingSentence(name, drive)), name_(std::move(name)), drive_(std::move(drive)) {}
@@ -219,7 +314,19 @@ void waitForPreviousInstance(const QStringList& arguments, QObject& context, std
 }
 
 Launch resolvePackage(const StudioLocation::MoveOperations& operations) {
-    resumeCutShortMove(operations);
+    // Another copy holding the studio may be moving it this very moment:
+    // its record is no kill's to make whole, and its files not this one's
+    // to move.
+    const bool alone = holdStudio();
+    const std::optional<PendingMove> pending = alone ? readPendingMove() : std::nullopt;
+    if (alone) removeLeftPackage();
+    const Resumed resumed = alone ? resumeCutShortMove(operations) : Resumed::none;
+    const auto open = [&](const fs::path& package) {
+        if (!alone) return Launch{package / databaseName, std::nullopt};
+        Launch launch = openWithPendingMove(package, operations);
+        launch.resumed = noteOn(resumed, pending, launch);
+        return launch;
+    };
     if (const std::optional<fs::path> package = rememberedPackage()) {
         if (standardized(*package) != standardized(defaultPackage())) {
             if (!existsQuietly(*package)) throw Missing(studioNameOf(*package), driveName(*package));
@@ -229,11 +336,11 @@ Launch resolvePackage(const StudioLocation::MoveOperations& operations) {
             if (!existsQuietly(*package / databaseName) && !chosen(*package))
                 throw Missing(studioNameOf(*package), std::nullopt);
         }
-        return openWithPendingMove(*package, operations);
+        return open(*package);
     }
     // Remembered once its database exists (opened), so that a first launch
     // cut short leaves nothing remembered that is not there.
-    return openWithPendingMove(defaultPackage(), operations);
+    return open(defaultPackage());
 }
 
 void resolveForLaunch(QObject& context, std::function<void(Launch)> done,

@@ -51,10 +51,21 @@ private:
     std::optional<std::string> drive_;
 };
 
-// What the launch opens, and why a scheduled move did not happen.
+// What the launch made of a move that a kill had cut short, to be said in
+// the window.
+struct MoveNote {
+    std::string message;
+    std::string informative;
+
+    bool operator==(const MoveNote&) const = default;
+};
+
+// What the launch opens, why a scheduled move did not happen, and what
+// became of a move cut short.
 struct Launch {
     std::filesystem::path database;
     std::optional<std::string> sentence;
+    std::optional<MoveNote> resumed = std::nullopt;
 
     bool operator==(const Launch&) const = default;
 };
@@ -65,21 +76,37 @@ inline constexpr char afterPIDArgument[] = "-TarnixAfterPID";
 // first "-TarnixAfterPID", a signed 32-bit number with an optional sign.
 std::optional<std::int32_t> previousInstance(const QStringList& arguments);
 
+// Whether the process runs, whoever's it is.
+bool isRunning(std::int32_t pid);
+
 // Calls done once that process has ended or 20 seconds have passed,
 // polling every 0.1 s while the event loop runs; at once when the arguments
 // name none. Nothing is called once the context has gone.
 void waitForPreviousInstance(const QStringList& arguments, QObject& context, std::function<void()> done);
 
+// Whether this process holds the studio records: takes the lock that one
+// copy of Tarnix holds from before it resolves its studio until it ends,
+// unless another copy holds it. A lock of the system's on a file beside the
+// user defaults, freed however the process ends; true once held, and true
+// when no lock can be had at all (a folder that cannot be written), where
+// the launch goes on as it always did.
+bool holdStudio();
+// Lets another copy hold the studio, as the end of this process does.
+void letGoOfStudio();
+
 // The launch's choice once the previous instance has gone: the remembered
 // package, after applying a scheduled move, else the default studio. A
 // move a kill cut short is first finished or undone, and an undone one is
-// made again. A move that holds takes the studio's old place out of the
-// recent list and removes its package when nothing is left in it; the
+// made again; the launch's note says which. A move that holds takes the
+// studio's old place out of the recent list and removes its package when
+// nothing is left in it, at the next launch when a kill came first; the
 // move's record stays until the records name where the studio ended.
-// Throws Missing when the remembered package is gone, or holds no database
-// and the user did not choose it this time; the package, recent and move
-// records stay as they were. The default studio is never missing: it is
-// made again wherever a first launch stopped.
+// Moves, finished, undone or new, are made only while this process holds
+// the studio: beside a copy that holds it, the remembered studio opens as
+// it is. Throws Missing when the remembered package is gone, or holds no
+// database and the user did not choose it this time; the package, recent
+// and move records stay as they were. The default studio is never missing:
+// it is made again wherever a first launch stopped.
 Launch resolvePackage(const StudioLocation::MoveOperations& operations = StudioLocation::fileSystemOperations());
 
 // Both of the above, with the process's own arguments; failed gets Missing.

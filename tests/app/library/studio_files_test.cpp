@@ -12,10 +12,13 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/english_locale.h"
@@ -301,6 +304,9 @@ TEST_F(StudioFilesTest, AMoveKilledAtAnyStepEndsWholeAtTheNextLaunch) {
     testing::TempDir memory("/dev/shm");
     for (const fs::path& drive : {dir.path(), memory.path()}) {
         int killed = 0;
+        // What the window says of it: a copy that had taken the package's
+        // place is finished, an earlier one undone and made again.
+        std::set<std::string> said;
         for (int n = 1; n < 40; ++n) {
             userDefaults()->clear();
             fs::remove_all(dir / "Films");
@@ -312,8 +318,11 @@ TEST_F(StudioFilesTest, AMoveKilledAtAnyStepEndsWholeAtTheNextLaunch) {
             ++killed;
 
             const std::string at = drive.string() + ", killed after step " + std::to_string(n);
-            EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{target / "Studio.sqlite", std::nullopt}))
-                << at;
+            const StudioFiles::Launch next = StudioFiles::resolvePackage();
+            EXPECT_EQ(next.database, target / "Studio.sqlite") << at;
+            EXPECT_EQ(next.sentence, std::nullopt) << at;
+            if (next.resumed) said.insert(next.resumed->message + " " + next.resumed->informative);
+            EXPECT_TRUE(next.resumed) << at << ": nothing said of the move";
             EXPECT_EQ(clipCount(target / "Studio.sqlite"), 2) << at;
             EXPECT_TRUE(fs::exists(target / "Proxy" / "1" / "0.jpgs")) << at;
             EXPECT_TRUE(fs::exists(target / "Backups" / "Studio 2026-12-01 09.00.sqlite")) << at;
@@ -326,6 +335,127 @@ TEST_F(StudioFilesTest, AMoveKilledAtAnyStepEndsWholeAtTheNextLaunch) {
         }
         // The record, each item carried, the package made, the sources gone.
         EXPECT_GE(killed, 5) << drive;
+        EXPECT_EQ(said, (std::set<std::string>{
+                            "Tarnix finished moving Wedding to Elsewhere. Tarnix stopped before the move was done; it "
+                            "finished the move as it opened again.",
+                            "Tarnix moved Wedding to Elsewhere again. Tarnix stopped before the move was done; the "
+                            "move was undone and made again from the start.",
+                        }))
+            << drive;
+    }
+}
+
+// A kill after the records name the moved studio's new place and before its
+// emptied old package has gone leaves that package and the record of it:
+// the next launch removes it, unless something was put in it since, and
+// says nothing of a move that had ended.
+TEST_F(StudioFilesTest, AnOldPackageAKillLeftEmptiedIsRemovedAtTheNextLaunch) {
+    for (const bool keptSomething : {false, true}) {
+        userDefaults()->clear();
+        fs::remove_all(dir / "Films");
+        fs::remove_all(dir / "Elsewhere");
+        fs::create_directories(dir / "Elsewhere");
+        const fs::path source = dir / "Films" / "Wedding.tarnixstudio";
+        const fs::path target = scheduleMoveOfStudio(source, dir / "Elsewhere");
+        ASSERT_EQ(StudioFiles::resolvePackage().database, target / "Studio.sqlite");
+        ASSERT_FALSE(fs::exists(source));
+
+        fs::create_directories(source);
+        if (keptSomething) std::ofstream(source / "notes.txt") << "mine";
+        userDefaults()->setValue("studioMovedFrom", QVariantMap{{"path", QString::fromStdString(source.string())}});
+        EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{target / "Studio.sqlite", std::nullopt}))
+            << keptSomething;
+        EXPECT_EQ(fs::exists(source / "notes.txt"), keptSomething);
+        EXPECT_EQ(fs::exists(source), keptSomething);
+        EXPECT_EQ(StudioFiles::recentStudios(), std::vector<fs::path>{target});
+        EXPECT_FALSE(userDefaults()->contains("studioMovedFrom")) << "looked at once";
+    }
+}
+
+// The launch's resolution in a child process that stops after the move's
+// n-th file operation, holding the studio, until it is told to go on. Its
+// exit code is 0 when the move then ended whole at the target.
+struct MoveHeldUp {
+    MoveHeldUp(int n, const fs::path& target) {
+        if (::pipe(stopped) != 0 || ::pipe(goOn) != 0) throw std::system_error(errno, std::generic_category());
+        // A child would share this process's lock; it takes its own.
+        StudioFiles::letGoOfStudio();
+        child = fork();
+        if (child != 0) {
+            ::close(stopped[1]);
+            return;
+        }
+        int steps = 0;
+        const auto step = [&] {
+            if (++steps != n) return;
+            char byte = 0;
+            (void)!::write(stopped[1], &byte, 1);
+            (void)!::read(goOn[0], &byte, 1);
+        };
+        StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
+        operations.moveItem = [step, move = operations.moveItem](const fs::path& from, const fs::path& to) {
+            move(from, to);
+            step();
+        };
+        operations.copyItem = [step, copy = operations.copyItem](const fs::path& from, const fs::path& to) {
+            copy(from, to);
+            step();
+        };
+        try {
+            const StudioFiles::Launch launch = StudioFiles::resolvePackage(operations);
+            _exit(launch == StudioFiles::Launch{target / "Studio.sqlite", std::nullopt} ? 0 : 2);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    // Whether the move stopped there, rather than ending first.
+    bool stoppedUnderWay() {
+        char byte = 0;
+        return ::read(stopped[0], &byte, 1) == 1;
+    }
+    int end() {
+        char byte = 0;
+        (void)!::write(goOn[1], &byte, 1);
+        int status = 0;
+        ::waitpid(std::exchange(child, -1), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ~MoveHeldUp() {
+        if (child > 0) end();
+        for (const int pipeEnd : {stopped[0], goOn[0], goOn[1]}) ::close(pipeEnd);
+    }
+
+    int stopped[2];
+    int goOn[2];
+    pid_t child;
+};
+
+// A launch beside a copy that holds the studio and moves it leaves the
+// move's record and files alone, on one file system and onto another:
+// the move ends whole at the target, and nothing of the studio is lost.
+TEST_F(StudioFilesTest, ALaunchBesideACopyMovingTheStudioLeavesTheMoveAlone) {
+    testing::TempDir memory("/dev/shm");
+    for (const fs::path& drive : {dir.path(), memory.path()}) {
+        userDefaults()->clear();
+        fs::remove_all(dir / "Films");
+        fs::remove_all(drive / "Elsewhere");
+        fs::create_directories(drive / "Elsewhere");
+        const fs::path source = dir / "Films" / "Wedding.tarnixstudio";
+        const fs::path target = scheduleMoveOfStudio(source, drive / "Elsewhere");
+        MoveHeldUp moving(2, target);
+        ASSERT_TRUE(moving.stoppedUnderWay()) << drive;
+        const QVariant record = stored("studioMoveTo");
+        try {
+            StudioFiles::resolvePackage();
+        } catch (const StudioFiles::Missing&) {
+            // The database may be on its way: the studio is not opened.
+        }
+        EXPECT_EQ(stored("studioMoveTo"), record) << drive;
+        EXPECT_EQ(moving.end(), 0) << drive << ": the move did not end whole";
+        EXPECT_EQ(clipCount(target / "Studio.sqlite"), 2) << drive;
+        EXPECT_FALSE(fs::exists(source)) << drive;
+        EXPECT_EQ(StudioFiles::resolvePackage(), (StudioFiles::Launch{target / "Studio.sqlite", std::nullopt}))
+            << drive;
     }
 }
 
