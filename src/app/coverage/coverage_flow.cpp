@@ -18,12 +18,14 @@
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/several_moments.h"
 #include "core/coverage/shot_list_commands.h"
+#include "core/indexing/progress.h"
 #include "core/search/reject_candidates.h"
 #include "core/search/reject_commands.h"
 #include "core/stacks/make_stacks.h"
 #include "core/stacks/preparation.h"
 #include "core/stacks/set_range.h"
 #include "core/studio/index_invalidation.h"
+#include "core/studio/studio.h"
 
 namespace tarnix {
 
@@ -136,16 +138,31 @@ void CoverageFlow::load(ProjectID loading) {
             host.showEmptyState(nothing ? std::optional<EmptyStateView::State>(EmptyStateView::NothingIndexed{})
                                         : std::nullopt);
             coverage->setSheet(read.sheet, read.suggestions);
-            studio.call(
-                *this, [](Studio& studio) { return stacksOnIndex(studio); },
-                [this](std::optional<bool> asked) {
-                    coverage->ask->setVisible(!asked.has_value());
-                    host.showSpinner(false);
-                    finishLoad();
-                },
-                failed);
+            refreshAsk([this] {
+                host.showSpinner(false);
+                finishLoad();
+            });
         },
         failed);
+}
+
+void CoverageFlow::refreshAsk(std::function<void()> then) {
+    const auto failed = [this, then](const QString& sentence) {
+        host.showStatus(sentence);
+        then();
+    };
+    // After indexing the question would ask about what already happened.
+    studio.call(
+        *this, [](Studio& studio) { return !stacksOnIndex(studio).has_value() && !isIdle(studio.indexer); },
+        [this, then](bool asking) {
+            coverage->ask->setVisible(asking);
+            then();
+        },
+        failed);
+}
+
+void CoverageFlow::indexingChanged() {
+    refreshAsk([] {});
 }
 
 void CoverageFlow::finishLoad() {

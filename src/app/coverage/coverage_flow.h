@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     std::int64_t loadsStarted = 0;
 
     void refreshCoverage();
+    // Indexing began or ended: the question about making stacks when it
+    // finishes is asked only while it runs.
+    void indexingChanged();
     void openCoverage(ProjectID project);
     void wireCoverage(ThumbnailCache& thumbnails);
     // The work area's keys on the grid while the story area is up: true
@@ -51,6 +55,9 @@ public:
 private:
     void load(ProjectID project);
     void finishLoad();
+    // Shows the question about stacks while indexing runs and the studio
+    // was never asked, then runs `then`.
+    void refreshAsk(std::function<void()> then);
     // The project a change goes to, taken when its callback fires.
     std::optional<ProjectID> project() const;
     void search(const QString& text);

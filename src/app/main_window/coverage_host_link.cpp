@@ -120,6 +120,9 @@ void installCoverage(StudioLink& studio, ThumbnailCache* thumbnails, QueryField*
     story.refreshCoverage = [flow] {
         if (flow) flow->refreshCoverage();
     };
+    story.indexingChanged = [flow] {
+        if (flow) flow->indexingChanged();
+    };
     story.putMakeInToolbar = [flow](bool inToolbar) {
         if (flow) flow->coverage->setMakeInToolbar(inToolbar);
     };

@@ -186,7 +186,7 @@ void CullPassFlow::answerCullShot(CullDecision decision) {
     answered.insert(answered.end(), takes.begin(), takes.end());
     if (decision == CullDecision::reject) {
         search_->rejectSent(answered);
-        grid.removeShots({answered.begin(), answered.end()});
+        grid.removeShots({answered.begin(), answered.end()}, true);
     } else if (!atLast) {
         int offset = 1;
         for (int index = chosen + 1; index < int(results.size()); ++index)

@@ -147,6 +147,9 @@ MainViewController::MainViewController(StudioLink& studio, QWidget* parent)
     // The topics that know only their own pieces tell the work area what
     // follows from them for the others.
     placement.onInsetsChanged = [this] { story.place(); };
+    indexing.onRunChanged = [this] {
+        if (story.indexingChanged) story.indexingChanged();
+    };
     projects.onSwitched = [this] {
         if (state_.storyMode && story.refreshCoverage) story.refreshCoverage();
         if (flows.explore) flows.explore->peopleChanged();

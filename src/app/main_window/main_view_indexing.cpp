@@ -151,7 +151,9 @@ void MainViewIndexing::watch() {
 void MainViewIndexing::handle(const IndexEvent& event, std::function<void()> done) {
     std::visit(Overloaded{
                    [&](const IndexEvent::Progress& progress) {
+                       const bool began = !lastProgress.has_value();
                        lastProgress = progress.progress;
+                       if (began && onRunChanged) onRunChanged();
                        if (people_) people_->lastProgress = lastProgress;
                        if (bar) bar->update(progress.progress);
                        done();
@@ -198,6 +200,7 @@ void MainViewIndexing::clipFailed(ClipID clip, std::function<void()> done) {
 }
 
 void MainViewIndexing::wentIdle(std::function<void()> done) {
+    if (onRunChanged) onRunChanged();
     auto finish = [this, self = QPointer<QWidget>(&surface_.view()), done] {
         if (!self) return;
         if (people_ && people_->peopleController && people_->peopleController->isVisible()) people_->fillPeoplePage();

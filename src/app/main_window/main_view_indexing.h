@@ -36,6 +36,9 @@ public:
     // The indexer's last progress, which the scope menu shows.
     std::optional<IndexProgress> lastProgress;
     IndexingBar* bar = nullptr;
+    // Runs when a run of indexing begins (its first progress) and when it
+    // ends (the indexer went idle).
+    std::function<void()> onRunChanged;
 
     void installBar();
     void watch();

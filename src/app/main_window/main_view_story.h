@@ -39,6 +39,8 @@ public:
     // the window's toolbar and back; the coverage flow installs them.
     std::function<void()> refreshCoverage;
     std::function<void(bool inToolbar)> putMakeInToolbar;
+    // Indexing began or ended; the coverage flow installs it too.
+    std::function<void()> indexingChanged;
 
     // The story area lays the same work area out around the coverage sheet.
     void setMode(bool story);

@@ -103,6 +103,12 @@ void EmptyStateView::setState(State state) {
             } else if constexpr (std::is_same_v<Shown, NoProjectsInSearch>) {
                 return {"line.3.horizontal.decrease.circle", "No projects in search", "Check a project to search it.",
                         "Choose Projects…", shortcut("scope.toggle").value_or(QString())};
+            } else if constexpr (std::is_same_v<Shown, AllRejected>) {
+                return {"magnifyingglass",
+                        "Every result was rejected",
+                        "Rejected shots leave search results unless a query says rejected:yes.",
+                        {},
+                        {}};
             } else {
                 return {"magnifyingglass", "No shots match", "Try fewer words, or drop a filter.", {}, {}};
             }

@@ -30,12 +30,16 @@ public:
     struct NoMatch {
         bool operator==(const NoMatch&) const = default;
     };
+    // Shots matched, and the user rejected every one of them.
+    struct AllRejected {
+        bool operator==(const AllRejected&) const = default;
+    };
     // A title of the owner's, alone.
     struct Message {
         QString text;
         bool operator==(const Message&) const = default;
     };
-    using State = std::variant<Message, FirstRun, NothingIndexed, NoProjectsInSearch, NoMatch>;
+    using State = std::variant<Message, FirstRun, NothingIndexed, NoProjectsInSearch, NoMatch, AllRejected>;
 
     explicit EmptyStateView(QWidget* parent = nullptr);
 

@@ -99,7 +99,7 @@ void ResultActions::rejectSelected() {
     search_.rejectSent(ids);
     // The shots leave before the command is sent, so that no answer
     // arriving meanwhile can show them again.
-    grid_.removeShots({ids.begin(), ids.end()});
+    grid_.removeShots({ids.begin(), ids.end()}, reject);
     studio_.call(
         receiver_, [ids, reject](Studio& studio) { rejectShots(studio, ids, reject); },
         [this, ids] { search_.rejectStored(ids); },

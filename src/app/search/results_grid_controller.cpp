@@ -587,7 +587,7 @@ std::optional<ShotResult> ResultsGridController::selectedResult() const {
     return results_[std::size_t(*row)];
 }
 
-void ResultsGridController::removeShots(const std::unordered_set<ShotID>& shots) {
+void ResultsGridController::removeShots(const std::unordered_set<ShotID>& shots, bool rejected) {
     if (shots.empty()) return;
     std::vector<int> rows;
     for (int row = 0; row < int(results_.size()); ++row)
@@ -601,7 +601,8 @@ void ResultsGridController::removeShots(const std::unordered_set<ShotID>& shots)
     rowsShown();
     collectionView->updateGeometries();
     if (results_.empty()) {
-        empty->setState(EmptyStateView::NoMatch{});
+        empty->setState(rejected ? EmptyStateView::State(EmptyStateView::AllRejected{})
+                                 : EmptyStateView::State(EmptyStateView::NoMatch{}));
         empty->show();
         if (onSelect) onSelect(std::nullopt);
         return;

@@ -134,7 +134,10 @@ public:
     // Shows a list: a fresh one selects its first result at the top; one
     // that replaces the list on show keeps the selection where it can.
     void setResults(std::vector<ShotResult> list, EmptyStateView::State emptyState, bool fresh);
-    void removeShots(const std::unordered_set<ShotID>& shots);
+    // Takes the shots out of the list, the selection staying near its
+    // place. A list left empty says that nothing matches, or that every
+    // result was rejected when the shots left as `rejected`.
+    void removeShots(const std::unordered_set<ShotID>& shots, bool rejected = false);
     std::optional<ShotResult> selectedResult() const;
     std::optional<int> selectedIndex() const;
     void moveSelection(int offset);

@@ -2,6 +2,7 @@
 
 #include <QTextCursor>
 #include <algorithm>
+#include <variant>
 
 #include "app/link/studio_link.h"
 #include "app/search/query_field.h"
@@ -133,7 +134,16 @@ void SearchFlow::apply(const Run& run, SearchAnswer answer) {
         empty = EmptyStateView::NothingIndexed{};
 
     const bool fresh = !shownQuery_ || *shownQuery_ != run.text;
+    // A list the user's rejects left empty (the grid says so) goes on saying
+    // so while the same search over the same projects finds nothing more:
+    // rejected shots no longer come back to it.
+    const bool rejectedShown = !fresh && shownScope_ == answer.scope && grid_.results().empty() &&
+                               std::holds_alternative<EmptyStateView::AllRejected>(grid_.empty->state());
+    const bool saysNothing = std::holds_alternative<EmptyStateView::NoMatch>(empty) ||
+                             std::holds_alternative<EmptyStateView::NothingIndexed>(empty);
+    if (results.empty() && saysNothing && rejectedShown) empty = EmptyStateView::AllRejected{};
     shownQuery_ = run.text;
+    shownScope_ = answer.scope;
     loadingMore_ = false;
     grid_.setResults(std::move(results), std::move(empty), fresh);
     updateSteering();

@@ -134,6 +134,8 @@ private:
     ParsedQuery lastParsed_;
     QString lastQuery_;
     std::optional<QString> shownQuery_;
+    // The scope of the answer shown last.
+    std::optional<SearchScope> shownScope_;
     bool loadingMore_ = false;
     std::unordered_map<ShotID, std::int64_t> pendingRejects_;
     std::optional<std::chrono::steady_clock::time_point> statusHeldUntil_;

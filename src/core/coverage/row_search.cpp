@@ -114,7 +114,9 @@ std::vector<ShotResult> scoreCut(std::vector<ShotResult> results, float cut, flo
     float top = 0;
     for (std::size_t i = 0; i < results.size(); ++i) top = i == 0 ? results[i].score : std::max(top, results[i].score);
     const float floor = std::max(cut, top - band);
-    std::erase_if(results, [&](const ShotResult& result) { return !(result.score >= floor); });
+    // The cut weighs how closely the pictures match; a hit the words found
+    // (said, read on screen) counts as search counts it, whatever its score.
+    std::erase_if(results, [&](const ShotResult& result) { return !result.evidence && !(result.score >= floor); });
     return results;
 }
 
@@ -215,8 +217,10 @@ MomentCoverage evaluatedRow(Studio& studio, RowSearch& row, ProjectID project, c
         sortBySharpness(searchIndex(studio), row.hits, shotLookups(studio)->positions);
     } else if (!row.query.asksForPeopleOrLabels && !row.hits.empty()) {
         answer = answerOf(studio, row.parsed, row.hits, shotLookups(studio)->positions);
-        // Footage whose pictures do not answer the words holds no hit.
-        if (options.answer && answer && *options.answer > *answer) row.hits.clear();
+        // Footage whose pictures do not answer the words holds no hit, but
+        // for the hits the words themselves found.
+        if (options.answer && answer && *options.answer > *answer)
+            std::erase_if(row.hits, [](const ShotResult& hit) { return !hit.evidence; });
     }
     const std::shared_ptr<const ShotLookups> lookups = shotLookups(studio);
     return evaluateRow({searchIndex(studio), lookups->positions, lookups->sameMoments, inputs.voices, options},

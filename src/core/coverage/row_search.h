@@ -59,7 +59,8 @@ struct ShotLookups {
 // The studio's lookups, made again when its index or sync rows changed.
 std::shared_ptr<const ShotLookups> shotLookups(Studio& studio);
 
-// The results scoring at least the cut and within the band of the best.
+// The results scoring at least the cut and within the band of the best,
+// and those with evidence for the words whatever they score.
 std::vector<ShotResult> scoreCut(std::vector<ShotResult> results, float cut, float band);
 
 // The people the moment asks to hear whom the project never heard, by the
@@ -75,8 +76,10 @@ bool isUsableHit(const SearchIndex& index, const ShotResult& hit,
 // A moment's row: settled as missing without a search when it asks for
 // people never heard, else searched (the timed step "coverage_search",
 // again without its part of the day when that leaves nothing), cut to the
-// hits close to the best, judged on whether they answer its words, and
-// evaluated. Throws the errors of index loading and of the search.
+// hits close to the best (and those found by the words themselves), judged
+// on whether their pictures answer its words (a hit the words found always
+// does), and evaluated. Throws the errors of index loading and of the
+// search.
 MomentCoverage coverageSearch(Studio& studio, const Moment& moment, ProjectID project, const SheetInputs& inputs);
 // The rows of several moments, in their order, each the row coverageSearch
 // makes of it: their searches run together (one timed step for the first

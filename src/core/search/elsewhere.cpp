@@ -9,14 +9,19 @@
 
 #include "core/search/query_parser.h"
 #include "core/search/query_vector_commands.h"
+#include "core/search/ranking_options.h"
 #include "core/search/search_state.h"
+#include "core/search/shot_signals.h"
 #include "core/studio/studio.h"
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
 #include "domain/footage/vector_model.h"
 #include "domain/numeric/unit_vector.h"
+#include "store/annotations.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
+#include "store/shot_text.h"
+#include "store/transcripts.h"
 
 namespace tarnix {
 
@@ -57,12 +62,36 @@ std::shared_ptr<const ElsewhereIndex> elsewhereIndexOf(const std::vector<ShotVec
                              static_cast<long>(embeddingDimension * sizeof(float))));
             continue;
         }
-        index->shots.push_back(vector.shot.id);
+        index->shots.push_back(vector.shot);
         index->projects.push_back(vector.projectID);
         index->matrix.insert(index->matrix.end(), vector.embedding.begin(), vector.embedding.end());
     }
     return index;
 }
+
+namespace {
+
+// Which rows' shots hold the words themselves, found as search finds them:
+// in a note, in the text on screen or in a line said during the shot.
+std::vector<bool> rowsWithEvidence(StudioStore& store, const ElsewhereIndex& index, const std::string& text) {
+    const std::unordered_map<ShotID, AnnotationMatch> notes = searchAnnotations(store, text);
+    const std::unordered_map<ShotID, double> written = searchShotText(store, text);
+    std::unordered_map<ClipID, std::vector<TimeRange>> said;
+    for (const TranscriptHit& hit : searchTranscripts(store, text))
+        said[hit.segment.clipID].push_back(hit.segment.range);
+    std::vector<bool> evidence(index.shots.size());
+    for (std::size_t row = 0; row < index.shots.size(); ++row) {
+        const Shot& shot = index.shots[row];
+        const auto lines = said.find(shot.clipID);
+        evidence[row] =
+            notes.contains(shot.id) || written.contains(shot.id) ||
+            (lines != said.end() && std::any_of(lines->second.begin(), lines->second.end(),
+                                                [&](const TimeRange& line) { return line.overlaps(shot.range); }));
+    }
+    return evidence;
+}
+
+} // namespace
 
 std::optional<Elsewhere> elsewhere(Studio& studio, std::string_view query, std::optional<ProjectID> project,
                                    const std::vector<ShotResult>& results, std::size_t firstPage) {
@@ -89,9 +118,16 @@ std::optional<Elsewhere> elsewhere(Studio& studio, std::string_view query, std::
     std::vector<float> scores(index->shots.size());
     cblas_sgemv(CblasRowMajor, CblasNoTrans, static_cast<int>(scores.size()), columns, 1.0f, index->matrix.data(),
                 static_cast<int>(width), q.data(), 1, 0.0f, scores.data(), 1);
+    // Words that reach no picture (a picture tower that knows no words) put
+    // every shot at the page's own similarity: a shot counts only as a hit
+    // that a search of its own project would not call weak.
+    const std::vector<bool> evidence = rowsWithEvidence(*studio.store, *index, parsed.text);
+    const float strongMatch = RankingOptions::production().strongMatch;
     std::unordered_map<ProjectID, std::int64_t> counts;
-    for (std::size_t row = 0; row < scores.size(); ++row)
-        if (scores[row] >= threshold.value_or(1.0f)) ++counts[index->projects[row]];
+    for (std::size_t row = 0; row < scores.size(); ++row) {
+        if (isWeakHit(evidence[row], scores[row], strongMatch, false)) continue;
+        if (evidence[row] || scores[row] >= threshold.value_or(1.0f)) ++counts[index->projects[row]];
+    }
     if (counts.empty()) return std::nullopt;
 
     std::unordered_map<ProjectID, std::string> names;

@@ -11,6 +11,7 @@
 
 #include "domain/base/id.h"
 #include "domain/base/log.h"
+#include "domain/footage/shot.h"
 #include "domain/search/shot_result.h"
 
 namespace tarnix {
@@ -21,7 +22,7 @@ class Studio;
 // The stored shot vectors of other projects than the current one, as one
 // row-major matrix, so that counting their matches costs one product.
 struct ElsewhereIndex {
-    std::vector<ShotID> shots;
+    std::vector<Shot> shots;
     std::vector<ProjectID> projects; // the project of each row
     std::vector<float> matrix; // row i is shot i's vector
 };
@@ -51,8 +52,10 @@ inline constexpr std::size_t elsewherePage = 12;
 // Counts for a plain text search (negative words allowed) within `project`
 // whose results are given: a shot of another project counts when its
 // vector's similarity to the query reaches the lowest of the project's own
-// shots on the first page (1 when none is there). Nothing when there is
-// nothing to tell. Throws the store's and the embedder's errors.
+// shots on the first page (1 when none is there), or when a note, its text
+// on screen or its words said hold the query's words; a shot search would
+// call a weak hit never counts. Nothing when there is nothing to tell.
+// Throws the store's and the embedder's errors.
 std::optional<Elsewhere> elsewhere(Studio& studio, std::string_view query, std::optional<ProjectID> project,
                                    const std::vector<ShotResult>& results, std::size_t firstPage = elsewherePage);
 

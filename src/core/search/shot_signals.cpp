@@ -142,6 +142,10 @@ std::optional<std::pair<double, std::string>> saidPhrase(const std::vector<Trans
     return std::nullopt;
 }
 
+bool isWeakHit(bool evidence, std::optional<float> match, float strongMatch, bool example) {
+    return !evidence && match.value_or(-1) < strongMatch && !example;
+}
+
 std::string firstCharacters(std::string_view text, std::size_t n) {
     const std::vector<std::size_t> boundaries = graphemeBoundaries(text);
     if (boundaries.size() <= n + 1) return std::string(text);
@@ -318,8 +322,8 @@ std::vector<ShotResult> buildResults(const RankedList& ranked, const TakeGroups&
         if (!run.inputs.parsed.text.empty()) {
             if (run.visual[i]) result.match = run.base[i];
             result.evidence = run.signals[i].hasTextEvidence();
-            result.weak = !result.evidence && result.match.value_or(-1) < run.inputs.options.strongMatch &&
-                          !run.positives.contains(result.shot.id);
+            result.weak = isWeakHit(result.evidence, result.match, run.inputs.options.strongMatch,
+                                    run.positives.contains(result.shot.id));
         }
         results.push_back(std::move(result));
     }

@@ -35,6 +35,11 @@ struct Signal {
     bool hasTextEvidence() const { return note > 0 || ocr > 0 || said > 0 || about > 0 || sound || label || person; }
 };
 
+// A hit is weak when nothing but its pictures ties it to the words (no
+// `evidence`) and they match the words less than `strongMatch`, unless it
+// is an example of what is wanted.
+bool isWeakHit(bool evidence, std::optional<float> match, float strongMatch, bool example);
+
 // Where a hit lies in its clip and why it was found, reasons in the order
 // note, text, said, heard, labeled, who, shot, about.
 struct HitInfo {

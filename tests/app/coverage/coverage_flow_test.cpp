@@ -14,8 +14,10 @@
 #include "core/coverage/moment_rows.h"
 #include "core/coverage/project_moments.h"
 #include "core/coverage/shot_list_commands.h"
+#include "core/indexing/indexer.h"
 #include "core/search/index_refresh.h"
 #include "core/stacks/preparation.h"
+#include "core/studio/studio.h"
 #include "coverage_sheets.h"
 #include "domain/reports/make_stacks_report.h"
 #include "recording_coverage_host.h"
@@ -205,8 +207,23 @@ TEST(CoverageFlow, AFailingSheetKeepsTheOldOneAndSaysWhy) {
     EXPECT_FALSE(story.flow.coverageLoading);
 }
 
-TEST(CoverageFlow, TheQuestionAboutStacksIsAskedUntilAnswered) {
+// Asked while indexing runs (work held in the indexer's queue), never when
+// nothing indexes, and no more once answered.
+TEST(CoverageFlow, TheQuestionAboutStacksIsAskedWhileIndexingRunsUntilAnswered) {
     StoryArea story;
+    story.loadToEnd();
+    EXPECT_TRUE(story.view.ask->isHidden()) << "nothing indexes";
+    const auto holdWork = [&](bool held) {
+        story.service.thread.run([&] {
+            story.service.studio->indexer.withState([&](Indexer::State& state) {
+                if (held)
+                    state.queue.push_back(ClipID{1});
+                else
+                    state.queue.clear();
+            });
+        });
+    };
+    holdWork(true);
     story.loadToEnd();
     EXPECT_FALSE(story.view.ask->isHidden());
     QTest::mouseClick(story.view.askNo, Qt::LeftButton);
@@ -214,6 +231,7 @@ TEST(CoverageFlow, TheQuestionAboutStacksIsAskedUntilAnswered) {
     EXPECT_EQ(story.service.thread.run([&] { return stacksOnIndex(*story.service.studio); }), false);
     story.loadToEnd();
     EXPECT_TRUE(story.view.ask->isHidden());
+    holdWork(false);
 }
 
 TEST(CoverageFlow, TheFieldAddsMomentsAndPastedLists) {

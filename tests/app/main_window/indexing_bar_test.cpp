@@ -13,9 +13,13 @@
 #include <optional>
 #include <string>
 
+#include "app/areas_toolbar.h"
 #include "app/areas_view_controller.h"
+#include "app/coverage/coverage_flow.h"
+#include "app/coverage/coverage_view.h"
 #include "app/drawer/drawer_controller.h"
 #include "app/english_locale.h"
+#include "app/kit/segmented_control.h"
 #include "app/kit/status_line.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
@@ -27,10 +31,13 @@
 #include "app/main_window_controller.h"
 #include "app/search/search_flow.h"
 #include "app/studio_on_thread.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
+#include "core/search/index_refresh.h"
 #include "core/studio/studio.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/shots.h"
 #include "support/patience.h"
 #include "support/work_area_probe.h"
 
@@ -338,6 +345,59 @@ TEST(IndexingEvents, EventsAreHandledInOrderAndIdleWithoutCopiesHidesTheBar) {
     window.emit(IndexEvent{IndexEvent::Idle{}});
     EXPECT_TRUE(processEventsUntil([&] { return bar.isHidden(); }));
     EXPECT_FALSE(window.dock.fraction().has_value());
+}
+
+// "Make stacks when indexing finishes?" is asked in Story while indexing
+// runs, goes when it has finished, comes back with the next run, and once
+// answered is asked no more.
+TEST(IndexingEvents, TheQuestionAboutStacksIsAskedOnlyWhileIndexingRuns) {
+    English english;
+    IndexingWindow window;
+    // Work the indexer holds, with nothing running it: indexing runs until
+    // it is let go.
+    const auto holdWork = [&](bool held) {
+        window.service.thread.run([&] {
+            window.service.studio->indexer.withState([&](Indexer::State& state) {
+                if (held)
+                    state.audioQueue.push_back(window.ids.first);
+                else
+                    state.audioQueue.clear();
+            });
+        });
+    };
+    // Story shows the sheet (not "Nothing indexed yet") once a shot is in.
+    window.service.thread.run([&] {
+        StudioStore& store = *window.service.store;
+        updateClipProbe(store, window.ids.first, 1, 25, 1920, 1080, MediaKind::video, false, std::nullopt,
+                        std::nullopt);
+        std::vector<float> vector(StudioStore::vectorValues, 0.0f);
+        vector[0] = 1;
+        replaceShots(store, window.ids.first, {{{0, 1}, 0.5, vector}});
+        setIndexState(store, window.ids.first, IndexState::indexed, std::nullopt);
+        reloadIndex(*window.service.studio, {clip(store, window.ids.first)->projectID});
+    });
+    holdWork(true);
+    window.controller->areasToolbar()->segments->segment(int(Area::story)).click();
+    ASSERT_TRUE(processEventsUntil([&] { return probe(window.main()).coverageFlow() != nullptr; }));
+    CoverageView& sheet = *probe(window.main()).coverageFlow()->coverage;
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.ask->isVisible(); }));
+
+    holdWork(false);
+    window.emit(IndexEvent{IndexEvent::Idle{}});
+    EXPECT_TRUE(processEventsUntil([&] { return sheet.ask->isHidden(); }));
+
+    holdWork(true);
+    window.emit(IndexEvent{IndexEvent::Progress{visual(0, 1, 1, "A001.mov")}});
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.ask->isVisible(); })) << "a new run asks again";
+
+    QTest::mouseClick(sheet.askNo, Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet.ask->isHidden(); }));
+    window.emit(IndexEvent{IndexEvent::Idle{}});
+    window.emit(IndexEvent{IndexEvent::Progress{visual(0, 1, 1, "A001.mov")}});
+    ASSERT_TRUE(processEventsUntil([&] { return !probe(window.main()).indexing().bar->isHidden(); }));
+    settle(200);
+    EXPECT_TRUE(sheet.ask->isHidden()) << "answered once, asked no more";
+    holdWork(false);
 }
 
 TEST(IndexingEvents, AClickOnTheBarAndTheFailedClipsShowTheIndexingPage) {

@@ -2,16 +2,20 @@
 
 #include <QApplication>
 #include <QTest>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/drawer/drawer_host.h"
 #include "app/main_window/main_view_controller.h"
+#include "app/pieces/empty_state_view.h"
 #include "app/search/actions_fixture.h"
 #include "app/search/query_field.h"
 #include "app/search/result_actions.h"
 #include "app/search/results_grid_controller.h"
 #include "search_window.h"
+#include "store/shots.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -61,6 +65,56 @@ TEST(ResultKeys, TheShotKeysAndTheDrawersMoreLikeThisReachTheResultActions) {
     window.press(Qt::Key_X);
     EXPECT_EQ(window.shownShots(), (std::vector<ShotID>{found[0].shot.id, found[4].shot.id, found[5].shot.id}));
     ASSERT_TRUE(processEventsUntil([&] { return window.rejectedInStore(found[1].shot.id); }));
+}
+
+// One shot found, its window's keys on the grid.
+struct OneFoundWindow : testing::ShippedKeymap, testing::SearchWindow {
+    OneFoundWindow() {
+        addClip("beach1.mov", 1);
+        loadProjects();
+        search("beach");
+        if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+        main.setFocus(MainViewController::Focus::grid);
+    }
+    void search(const QString& text) {
+        field.setText(text);
+        auto answered = std::make_shared<bool>(false);
+        flow.runSearch(true, [answered] { *answered = true; });
+        EXPECT_TRUE(processEventsUntil([&] { return *answered; }));
+    }
+    std::optional<EmptyStateView::State> emptyShown() const {
+        if (grid.empty->isHidden()) return std::nullopt;
+        return grid.empty->state();
+    }
+};
+
+// X on the only result: the grid says the results were rejected, not that
+// nothing matched, at once and when the search runs again without the shot;
+// another search that finds nothing says that nothing matched.
+TEST(ResultKeys, RejectingEveryResultSaysSoWhereNoMatchWouldMislead) {
+    OneFoundWindow window;
+    ASSERT_EQ(window.grid.results().size(), 1u);
+    const ShotID only = window.grid.results().front().shot.id;
+    QTest::keyClick(&window.main, Qt::Key_X);
+    EXPECT_TRUE(window.grid.results().empty());
+    EXPECT_EQ(window.emptyShown(), EmptyStateView::State(EmptyStateView::AllRejected{}));
+    EXPECT_EQ(window.grid.empty->title->fullText(), "Every result was rejected");
+    EXPECT_EQ(window.grid.empty->detail->text(),
+              "Rejected shots leave search results unless a query says rejected:yes.");
+    ASSERT_TRUE(processEventsUntil([&] {
+        return window.service.thread.run([&] { return tarnix::shot(*window.service.store, only)->rejected; });
+    }));
+
+    for (int again = 0; again < 2; ++again) {
+        window.search("beach");
+        EXPECT_TRUE(window.grid.results().empty());
+        EXPECT_EQ(window.emptyShown(), EmptyStateView::State(EmptyStateView::AllRejected{})) << again;
+    }
+    window.search("beach camera:Q");
+    EXPECT_EQ(window.emptyShown(), EmptyStateView::State(EmptyStateView::NoMatch{}));
+    window.search("beach");
+    EXPECT_EQ(window.emptyShown(), EmptyStateView::State(EmptyStateView::NoMatch{}))
+        << "nothing was rejected in this showing";
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/coverage/row_search.h"
+#include "core/search/index_refresh.h"
 #include "core/search/query_parser.h"
 #include "core/search/search_pipeline.h"
 #include "store/shot_text.h"
@@ -30,26 +32,32 @@ Moment momentOf(const std::string& query, MomentPolicy policy = {}) {
     return moment;
 }
 
-ShotResult scored(std::int64_t shot, float score) {
+ShotResult scored(std::int64_t shot, float score, bool evidence = false) {
     Shot hit;
     hit.id = ShotID{shot};
-    return {hit, Clip{}, score, std::nullopt, std::nullopt, {}, {}, false, {}};
+    ShotResult result{hit, Clip{}, score, std::nullopt, std::nullopt, {}, {}, false, {}};
+    result.evidence = evidence;
+    return result;
 }
 
-TEST(CoverageRowSearchTest, HitsCountOnlyWithinTheBandOfTheBestAndAboveTheCut) {
+TEST(CoverageRowSearchTest, HitsCountWithinTheBandOfTheBestAndAboveTheCutOrByTheirWords) {
     struct Case {
         std::vector<float> scores;
+        std::vector<bool> evidence;
         std::vector<float> kept;
     };
     for (const Case& c : std::vector<Case>{
-             {{4.0f, 3.2f, 2.9f, 1.6f}, {4.0f, 3.2f}},
-             {{2.0f, 1.6f, 1.4f}, {2.0f, 1.6f}},
-             {{1.2f, 1.0f}, {}},
-             {{}, {}},
+             {{4.0f, 3.2f, 2.9f, 1.6f}, {}, {4.0f, 3.2f}},
+             {{2.0f, 1.6f, 1.4f}, {}, {2.0f, 1.6f}},
+             {{1.2f, 1.0f}, {}, {}},
+             {{}, {}, {}},
+             {{0.75f, 0.375f, 0.2f}, {true, true, false}, {0.75f, 0.375f}},
+             {{4.0f, 2.9f, 0.75f}, {false, false, true}, {4.0f, 0.75f}},
          }) {
         std::vector<ShotResult> results;
         for (std::size_t i = 0; i < c.scores.size(); ++i)
-            results.push_back(scored(static_cast<std::int64_t>(i), c.scores[i]));
+            results.push_back(
+                scored(static_cast<std::int64_t>(i), c.scores[i], i < c.evidence.size() && c.evidence[i]));
         std::vector<float> kept;
         for (const ShotResult& result : scoreCut(results, 1.5f, 1.0f)) kept.push_back(result.score);
         EXPECT_EQ(kept, c.kept) << c.scores.size();
@@ -177,6 +185,17 @@ TEST_F(CoverageSearchTest, AMomentIsSearchedOnceAndItsHitsEvaluated) {
     EXPECT_EQ(unanswered.mark, MomentCoverage::Mark::missing);
     ASSERT_TRUE(unanswered.answer);
     EXPECT_LT(*unanswered.answer, 2.0f);
+
+    // ... but for a shot where the words are said, which needs no picture.
+    const ShotID said = search.addClip("b.mov", {along(1)}).front();
+    replaceTranscript(search.store, ClipID{2}, {{ClipID{2}, {0.1, 0.9}, "down on the beach", {}}}, {});
+    reloadIndex(search.studio, {search.project});
+    const MomentCoverage heard = coverageSearch(search.studio, momentOf("beach"), search.project, inputs);
+    ASSERT_EQ(heard.picks.size(), 1u);
+    EXPECT_EQ(heard.picks.front().shot.id, said);
+    EXPECT_EQ(heard.shots, 1);
+    ASSERT_TRUE(heard.answer);
+    EXPECT_LT(*heard.answer, 2.0f);
 }
 
 // Pictures of words on a colour, with a picture tower that knows no words
@@ -203,6 +222,50 @@ TEST(CoverageRowSearchTest, AMomentFindsTheClipSearchFindsByItsReadAndSpokenWord
     ASSERT_EQ(row.picks.size(), 1u);
     EXPECT_EQ(row.picks.front().shot.id, ring);
     EXPECT_FALSE(row.answer) << "no measure of pictures the words never reached";
+}
+
+// Moments of several words find the clips that say or show them, as search
+// finds them, with a picture tower that knows no words; words nobody says
+// still find nothing.
+TEST(CoverageRowSearchTest, MomentsOfSeveralWordsFindTheClipsThatSayOrShowThem) {
+    testing::quietLogs();
+    testing::SearchStudio search{std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues)};
+    const ShotID ago = search.addClip("C001.mov", {along(5)}).front();
+    const ShotID together = search.addClip("C002.mov", {along(6)}).front();
+    const ShotID keeper = search.addClip("C003.mov", {along(7)}).front();
+    search.addClip("C004.mov", {along(8)});
+    replaceTranscript(search.store, ClipID{1}, {{ClipID{1}, {0.1, 0.9}, "it was twenty years ago", {}}}, {});
+    replaceTranscript(search.store, ClipID{2}, {{ClipID{2}, {0.1, 0.9}, "twenty years together", {}}}, {});
+    replaceTranscript(search.store, ClipID{4}, {{ClipID{4}, {0.1, 0.9}, "twenty candles", {}}}, {});
+    // A sign read in a shot with someone in it, no title card.
+    writeShotAttributes(search.store, keeper, {{"faces", 1}}, {{"text", "THE LIGHTHOUSE KEEPER"}});
+    const SheetInputs defaults;
+
+    struct Case {
+        std::string moment;
+        std::unordered_set<ShotID> picked;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"Twenty years", {ago, together}},
+             {"the lighthouse keeper", {keeper}},
+             {"golden hour light", {}},
+         }) {
+        SCOPED_TRACE(c.moment);
+        const SearchResponse searched =
+            runSearch(search.studio, std::nullopt, search.scope, QueryParser::parse(c.moment),
+                      RankingOptions::production(), {}, 10, 0, ResultUnit::moments);
+        std::unordered_set<ShotID> found;
+        for (const ShotResult& result : searched.results)
+            if (result.evidence) found.insert(result.shot.id);
+        EXPECT_EQ(found, c.picked) << "search";
+
+        const MomentCoverage row = coverageSearch(search.studio, momentOf(c.moment), search.project, defaults);
+        std::unordered_set<ShotID> picked;
+        for (const MomentPick& pick : row.picks) picked.insert(pick.shot.id);
+        EXPECT_EQ(picked, c.picked);
+        EXPECT_EQ(row.shots, static_cast<std::int64_t>(c.picked.size()));
+        EXPECT_EQ(row.mark == MomentCoverage::Mark::missing, c.picked.empty());
+    }
 }
 
 // A sheet's moments searched together make the rows each makes alone, with

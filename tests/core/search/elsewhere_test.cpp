@@ -7,11 +7,14 @@
 #include "core/search/elsewhere.h"
 #include "core/search/search_state.h"
 #include "media/embed/embedder.h"
+#include "store/annotations.h"
 #include "store/clips.h"
 #include "store/index_entries.h"
 #include "store/projects.h"
+#include "store/shot_text.h"
 #include "store/shots.h"
 #include "store/studio_store.h"
+#include "store/transcripts.h"
 #include "support/default_locale.h"
 #include "support/studio_fixture.h"
 
@@ -91,6 +94,26 @@ TEST_F(ElsewhereTest, OtherProjectsCountFromTheWeakestOwnShotOnTheFirstPage) {
     EXPECT_FALSE(count("beach", {}));
 }
 
+// Shots that would be weak hits of a search in their own project never
+// count, however weak the page's own shots; the words said, read on screen
+// or written in a note count whatever the pictures show.
+TEST_F(ElsewhereTest, OnlyShotsWithEvidenceForTheWordsCount) {
+    const std::vector<ShotResult> weakPage = resultsOf(shots(current, {0.05f}));
+    shots(wedding, {0.06f, 0.08f, 0.5f});
+    EXPECT_EQ(count("beach", weakPage), (Counted{1, {{"Wedding day", 1}}}));
+
+    // "whale" reaches no picture: every shot's similarity is 0, the page's too.
+    EXPECT_FALSE(count("whale", weakPage));
+    const std::vector<Shot> rehearsed = shots(rehearsal, {0.7f, 0.2f, 0.3f});
+    ++studio.search.indexGeneration;
+    const ClipID clip = rehearsed[1].clipID;
+    replaceTranscript(store, clip, {{clip, {2.5, 3.5}, "a whale far out", {}}, {clip, {4.5, 5.5}, "a gull", {}}}, {});
+    writeShotAttributes(store, rehearsed[0].id, {}, {{"text", "WHALE WATCH"}});
+    EXPECT_EQ(count("whale", weakPage), (Counted{2, {{"Rehearsal", 2}}}));
+    insertAnnotation(store, rehearsed[2].id, {4, 5}, "whale breaching", std::nullopt);
+    EXPECT_EQ(count("whale", weakPage), (Counted{3, {{"Rehearsal", 3}}}));
+}
+
 TEST_F(ElsewhereTest, AFirstPageOfOtherProjectsSetsTheBarAtOne) {
     shots(current, {0.9f});
     const std::vector<Shot> others = shots(wedding, {0.99f, 1.0f});
@@ -132,7 +155,9 @@ TEST_F(ElsewhereTest, AVectorOfAnotherLengthIsSkippedAndTheRowsStillLineUp) {
     };
     const std::shared_ptr<const ElsewhereIndex> index = elsewhereIndexOf(
         {vector(1, 768, 0.1f), vector(2, 767, 0.2f), vector(3, 769, 0.3f), vector(4, 768, 0.9f)}, studio.log);
-    EXPECT_EQ(index->shots, (std::vector<ShotID>{ShotID(1), ShotID(4)}));
+    ASSERT_EQ(index->shots.size(), 2u);
+    EXPECT_EQ(index->shots[0].id, ShotID(1));
+    EXPECT_EQ(index->shots[1].id, ShotID(4));
     EXPECT_EQ(index->projects, (std::vector<ProjectID>{ProjectID(10), ProjectID(40)}));
     ASSERT_EQ(index->matrix.size(), 2u * 768);
     EXPECT_FLOAT_EQ(index->matrix[0], 0.1f);
