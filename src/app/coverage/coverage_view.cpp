@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/kit/block_action.h"
 #include "app/kit/elided_label.h"
 #include "app/kit/primary_button.h"
+#include "app/kit/responder_chain.h"
 #include "app/kit/theme.h"
 #include "domain/coverage/brief.h"
 
@@ -139,9 +141,25 @@ AddMomentField::AddMomentField(QWidget* parent) : QPlainTextEdit(parent) {
     setMinimumWidth(220);
     setFixedHeight(QFontMetrics(font()).height() + 8);
     setAccessibleName(QStringLiteral("Add a moment"));
+    ResponderChain::handUndoOn(*this);
 }
 
 QSize AddMomentField::sizeHint() const { return QSize(220, QFontMetrics(font()).height() + 8); }
+
+bool AddMomentField::event(QEvent* event) {
+    // The field keeps the keyboard after a moment is added, with nothing of
+    // its own left to undo: undo and redo are then the window's, so that
+    // the moment just added can be taken back.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->matches(QKeySequence::Undo) && !document()->isUndoAvailable()) ||
+            (key->matches(QKeySequence::Redo) && !document()->isRedoAvailable())) {
+            event->ignore();
+            return false;
+        }
+    }
+    return QPlainTextEdit::event(event);
+}
 
 void AddMomentField::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -18,6 +18,7 @@ namespace tarnix {
 namespace {
 
 constexpr char selectorProperty[] = "tarnix.selector";
+constexpr char handsUndoOnProperty[] = "tarnix.handsUndoOn";
 
 // Lives on the window as its child, so the link goes with the window.
 class WindowResponder final : public QObject {
@@ -71,19 +72,25 @@ struct ResponderChain::TextField final : Responder {
 struct ResponderChain::TextView final : Responder {
     QPointer<QTextEdit> rich;
     QPointer<QPlainTextEdit> plain;
+    bool handsUndoOn = false;
 
     void pointAt(QWidget* widget) {
         rich = qobject_cast<QTextEdit*>(widget);
         plain = qobject_cast<QPlainTextEdit*>(widget);
         if (rich && rich->isReadOnly()) rich = nullptr;
         if (plain && plain->isReadOnly()) plain = nullptr;
+        handsUndoOn = widget != nullptr && widget->property(handsUndoOnProperty).toBool();
     }
     QTextDocument* document() const { return rich ? rich->document() : plain ? plain->document() : nullptr; }
     bool hasSelection() const { return rich ? rich->textCursor().hasSelection() : plain->textCursor().hasSelection(); }
 
     bool answers(std::string_view selector) const override {
-        return document() != nullptr &&
-               oneOf(selector, {"undo", "redo", "cut", "copy", "paste", "delete", "selectAll"});
+        if (document() == nullptr) return false;
+        // A view whose typing is given as a step of the window's keeps
+        // Undo and Redo only while it has typing of its own to take back.
+        if (handsUndoOn && selector == "undo") return document()->isUndoAvailable();
+        if (handsUndoOn && selector == "redo") return document()->isRedoAvailable();
+        return oneOf(selector, {"undo", "redo", "cut", "copy", "paste", "delete", "selectAll"});
     }
     bool validate(std::string_view selector, QAction&) override {
         if (selector == "undo") return document()->isUndoAvailable();
@@ -170,6 +177,8 @@ Responder* ResponderChain::windowResponder(const QWidget& window) {
     auto* link = childOfType<WindowResponder>(window, "tarnix.windowResponder", Qt::FindDirectChildrenOnly);
     return link != nullptr ? &link->responder : nullptr;
 }
+
+void ResponderChain::handUndoOn(QWidget& textView) { textView.setProperty(handsUndoOnProperty, true); }
 
 bool ResponderChain::sendAction(std::string_view selector) {
     if (current == nullptr) return false;

@@ -54,6 +54,11 @@ public:
 
     // The controller that answers for a window, until the window goes.
     static void setWindowResponder(QWidget& window, Responder& responder);
+    // Marks a text view whose typing, once given, becomes a step of the
+    // window's (a field that adds what is typed on Return and empties):
+    // with no typing of its own to take back, Undo and Redo go on to the
+    // window's steps instead of standing greyed.
+    static void handUndoOn(QWidget& textView);
 
     // The first that answers the selector now, or nothing.
     Responder* target(std::string_view selector) const;

@@ -68,6 +68,14 @@ const std::optional<StageStatus>& stageOf(const IndexingClip& clip, IndexingColu
     }
 }
 
+// A stage that waits, for the clip's file or for room on the disk, is
+// neither queued to run soon nor running.
+constexpr StageLook waitingLook{"hourglass", &Theme::tertiary, "waiting"};
+
+bool isUnfinished(const std::optional<StageStatus>& status) {
+    return status == StageStatus::queued || status == StageStatus::working;
+}
+
 bool isStage(IndexingColumn column) {
     return column == IndexingColumn::pictures || column == IndexingColumn::speech || column == IndexingColumn::faces ||
            column == IndexingColumn::preview;
@@ -79,6 +87,22 @@ std::optional<double> shownFraction(const IndexingClip& clip) {
     if (clip.decoded) return clip.decoded;
     return clip.checkpoint;
 }
+
+} // namespace
+
+std::optional<QString> waitingReason(const IndexingClip& clip, const IndexingReport& report) {
+    if (clip.reason) return std::nullopt;
+    if (clip.group == IndexingGroup::offline) return QString::fromStdString(clip.filename) + " is offline";
+    if (clip.copying) return QString::fromStdString(clip.filename) + " is being copied";
+    if (!report.progress.waiting || report.paused) return std::nullopt;
+    // While the studio takes no writes every stage left holds back, and a
+    // stage that had begun waits too.
+    for (const std::optional<StageStatus>* stage : {&clip.pictures, &clip.speech, &clip.faces, &clip.preview})
+        if (isUnfinished(*stage)) return QString::fromStdString(*report.progress.waiting);
+    return std::nullopt;
+}
+
+namespace {
 
 void appendGroup(std::vector<IndexingTableRow>& rows, const std::vector<std::size_t>& members, const QString& title,
                  IndexingGroup group, bool withClips) {
@@ -139,7 +163,9 @@ QString indexingSummaryText(const IndexingReport& report) {
         text = localeCount(counts.indexed) + " of " + localeCount(counts.clips) + " indexed";
     if (report.paused)
         text += " \u00B7 Paused";
-    else if (left > 0 && counts.secondsLeft > 0 && !report.progress.waiting)
+    else if (report.progress.waiting && left > 0)
+        text += " \u00B7 " + QString::fromStdString(*report.progress.waiting);
+    else if (left > 0 && counts.secondsLeft > 0)
         text += " \u00B7 about " + remainingTimeText(counts.secondsLeft) + " left";
     std::int64_t previews = 0;
     std::int64_t done = 0;
@@ -168,6 +194,7 @@ IndexingModel::IndexingModel(QObject* parent) : QAbstractTableModel(parent) {
         const StageLook look = lookOf(status);
         symbols_[std::size_t(status)] = systemSymbol(look.symbol, 14, look.tint().resolve());
     }
+    waitingSymbol_ = systemSymbol(waitingLook.symbol, 14, waitingLook.tint().resolve());
 }
 
 void IndexingModel::reset(std::vector<IndexingTableRow> rows, const IndexingReport* report,
@@ -244,18 +271,19 @@ QVariant IndexingModel::headerRowData(const IndexingTableRow& header, const QMod
 }
 
 QVariant IndexingModel::clipData(const IndexingClip& clip, IndexingColumn column, int role) const {
+    const std::optional<QString> waiting = report_ != nullptr ? waitingReason(clip, *report_) : std::nullopt;
     if (isStage(column)) {
         const std::optional<StageStatus>& status = stageOf(clip, column);
         if (!status) return {};
-        if (role == Qt::DecorationRole) return symbols_[std::size_t(*status)];
+        const bool waits = waiting && isUnfinished(status);
+        if (role == Qt::DecorationRole) return waits ? waitingSymbol_ : symbols_[std::size_t(*status)];
         if (role == Qt::ToolTipRole || role == Qt::AccessibleTextRole || role == Qt::AccessibleDescriptionRole)
-            return QString(stageName(column)) + ": " + lookOf(*status).word;
+            return QString(stageName(column)) + ": " + (waits ? waitingLook.word : lookOf(*status).word);
         return {};
     }
-    // A clip waiting for its file or its drive says so wherever the pointer
-    // rests on its row, its stage cells aside.
-    if (role == Qt::ToolTipRole && clip.group == IndexingGroup::offline)
-        return QString::fromStdString(clip.filename) + " is offline";
+    // A clip that waits says why wherever the pointer rests on its row, its
+    // stage cells aside.
+    if (role == Qt::ToolTipRole && waiting) return *waiting;
     // Every text cell is a label in the system font; the length's digits
     // keep their own font.
     if (role == Qt::FontRole && column != IndexingColumn::length) return Theme::bodyFont();
@@ -288,6 +316,11 @@ QVariant IndexingModel::clipData(const IndexingClip& clip, IndexingColumn column
         if (clip.reason) {
             if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return QString::fromStdString(*clip.reason);
             if (role == Qt::ForegroundRole) return Theme::red().resolve();
+            return {};
+        }
+        if (waiting) {
+            if (role == Qt::DisplayRole) return *waiting;
+            if (role == Qt::ForegroundRole) return Theme::secondary().resolve();
             return {};
         }
         if (const std::optional<double> fraction = shownFraction(clip)) {

@@ -46,6 +46,12 @@ std::vector<IndexingTableRow> indexingRows(const std::vector<IndexingClip>& clip
 // clips.
 QString indexingSummaryText(const IndexingReport& report);
 
+// Why the clip's stages still to run wait, as the row says it: its file or
+// drive is away ("A001.mov is offline"), or the studio takes no writes for
+// now, in the indexing bar's words. Nothing for a clip that waits for
+// nothing, or that failed.
+std::optional<QString> waitingReason(const IndexingClip& clip, const IndexingReport& report);
+
 // The time left as the summary writes it: "1 min", "2 min", "1 h 30 min".
 QString remainingTimeText(double seconds);
 
@@ -92,6 +98,7 @@ private:
     const std::unordered_map<ProjectID, QString>* names_ = nullptr;
     bool showIndexed_ = false;
     std::array<QPixmap, 4> symbols_;
+    QPixmap waitingSymbol_;
 };
 
 // Paints the header rows, the stage symbols centred and the status cell's

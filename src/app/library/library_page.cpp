@@ -342,6 +342,8 @@ struct LibraryPage::ProjectRead {
     std::optional<SpeechLanguageSetting> speech;
     // The file names of the project's clips waiting for their file or drive.
     std::vector<std::string> offline;
+    // Why every clip still to index waits, as the indexing bar says it.
+    std::optional<std::string> waiting;
 };
 
 void LibraryPage::showProject(ProjectID project) {
@@ -359,8 +361,10 @@ void LibraryPage::showProject(ProjectID project) {
             read.stacks = emptyOnFailure([&] { return stacks(studio, project); });
             read.speech =
                 emptyOnFailure([&] { return std::optional<SpeechLanguageSetting>(speechLanguage(studio, project)); });
-            for (const IndexingClip& row : emptyOnFailure([&] { return tarnix::indexing(studio, project).clips; }))
+            const IndexingReport report = emptyOnFailure([&] { return tarnix::indexing(studio, project); });
+            for (const IndexingClip& row : report.clips)
                 if (row.group == IndexingGroup::offline) read.offline.push_back(row.filename);
+            if (!report.paused) read.waiting = report.progress.waiting;
             return read;
         },
         [this, project](ProjectRead read) {
@@ -445,6 +449,8 @@ void LibraryPage::appendFootage(const ProjectRead& read, ProjectID id, const Pro
         indexed += " \u00B7 " + QString::fromStdString(read.offline.front()) + " is offline";
     else if (read.offline.size() > 1)
         indexed += " \u00B7 " + localeCount(static_cast<std::int64_t>(read.offline.size())) + " clips are offline";
+    if (read.waiting && summary.pending > static_cast<std::int64_t>(read.offline.size()))
+        indexed += " \u00B7 " + QString::fromStdString(*read.waiting);
     footage.push_back({"Indexed", valueLabel(indexed)});
     if (summary.failed >= 1)
         footage.push_back({"Failed", linkButton(QString::number(summary.failed) + " clips", [page = QPointer(this)] {

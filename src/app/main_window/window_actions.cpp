@@ -84,9 +84,19 @@ void ProjectCommands::relinkFolders(const QStringList& chosen) {
             return total;
         },
         [this](const Relinked& total) {
-            // Held like any result: the search run next would clear a
-            // plain status as soon as it answers.
-            showResult(relinkResult(total));
+            const QString result = relinkResult(total);
+            // Asked for from the library, whose window shows no status
+            // line, the answer comes over the window.
+            if (QWidget* window = sheetWindow(); window != nullptr && surface_.view().isHidden()) {
+                Alert told;
+                told.message = result;
+                told.window = window;
+                alert(told);
+            } else {
+                // Held like any result: the search run next would clear a
+                // plain status as soon as it answers.
+                showResult(result);
+            }
             surface_.runSearch(true);
         });
 }

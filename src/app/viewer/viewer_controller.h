@@ -174,7 +174,7 @@ private:
     bool isCurrentPreviewItem(int index) const;
     void holdPreviewItem(std::function<void()> advance, double start, double remaining);
     void loadTranscript(const std::optional<Clip>& clip);
-    void showTranscript(std::vector<TranscriptSegment> segments);
+    void showTranscript(std::vector<TranscriptSegment> segments, const QString& emptyText);
     void showTags(std::vector<std::string> list);
     void showNotes(const std::vector<Annotation>& notes);
     void commitTags();

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/kit/chip.h"
+#include "app/kit/status_line.h"
 #include "app/kit/theme.h"
 #include "app/link/studio_link.h"
 #include "app/viewer/mpv_player.h"
@@ -21,11 +22,45 @@
 #include "app/viewer/viewer_controls.h"
 #include "app/viewer/viewer_host.h"
 #include "core/footage/clip_pictures.h"
+#include "core/footage/existing_footage.h"
 #include "core/stacks/stack_item.h"
+#include "domain/base/dropped_failure.h"
 
 namespace tarnix {
 
 namespace {
+
+// A clip's words as read, with what the pane says when there are none:
+// until the clip's speech stage has ended its silence is not yet known.
+struct HeardWords {
+    std::vector<TranscriptSegment> segments;
+    QString emptyText;
+};
+
+QString emptyTranscriptText(const Clip& clip) {
+    // Photos are never listened to.
+    if (clip.kind == MediaKind::photo) return "No speech in this clip";
+    switch (clip.audioState) {
+    case IndexState::indexed:
+    case IndexState::failed:
+        return "No speech in this clip";
+    case IndexState::indexing:
+        return "Listening to this clip\u2026";
+    case IndexState::pending:
+        // Queued, or waiting for its file or for room on the disk: nothing
+        // is heard yet.
+        break;
+    }
+    return {};
+}
+
+HeardWords heardWords(Studio& studio, ClipID id) {
+    HeardWords heard{tarnix::transcript(studio, id), "No speech in this clip"};
+    if (heard.segments.empty())
+        dropFailure("read a clip's speech stage",
+                    [&] { heard.emptyText = emptyTranscriptText(existingClip(studio, id)); });
+    return heard;
+}
 
 QString lengthText(double seconds) {
     char text[32];
@@ -49,18 +84,20 @@ void ViewerController::loadTranscript(const std::optional<Clip>& clip) {
     views.transcript->load({}, {}, "");
     if (!clip) return;
     const ClipID id = clip->id;
-    const auto apply = [this, task, id](std::vector<TranscriptSegment> segments) {
+    const auto apply = [this, task, id](HeardWords heard) {
         if (task != state.loads().transcriptTask || state.loads().transcriptClip != id) return;
-        showTranscript(std::move(segments));
+        showTranscript(std::move(heard.segments), heard.emptyText);
     };
     // A transcript that cannot be read reads as no speech.
     studio.call(
-        *this, [id](Studio& studio) { return tarnix::transcript(studio, id); }, apply,
-        [apply](const QString&) { apply({}); });
+        *this, [id](Studio& studio) { return heardWords(studio, id); }, apply,
+        [apply](const QString&) {
+            apply({{}, "No speech in this clip"});
+        });
 }
 
-void ViewerController::showTranscript(std::vector<TranscriptSegment> segments) {
-    views.transcript->load(segments, state.loads().queryWords, "No speech in this clip");
+void ViewerController::showTranscript(std::vector<TranscriptSegment> segments, const QString& emptyText) {
+    views.transcript->load(segments, state.loads().queryWords, emptyText);
     state.transcriptShown(std::move(segments));
     if (!views.transcript->revealedPending) views.transcript->reveal(transport.playerTime());
     restoreStageDivider();
@@ -74,12 +111,15 @@ void ViewerController::rereadTranscript() {
     // A load started since answers for itself; a failed read leaves what
     // is shown.
     studio.call(
-        *this, [id](Studio& studio) { return tarnix::transcript(studio, id); },
-        [this, task, id](std::vector<TranscriptSegment> segments) {
-            if (task != state.loads().transcriptTask || state.loads().transcriptClip != id ||
-                state.loads().transcript == segments)
+        *this, [id](Studio& studio) { return heardWords(studio, id); },
+        [this, task, id](HeardWords heard) {
+            if (task != state.loads().transcriptTask || state.loads().transcriptClip != id) return;
+            // The same words keep the pane, its selection and its scroll;
+            // a silence that became known, or listening that began, is told.
+            if (state.loads().transcript == heard.segments &&
+                (!heard.segments.empty() || views.transcript->empty->status() == heard.emptyText))
                 return;
-            showTranscript(std::move(segments));
+            showTranscript(std::move(heard.segments), heard.emptyText);
         },
         [](const QString&) {});
 }

@@ -22,6 +22,7 @@
 #include "app/library/indexing_page.h"
 #include "app/pieces/empty_state_view.h"
 #include "app/studio_on_thread.h"
+#include "core/indexing/indexer.h"
 #include "core/indexing/indexing_report.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"
@@ -155,9 +156,10 @@ TEST_F(IndexingPageTest, SummaryButtonsAndBar) {
         {"work left", 12, 3, 240, false, std::nullopt, 2, 12,
          "3 of 12 indexed \u00B7 about 5 min left \u00B7 offline copies 2 of 12", true, "Pause", true},
         {"paused", 12, 3, 240, true, std::nullopt, 0, 0, "3 of 12 indexed \u00B7 Paused", true, "Resume", true},
-        // Nothing moves until space is freed: no time is promised.
-        {"a full disk", 12, 3, 240, false, "The disk is full. Free some space and try again.", 0, 0, "3 of 12 indexed",
-         true, "Pause", true},
+        // Nothing moves until space is freed: no time is promised, and the
+        // page says why as the indexing bar does.
+        {"a full disk", 12, 3, 240, false, "The disk is full. Free some space and try again.", 0, 0,
+         "3 of 12 indexed \u00B7 The disk is full. Free some space and try again.", true, "Pause", true},
         {"no estimate", 12, 3, 0, false, std::nullopt, 0, 0, "3 of 12 indexed", true, "Pause", true},
         {"all done", 1200, 1200, 0, false, std::nullopt, 3, 3, "All 1,200 clips indexed", false, "Pause", false},
         {"paused with nothing left", 2, 2, 0, true, std::nullopt, 0, 0, "All 2 clips indexed \u00B7 Paused", true,
@@ -240,6 +242,80 @@ TEST_F(IndexingPageTest, CellsShowReasonsClaimsProgressAndStages) {
     page->apply(report, {});
     EXPECT_TRUE(page->table->isColumnHidden(int(IndexingColumn::faces)));
     EXPECT_EQ(page->model->headerData(int(IndexingColumn::faces), Qt::Horizontal, Qt::DisplayRole).toString(), "Faces");
+}
+
+// Nothing runs for a clip that waits: its stages still to run show as
+// waiting, not as queued or in progress, and its row says why, in the words
+// of the indexing bar for a full disk.
+TEST_F(IndexingPageTest, StagesThatWaitShowAsWaitingWithTheReason) {
+    const std::string full = "The disk is full. Free some space and try again.";
+    IndexingClip working = row(1, "A001.mov", IndexingGroup::now);
+    working.pictures = StageStatus::done;
+    working.speech = StageStatus::working;
+    working.preview = StageStatus::queued;
+    working.decoded = 0.4;
+    IndexingClip next = row(2, "A002.mov", IndexingGroup::next);
+    next.speech = StageStatus::queued;
+    IndexingClip offline = row(3, "A003.mov", IndexingGroup::offline);
+    offline.drive = drive("Card", false);
+    offline.speech = StageStatus::queued;
+    IndexingClip failed = row(4, "A004.mov", IndexingGroup::failed);
+    failed.pictures = StageStatus::failed;
+    failed.reason = "The file is damaged.";
+    IndexingClip copying = row(5, "A005.mov", IndexingGroup::next);
+    copying.pictures = StageStatus::queued;
+    copying.copying = true;
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> waiting;
+        bool paused;
+        const IndexingClip* clip;
+        QString pictures, speech, preview, status;
+    };
+    const Case cases[] = {
+        {"running", std::nullopt, false, &working, "Pictures: done", "Speech: in progress", "Preview: queued", ""},
+        {"held back mid-stage", full, false, &working, "Pictures: done", "Speech: waiting", "Preview: waiting",
+         QString::fromStdString(full)},
+        {"held back in the queue", full, false, &next, "Pictures: waiting", "Speech: waiting", "",
+         QString::fromStdString(full)},
+        {"paused, not held", full, true, &next, "Pictures: queued", "Speech: queued", "", ""},
+        {"offline", std::nullopt, false, &offline, "Pictures: waiting", "Speech: waiting", "", "A003.mov is offline"},
+        {"offline on a full disk", full, false, &offline, "Pictures: waiting", "Speech: waiting", "",
+         "A003.mov is offline"},
+        {"failed", full, false, &failed, "Pictures: failed", "", "", "The file is damaged."},
+        {"being copied", std::nullopt, false, &copying, "Pictures: waiting", "", "", "A005.mov is being copied"},
+        {"being copied on a full disk", full, false, &copying, "Pictures: waiting", "", "", "A005.mov is being copied"},
+        {"being copied, beside it", std::nullopt, false, &next, "Pictures: queued", "Speech: queued", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IndexingReport report = reportOf({working, next, offline, failed, copying});
+        report.progress.waiting = c.waiting;
+        report.paused = c.paused;
+        page->apply(report, {});
+        const int r = rowOf(QString::fromStdString(c.clip->filename));
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(cell(r, IndexingColumn::pictures, Qt::ToolTipRole).toString(), c.pictures);
+        EXPECT_EQ(cell(r, IndexingColumn::speech, Qt::ToolTipRole).toString(), c.speech);
+        EXPECT_EQ(cell(r, IndexingColumn::preview, Qt::ToolTipRole).toString(), c.preview);
+        EXPECT_EQ(cell(r, IndexingColumn::status, Qt::DisplayRole).toString(), c.status);
+        if (c.speech == "Speech: waiting") {
+            EXPECT_FALSE(cell(r, IndexingColumn::status, IndexingModel::progressRole).isValid()) << "no bar";
+        }
+    }
+    // A waiting stage draws a symbol of its own, not one of a stage that
+    // runs or is about to.
+    const auto speechSymbol = [&](const std::optional<std::string>& waiting, const QString& clip) {
+        IndexingReport report = reportOf({working, next});
+        report.progress.waiting = waiting;
+        page->apply(report, {});
+        return cell(rowOf(clip), IndexingColumn::speech, Qt::DecorationRole).value<QPixmap>().toImage();
+    };
+    const QImage waits = speechSymbol(full, "A001.mov");
+    EXPECT_FALSE(waits.isNull());
+    EXPECT_NE(waits, speechSymbol(std::nullopt, "A001.mov")) << "in progress";
+    EXPECT_NE(waits, speechSymbol(std::nullopt, "A002.mov")) << "queued";
 }
 
 TEST_F(IndexingPageTest, TheRowMenuIsBuiltForTheClickedClip) {
@@ -432,13 +508,34 @@ TEST_F(IndexingStudioTest, AClipWaitingForItsFileIsShownUnderItsDriveWithNoTimeP
     EXPECT_EQ(page->summary->text(), "0 of 2 indexed \u00B7 about 2 min left") << "A001's minute and a half alone";
     const int waiting = rowOf("B001.mov");
     EXPECT_EQ(cell(waiting, IndexingColumn::drive, Qt::DisplayRole).toString(), "Work");
-    EXPECT_EQ(cell(waiting, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: queued");
+    EXPECT_EQ(cell(waiting, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: waiting");
     EXPECT_FALSE(cell(waiting, IndexingColumn::status, IndexingModel::progressRole).isValid());
-    EXPECT_EQ(cell(waiting, IndexingColumn::status, Qt::DisplayRole).toString(), "");
+    EXPECT_EQ(cell(waiting, IndexingColumn::status, Qt::DisplayRole).toString(), "B001.mov is offline");
+    EXPECT_EQ(cell(rowOf("A001.mov"), IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: queued");
     // Where the pointer rests on its row, it says why it waits.
     for (IndexingColumn column : {IndexingColumn::clip, IndexingColumn::drive, IndexingColumn::status})
         EXPECT_EQ(cell(waiting, column, Qt::ToolTipRole).toString(), "B001.mov is offline");
     EXPECT_FALSE(cell(rowOf("A001.mov"), IndexingColumn::clip, Qt::ToolTipRole).isValid());
+}
+
+// A full disk as the indexer meets it: the clip left to index waits, on
+// the page as in the indexing bar.
+TEST_F(IndexingStudioTest, AFullDiskHoldsTheClipsLeftToIndexAndThePageSaysWhy) {
+    const std::string full = "The disk is full. Free some space and try again.";
+    service.thread.run([&] {
+        service.studio->indexer.withState([&](Indexer::State& state) {
+            state.hold = StudioHold::diskFull;
+            state.holdSentence = full;
+        });
+    });
+    page->start();
+    ASSERT_TRUE(processEventsUntil([&] { return page->report().has_value(); }));
+    page->stop();
+    EXPECT_EQ(page->summary->text(), "0 of 1 indexed \u00B7 " + QString::fromStdString(full));
+    const int held = rowOf("A001.mov");
+    ASSERT_GE(held, 0);
+    EXPECT_EQ(cell(held, IndexingColumn::pictures, Qt::ToolTipRole).toString(), "Pictures: waiting");
+    EXPECT_EQ(cell(held, IndexingColumn::status, Qt::DisplayRole).toString(), QString::fromStdString(full));
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/areas_view_controller.h"
 #include "app/library/day_strip_view.h"
+#include "core/indexing/indexer.h"
+#include "core/studio/studio.h"
 #include "library_page_fixture.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -118,6 +121,41 @@ TEST_F(PagesTest, IndexedCountsAndAFailedLinkThatOpensIndexing) {
     });
     ASSERT_TRUE(showsProject(all));
     EXPECT_EQ(value("Footage", "Indexed"), "9 of 10 \u00B7 A9.mov is offline");
+}
+
+// While the studio's disk takes no writes, what is left to index waits, and
+// the page says why as the indexing bar does.
+TEST_F(PagesTest, AFullDiskIsSaidBesideWhatIsLeftToIndex) {
+    const std::string full = "The disk is full. Free some space and try again.";
+    testing::TempDir footage;
+    const ProjectID project = service.thread.run([&] {
+        StudioStore& store = *service.store;
+        const ProjectID made = createProject(store, "Harbour", {}, true).id;
+        for (int i = 0; i < 2; ++i) {
+            const std::filesystem::path file = footage / clipName(i);
+            std::ofstream(file) << "not really a movie";
+            const ClipID clip = addClip(store, made, file.string(), std::nullopt, MediaKind::video, 1000)->id;
+            if (i == 0) {
+                setIndexState(store, clip, IndexState::indexed, std::nullopt);
+                setAudioState(store, clip, IndexState::indexed, std::nullopt);
+            }
+        }
+        return made;
+    });
+    const auto hold = [&](std::optional<std::string> sentence) {
+        service.thread.run([&] {
+            service.studio->indexer.withState([&](Indexer::State& state) {
+                state.hold = sentence ? std::optional(StudioHold::diskFull) : std::nullopt;
+                state.holdSentence = sentence;
+            });
+        });
+    };
+    hold(full);
+    ASSERT_TRUE(showsProject(project));
+    EXPECT_EQ(value("Footage", "Indexed"), "1 of 2 \u00B7 " + QString::fromStdString(full));
+    hold(std::nullopt);
+    ASSERT_TRUE(showsProject(project));
+    EXPECT_EQ(value("Footage", "Indexed"), "1 of 2");
 }
 
 TEST_F(PagesTest, TheStoryCountsStacksSelectsAndTheirLength) {

@@ -14,17 +14,22 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "app/areas_view_controller.h"
 #include "app/browse/explore_flow.h"
 #include "app/browse/explore_strips.h"
+#include "app/drawer/drawer_controller.h"
 #include "app/keys/keys_fixture.h"
+#include "app/kit/alert.h"
 #include "app/kit/area.h"
+#include "app/kit/status_line.h"
 #include "app/kit/theme.h"
 #include "app/kit/user_defaults.h"
 #include "app/library/indexing_page.h"
@@ -34,17 +39,21 @@
 #include "app/library_view_controller.h"
 #include "app/main_window/footage_flow.h"
 #include "app/main_window/project_commands.h"
+#include "app/panel_answers.h"
 #include "app/people/rules_controller.h"
 #include "app/people/rules_flow.h"
 #include "app/pieces/empty_state_view.h"
 #include "app/shell/main_menu.h"
 #include "app/studio_on_thread.h"
+#include "core/indexing/indexing_report.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/settings.h"
 #include "store/shots.h"
 #include "store/volumes.h"
 #include "support/patience.h"
+#include "support/temp_dir.h"
 #include "support/work_area_probe.h"
 
 namespace tarnix {
@@ -440,6 +449,72 @@ TEST(LibraryWiring, ThePeopleStripFollowsAProjectOpenedInCullFromTheLibrary) {
     EXPECT_EQ(strip.buttons().front()->text(), "Marta\n1");
     EXPECT_FALSE(strip.empty->isVisible());
     EXPECT_EQ(shown.areas.main.currentProject()->id, wedding);
+}
+
+// A relink asked for on the indexing page answers over the window, which in
+// the library has no status line; asked for in the cull area it answers on
+// the status line there. "To index" counts the clips it set going, not the
+// one already indexed.
+TEST(LibraryWiring, ARelinkAnswersWhereItWasAskedFor) {
+    userDefaults()->remove("currentProject");
+    testing::ShownMainWindow shown;
+    testing::TempDir drive;
+    std::filesystem::create_directories(drive / "A001");
+    // Paused, so that the two clips left to index stay so between the two
+    // relinks. Faces are on, and no speaker model is here: the indexed
+    // clip's voices are no work that anything would take.
+    shown.service.thread.run([&] {
+        setIndexingPaused(*shown.service.studio, true);
+        setFacesEnabled(*shown.service.store, true);
+        const ProjectID day = createProject(*shown.service.store, "Day 1", {}, true).id;
+        for (const char* name : {"1.mov", "2.mov", "3.mov"}) {
+            std::ofstream(drive / "A001" / name) << "not really a movie";
+            const ClipID clip = addClip(*shown.service.store, day, (drive / "A001" / name).string(), std::nullopt,
+                                        MediaKind::video, std::nullopt)
+                                    ->id;
+            if (std::string_view(name) != "1.mov") continue;
+            setIndexState(*shown.service.store, clip, IndexState::indexed, std::nullopt);
+            setAudioState(*shown.service.store, clip, IndexState::indexed, std::nullopt);
+            setFaceState(*shown.service.store, clip, IndexState::indexed, std::nullopt);
+        }
+    });
+    AreasViewController& areas = *shown.controller.areas();
+    testing::Nobody nobody;
+    ResponderChain chain(nobody);
+    std::vector<QString> told;
+    for (Responder* flow : testing::probe(areas.main).responders())
+        if (auto* commands = dynamic_cast<ProjectCommands*>(flow))
+            commands->alert = [&](const Alert& alert) {
+                told.push_back(alert.message);
+                return 0;
+            };
+    testing::PanelAnswers panels(QStringList{QString::fromStdString((drive / "A001").string())});
+
+    areas.setArea(Area::library);
+    LibraryViewController& library = areas.library;
+    library.showIndexing();
+    IndexingPage& page = library.page.indexing;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return page.report() && page.model->rowCount() > 0; }));
+    int row = 0;
+    while (row < page.model->rowCount() && page.model->clipAt(row) == nullptr) ++row;
+    ASSERT_LT(row, page.model->rowCount());
+    QMenu menu;
+    page.fillMenu(menu, row);
+    QAction* relink = nullptr;
+    for (QAction* item : menu.actions())
+        if (item->text() == "Relink Media\u2026") relink = item;
+    ASSERT_NE(relink, nullptr);
+    relink->trigger();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !told.empty(); }));
+    EXPECT_EQ(told, std::vector<QString>{"relinked 3 clips \u00B7 2 to index"});
+    EXPECT_EQ(panels.asked.size(), 1U);
+
+    areas.setArea(Area::cull);
+    ASSERT_TRUE(ResponderChain::sendAction("relinkMedia"));
+    EXPECT_TRUE(testing::processEventsUntil(
+        [&] { return testing::probe(areas.main).drawer()->views.trailingLabel->status() == told.front(); }));
+    EXPECT_EQ(told.size(), 1U) << "no alert in the cull area";
+    userDefaults()->remove("currentProject");
 }
 
 } // namespace

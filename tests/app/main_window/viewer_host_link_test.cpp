@@ -17,6 +17,7 @@
 #include "app/viewer/volume_watch.h"
 #include "core/studio/index_invalidation.h"
 #include "keep_fixture.h"
+#include "store/claims.h"
 #include "store/transcripts.h"
 #include "support/work_area_probe.h"
 
@@ -64,26 +65,38 @@ TEST(ViewerInTheMainView, TransportKeysTakeTheFocusToTheShownResult) {
     EXPECT_FALSE(testing::probe(bench.main).transportKeys()->stopHeld);
 }
 
-// The speech stage ends after the clip was shown: its words come with the
-// index change that follows, not with the next change of the query.
-TEST(ViewerInTheMainView, SpeechTranscribedAfterTheClipWasShownComesWithTheIndexChange) {
+// The speech stage runs after the clip was shown: the pane says nothing
+// while the clip waits to be heard, that it listens while it is heard, and
+// its words come with the index change that follows, not with the next
+// change of the query.
+TEST(ViewerInTheMainView, AClipStillToBeHeardIsNeverSaidToHaveNoSpeech) {
     testing::KeepWindow window;
     window.addClips(1, 3);
     window.open();
     window.show(window.hitsOf(window.clips[0]));
     ViewerController& viewer = *testing::probe(window.main).viewer();
     TranscriptView& transcript = *viewer.views.transcript;
-    ASSERT_TRUE(testing::processEventsUntil([&] {
-        return viewer.state.current() && transcript.empty->isVisible() &&
-               transcript.empty->status() == "No speech in this clip";
-    }));
-
+    ASSERT_TRUE(testing::processEventsUntil([&] { return viewer.state.current() && transcript.empty->isVisible(); }));
     const ClipID clip = viewer.state.current()->clip.id;
-    window.service.thread.run([&] {
-        replaceTranscript(*window.service.store, clip,
-                          {testing::spoken(0.2, {{"waves", 0.3, 0.6}, {"again", 0.7, 1.0}})}, {});
-        announceIndexChange(*window.service.studio);
-    });
+    // Answers come in the order asked: past this one the clip's read is in.
+    bool answered = false;
+    window.service.link->call(
+        viewer, [](Studio&) {}, [&answered] { answered = true; });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return answered; }));
+    EXPECT_EQ(transcript.empty->status(), "") << "queued to be heard";
+
+    const auto stage = [&](IndexState state, std::vector<TranscriptSegment> words) {
+        window.service.thread.run([&] {
+            if (!words.empty()) replaceTranscript(*window.service.store, clip, words, {});
+            setAudioState(*window.service.store, clip, state, std::nullopt);
+            announceIndexChange(*window.service.studio);
+        });
+    };
+    stage(IndexState::indexing, {});
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return transcript.empty->status() == "Listening to this clip\u2026";
+    })) << transcript.empty->status().toStdString();
+    stage(IndexState::indexed, {testing::spoken(0.2, {{"waves", 0.3, 0.6}, {"again", 0.7, 1.0}})});
     ASSERT_TRUE(testing::processEventsUntil([&] { return transcript.words.size() == 2; }))
         << transcript.empty->status().toStdString();
     EXPECT_FALSE(transcript.empty->isVisible());

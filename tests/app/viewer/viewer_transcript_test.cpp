@@ -8,6 +8,7 @@
 #include "app/kit/status_line.h"
 #include "app/viewer/range_bar.h"
 #include "app/viewer/transcript_view.h"
+#include "store/claims.h"
 #include "transcript_words.h"
 #include "viewer_fixture.h"
 
@@ -22,9 +23,14 @@ bool showsWords(const ViewerController& viewer, std::size_t count) {
     return processEventsUntil([&] { return viewer.views.transcript->words.size() == count; });
 }
 
+void setSpeechStage(ViewerBench& bench, IndexState stage) {
+    bench.service.thread.run([&] { setAudioState(*bench.service.store, bench.clip.id, stage, std::nullopt); });
+}
+
 TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
     ViewerBench bench;
     ViewerController& viewer = *bench.viewer;
+    setSpeechStage(bench, IndexState::indexed);
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->empty->isVisible(); }));
     EXPECT_EQ(viewer.views.transcript->empty->status(), "No speech in this clip");
@@ -46,6 +52,36 @@ TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
     ASSERT_TRUE(processEventsUntil([&] { return viewer.views.transcript->words.size() == 3 && underlined(1); }));
     // The playhead's word became current and its segment bright.
     EXPECT_EQ(viewer.views.transcript->currentIndex, 1);
+}
+
+// A clip not yet listened to to the end has no silence to tell of.
+TEST(ViewerTranscript, ASilentClipIsSaidToHaveNoSpeechOnlyOnceItsSpeechStageEnded) {
+    struct Case {
+        IndexState stage;
+        QString said;
+    };
+    const Case cases[] = {
+        {IndexState::pending, ""},
+        {IndexState::indexing, "Listening to this clip\u2026"},
+        {IndexState::indexed, "No speech in this clip"},
+        {IndexState::failed, "No speech in this clip"},
+    };
+    ViewerBench bench;
+    ViewerController& viewer = *bench.viewer;
+    ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
+    for (const Case& each : cases) {
+        setSpeechStage(bench, each.stage);
+        viewer.reloadTranscript();
+        ASSERT_TRUE(bench.flush(viewer));
+        EXPECT_EQ(viewer.views.transcript->empty->status(), each.said) << toText(each.stage);
+        EXPECT_TRUE(viewer.views.transcript->empty->isVisible());
+    }
+    // Words are words whatever the stage says.
+    setSpeechStage(bench, IndexState::indexing);
+    bench.addTranscript(bench.clip.id, {spoken(1, {{"early", 1.1, 1.3}})});
+    viewer.reloadTranscript();
+    ASSERT_TRUE(showsWords(viewer, 1));
+    EXPECT_FALSE(viewer.views.transcript->empty->isVisible());
 }
 
 TEST(ViewerTranscript, DraggedWordsBecomeMarksWithAirSnappedOutToFrames) {
