@@ -21,6 +21,7 @@ public:
     // A unit vector.
     std::vector<float> embedPicture(const Picture& picture) const override;
     std::vector<float> embedText(std::string_view text) const override;
+    bool knowsWords() const override { return false; }
     void warmUp(EmbedderTower) const override {}
 };
 

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <openssl/crypto.h>
@@ -125,12 +128,10 @@ void removeStalePartials(const std::filesystem::path& file) {
 // then moved over the old file, so no reader ever sees a partial file or one
 // readable by others; the move replaces a link in its place, never what the
 // link names. Answers why it could not be written, or nothing.
-std::optional<std::string> writeDiscovery(const ServerAddress& address, const std::filesystem::path& file) {
+std::optional<std::string> writeDiscoveryText(const std::string& text, const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return "its folder cannot be made (" + error.message() + ")";
-    const std::string text = JSONRPC::serializeText(
-        {{"port", address.port}, {"token", address.token}, {"url", address.url()}, {"mcp", address.mcpURL()}});
     const std::filesystem::path partial = partialPath(file);
     int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::string(std::strerror(errno));
@@ -150,6 +151,67 @@ std::optional<std::string> writeDiscovery(const ServerAddress& address, const st
     if (failure == 0) return std::nullopt;
     std::filesystem::remove(partial, error);
     return std::string(std::strerror(failure));
+}
+
+std::optional<std::string> writeDiscovery(const ServerAddress& address, const std::filesystem::path& file) {
+    return writeDiscoveryText(
+        JSONRPC::serializeText(
+            {{"port", address.port}, {"token", address.token}, {"url", address.url()}, {"mcp", address.mcpURL()}}),
+        file);
+}
+
+// The port a discovery file names, or nothing.
+std::optional<std::uint16_t> storedPort(const std::filesystem::path& file) {
+    const auto text = discoveryText(file);
+    if (!text) return std::nullopt;
+    try {
+        const nlohmann::json object = parseJson(*text);
+        const auto port = object.is_object() ? object.find("port") : object.end();
+        if (port == object.end() || !port->is_number_unsigned()) return std::nullopt;
+        const auto value = port->get<std::uint64_t>();
+        if (value == 0 || value > 65'535) return std::nullopt;
+        return static_cast<std::uint16_t>(value);
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+// Long enough for a loaded machine's loopback, short enough for a launch.
+constexpr std::chrono::milliseconds peerPatience{1'500};
+
+// Whether a server of ours listens on the port and takes the token: asked
+// for a path it has no route for, it refuses with its own 404 "no route
+// for", on its listener's thread however busy its studio is; a wrong token
+// gets 401, and anything else is not ours.
+bool takesToken(std::uint16_t port, const std::string& token) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // Both bound connect, send and every read on Linux.
+    const timeval limit{peerPatience.count() / 1'000, (peerPatience.count() % 1'000) * 1'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET /serve.json-check HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                    "\r\nAuthorization: Bearer " + token +
+                                    "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            const auto deadline = std::chrono::steady_clock::now() + peerPatience;
+            std::array<char, 1'024> chunk{};
+            while (answer.size() < 8'192 && std::chrono::steady_clock::now() < deadline) {
+                const ssize_t count = ::recv(fd, chunk.data(), chunk.size(), 0);
+                if (count < 0 && errno == EINTR) continue;
+                if (count <= 0) break;
+                answer.append(chunk.data(), static_cast<std::size_t>(count));
+            }
+        }
+    }
+    ::close(fd);
+    return answer.starts_with("HTTP/1.1 404 ") && answer.find("{\"error\":\"no route for GET ") != std::string::npos;
 }
 
 // The host of an origin as a URL reader gives it, or nothing when the text
@@ -337,6 +399,12 @@ struct TarnixServer::State : std::enable_shared_from_this<TarnixServer::State> {
     // Writes the discovery file for the address in force, or says in the
     // log why it could not.
     void publish() const;
+    // Not serving here: a discovery file naming a port where no server
+    // takes its token (a copy on another studio, a program not ours, or
+    // nothing) would send panels and assistants there. Its address goes and
+    // its token stays, for when this studio is served again; a copy serving
+    // this same studio takes the token, and its file stays as it is.
+    void withdrawStale() const;
 };
 
 namespace {
@@ -404,6 +472,17 @@ void TarnixServer::State::pair(const HTTPRequest& request, const std::string& pa
     });
 }
 
+void TarnixServer::State::withdrawStale() const {
+    const std::optional<std::string> token = storedToken(discovery);
+    // A file without a token of ours sends no panel anywhere.
+    if (!token) return;
+    if (const std::optional<std::uint16_t> port = storedPort(discovery); port && takesToken(*port, *token)) return;
+    Logger("server").notice("serve.json named a port where this studio is not served: only its token is kept");
+    if (auto failure = writeDiscoveryText(JSONRPC::serializeText({{"token", *token}}), discovery))
+        Logger("server").error("serve.json could not be written, so panels may look for this studio elsewhere: " +
+                               *failure);
+}
+
 void TarnixServer::State::publish() const {
     if (auto failure = writeDiscovery(*address, discovery))
         Logger("server").error("serve.json could not be written, so panels cannot find this studio: " + *failure);
@@ -449,7 +528,13 @@ ServerAddress TarnixServer::start() {
         if (bodyless) return step({});
         readers->start(std::move(step));
     };
-    const std::uint16_t bound = state.listener->start(state.port, std::move(handling), std::move(screening));
+    std::uint16_t bound = 0;
+    try {
+        bound = state.listener->start(state.port, std::move(handling), std::move(screening));
+    } catch (...) {
+        state.withdrawStale();
+        throw;
+    }
     state.address = ServerAddress{bound, state.admission->token()};
     removeStalePartials(state.discovery);
     state.publish();

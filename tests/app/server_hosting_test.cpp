@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -119,6 +120,69 @@ TEST(ServerHosting, TheApplicationServesItsStudioAndASecondCopyRunsWithout) {
     EXPECT_FALSE(second.exitCode);
     // Terminated, the first closes its studio and server and ends well.
     EXPECT_EQ(first.terminate(), 0);
+}
+
+// A studio's discovery file as a copy serving it on `port` writes it.
+void writeDiscoveryOf(const fs::path& database, std::uint16_t port, const std::string& token) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    fs::create_directories(database.parent_path());
+    const fs::path file = database.parent_path() / "serve.json";
+    std::ofstream(file) << nlohmann::json{{"mcp", url + "/mcp"}, {"port", port}, {"token", token}, {"url", url}};
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A copy that finds its port held leaves no address in its studio's
+// discovery file that sends panels to whatever holds the port, unless that
+// is a copy serving this same studio (it takes the studio's token); the
+// token stays for the next copy that serves the studio.
+TEST(ServerHosting, ACopyThatCannotServeLeavesNoAddressOfAnother) {
+    testing::ServerFixture peer;
+    // Listens and never answers, as a program not ours may.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in bound{};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&bound), length), 0);
+    ASSERT_EQ(::listen(silent, 4), 0);
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&bound), &length);
+    const std::uint16_t silentPort = ntohs(bound.sin_port);
+    const std::string ours(64, 'a');
+
+    struct Case {
+        const char* holder;
+        std::uint16_t port;
+        std::string token;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a copy serving another studio", peer.address.port, ours, false},
+        {"a program not ours", silentPort, ours, false},
+        {"a copy serving this studio", peer.address.port, peer.address.token, true},
+    };
+    for (const Case& at : cases) {
+        SCOPED_TRACE(at.holder);
+        testing::Launch launch;
+        writeDiscoveryOf(launch.database(), at.port, at.token);
+        const nlohmann::json before = discovery(launch.database());
+        launch.delegate.hosting().listeningPort = at.port;
+        launch.run();
+        ASSERT_NE(launch.delegate.studio, nullptr);
+        ASSERT_EQ(launch.delegate.hosting().server, nullptr);
+        const nlohmann::json tokenOnly{{"token", at.token}};
+        EXPECT_EQ(discovery(launch.database()), at.kept ? before : tokenOnly);
+        EXPECT_EQ(fs::status(launch.database().parent_path() / "serve.json").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+        if (at.kept) continue;
+        // The next copy, on a port of its own, serves the studio with the
+        // token panels paired with.
+        const std::unique_ptr<AppDelegate> next = launch.relaunched();
+        ASSERT_NE(next->studio, nullptr);
+        const nlohmann::json served = discovery(launch.database());
+        EXPECT_EQ(served["token"], at.token);
+        EXPECT_NE(served["port"], at.port);
+    }
+    ::close(silent);
 }
 
 // Opening another studio relaunches: the new copy must not inherit the old

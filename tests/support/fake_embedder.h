@@ -47,6 +47,7 @@ public:
     std::vector<float> embedText(std::string_view) const override {
         return std::vector<float>(static_cast<std::size_t>(dimension_), 0.0f);
     }
+    bool knowsWords() const override { return false; }
     void warmUp(EmbedderTower) const override {}
 
 private:

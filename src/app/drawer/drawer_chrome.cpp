@@ -51,7 +51,16 @@ void DrawerController::refreshChrome() {
     const std::optional<double> target = state.currentStack() ? state.currentStack()->targetSeconds : std::nullopt;
     views.timeLabel->setText(drawerTimeText(views.progress->elapsed, total, target.has_value()));
     // What is being typed stays; the target shows once the editing ends.
-    if (!stillEditing(*views.targetField)) views.targetField->setText(shownTarget(state.currentStack()));
+    // A field holding the keyboard with nothing typed shows it at once:
+    // left untouched, it may end no editing to show it then.
+    QLineEdit& field = *views.targetField;
+    if (const QString shown = shownTarget(state.currentStack());
+        field.text() != shown && (!stillEditing(field) || !field.isModified())) {
+        const bool wholeSelected = field.hasSelectedText() && field.selectedText() == field.text();
+        field.setText(shown);
+        // Typing over the whole of it, as the keyboard arriving offers.
+        if (wholeSelected) field.selectAll();
+    }
     views.progress->target = target;
     views.progress->update();
     // The strip follows the selects at once; their pictures follow the load.

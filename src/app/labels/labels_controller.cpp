@@ -36,7 +36,7 @@ QString LabelsController::countText(std::int64_t count) {
 LabelsController::LabelsController()
     : outline(new LabelsOutline(*this)), model(new LabelsOutlineModel(*this)), packs(new PackRow),
       composer(new LabelComposer), scope(new QComboBox), summary(new QLabel), banner(new Banner),
-      menu(new QMenu(outline)) {
+      picturesUnworded(new QLabel), menu(new QMenu(outline)) {
     model->setParent(this);
     outline->setModel(model);
 
@@ -96,9 +96,21 @@ void LabelsController::layOutPage(QWidget& page) {
     colourLabel(*intro, Theme::secondary());
     intro->setWordWrap(true);
     intro->setMaximumWidth(640);
+    picturesUnworded->setFont(Theme::bodyFont());
+    colourLabel(*picturesUnworded, Theme::red());
+    picturesUnworded->setWordWrap(true);
+    picturesUnworded->setMaximumWidth(640);
+    picturesUnworded->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    picturesUnworded->hide();
+    auto* introBlock = new QWidget;
+    auto* introColumn = new QVBoxLayout(introBlock);
+    introColumn->setContentsMargins(0, 0, 0, 0);
+    introColumn->setSpacing(8);
+    introColumn->addWidget(intro);
+    introColumn->addWidget(picturesUnworded);
     outline->setMinimumHeight(320);
     QVBoxLayout* stack = makePageStack(page,
-                                       {buildTitleRow(), intro, buildBannerSlot(), packs, new Hairline, outline,
+                                       {buildTitleRow(), introBlock, buildBannerSlot(), packs, new Hairline, outline,
                                         new Hairline, composer, makeRow({summary, nullptr}, 12)},
                                        640);
     // The outline takes the height the page has to spare.
@@ -252,9 +264,17 @@ GroupRow LabelsController::groupRow(const Node& group) const {
     return row;
 }
 
+void LabelsController::showPicturesUnworded(const QString& sentence) {
+    picturesUnworded->setText(sentence);
+    picturesUnworded->setVisible(!sentence.isEmpty());
+}
+
 LabelRow LabelsController::labelRow(const Node& label) const {
     LabelRow row;
     if (label.definition) row.fill(*label.definition, label.count, total_, QString::fromStdString(label.prompt), false);
+    // Nothing can match it until the models come: the page says why, and
+    // the row blames the label for nothing.
+    if (label.count == 0 && !picturesUnworded->isHidden()) row.note.shown = false;
     return row;
 }
 

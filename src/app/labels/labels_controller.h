@@ -83,6 +83,12 @@ public:
     QComboBox* const scope;
     QLabel* const summary;
     Banner* const banner;
+    // Where labels cannot be seen in pictures for want of the image and
+    // text models: which files, and where they go. Hidden otherwise.
+    QLabel* const picturesUnworded;
+    // Shows that sentence, or hides it when empty; rows on no shot then
+    // claim nothing matches them only while it is hidden.
+    void showPicturesUnworded(const QString& sentence);
     // Filled each time it is about to open, for the row clicked.
     QMenu* const menu;
 

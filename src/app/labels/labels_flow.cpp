@@ -21,7 +21,10 @@
 #include "core/labels/label_suggestions.h"
 #include "core/search/projects_in_scope.h"
 #include "core/search/search_command.h"
+#include "core/studio/studio.h"
 #include "domain/labels/label_category.h"
+#include "media/embed/embedder.h"
+#include "media/embed/resource_bundle.h"
 
 namespace tarnix {
 
@@ -32,6 +35,7 @@ struct PageData {
     std::optional<LabelVocabulary> own;
     std::map<std::string, std::int64_t> counts;
     std::int64_t total = 0;
+    bool wordless = false;
 };
 
 // What the page shows, read on the studio thread: called only from the
@@ -49,6 +53,7 @@ PageData loadPage(Studio& studio, std::optional<ProjectID> scope, const SearchSc
         return counts;
     });
     data.total = emptyOnFailure([&] { return shotCountInScope(studio, searchScope); });
+    data.wordless = !studio.adapters.embedder->knowsWords();
     return data;
 }
 
@@ -109,6 +114,13 @@ void LabelsFlow::reloadLabels() {
                 own.packs = data.own->packs;
                 for (const LabelDefinition& row : data.own->rows) own.values.insert(labelKey(row.attribute, row.value));
             }
+            const QString resources = QString::fromStdString(resourceBundle().string());
+            page->showPicturesUnworded(
+                data.wordless
+                    ? "Labels can't be seen in pictures without the image and text models: put "
+                      "ViT-B-16-SigLIP-256-image.tsmodel and ViT-B-16-SigLIP-256-text.tsmodel in " +
+                          resources + "/models and siglip_vocab.txt in " + resources + ", then open Tarnix again."
+                    : QString());
             page->update(std::move(data.inForce), std::move(data.counts), data.total, std::move(own));
             studio_.call(
                 receiver_, [scope](Studio& studio) { return loadGaps(studio, scope); },

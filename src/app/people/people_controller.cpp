@@ -228,7 +228,11 @@ PeopleController::PeopleController(QWidget* parent)
     : QWidget(parent), facesSwitch(new SwitchButton),
       status(pageLabel({}, Theme::smallDigitsFont(), Theme::secondary())), scroll(new QScrollArea),
       rows(new RowList(*scroll)), empty(pageLabel({}, Theme::bodyFont(), Theme::tertiary())),
-      hint(pageLabel(namingHint, Theme::smallDigitsFont(), Theme::tertiary())) {
+      hint(pageLabel(namingHint, Theme::smallDigitsFont(), Theme::tertiary())),
+      voicesMissing(pageLabel({}, Theme::smallDigitsFont(), Theme::secondary())) {
+    voicesMissing->setWordWrap(true);
+    voicesMissing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    voicesMissing->hide();
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,7 +257,8 @@ PeopleController::PeopleController(QWidget* parent)
     QWidget* hintRow = makeRow({hint, nullptr}, 12);
 
     QVBoxLayout* page = makePageStack(
-        *this, {pageLabel("People", Theme::largeTitleFont(), Theme::text()), header, scroll, hintRow}, 560);
+        *this, {pageLabel("People", Theme::largeTitleFont(), Theme::text()), header, scroll, hintRow, voicesMissing},
+        560);
     // The list takes the height the page has.
     page->setStretchFactor(scroll, 1);
     page->setStretch(page->count() - 1, 0);
@@ -270,6 +275,11 @@ PeopleController::~PeopleController() = default;
 
 bool PeopleController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) placeEmpty();
+    if (event->type() == QEvent::KeyPress && !said_.isEmpty() && qobject_cast<QLineEdit*>(watched) != nullptr &&
+        !static_cast<QKeyEvent*>(event)->text().isEmpty()) {
+        said_.clear();
+        showHint(facesSwitch->isChecked());
+    }
     // Escape in a row's name field is the field's, whatever else the window
     // binds it to.
     const bool override = event->type() == QEvent::ShortcutOverride;
@@ -332,10 +342,17 @@ void PeopleController::rebuild(bool facesOn) {
     rows->fill();
 }
 
+void PeopleController::showHint(bool facesOn) {
+    // A sentence said here stays to be read, through the rebuilds a scan
+    // brings, until the next letter is typed.
+    const bool listsShown = !scanning && (!clusters.empty() || !voices.empty());
+    hint->setText(said_.isEmpty() ? QString(namingHint) : said_);
+    hint->setVisible(!said_.isEmpty() || (facesOn && listsShown));
+}
+
 void PeopleController::showEmptyText(bool facesOn) {
-    hint->setText(namingHint);
+    showHint(facesOn);
     if (!facesOn) {
-        hint->hide();
         empty->setText("Faces are off. Turning them on scans your footage once so you can name people and search by "
                        "name.");
         empty->show();
@@ -343,7 +360,6 @@ void PeopleController::showEmptyText(bool facesOn) {
         return;
     }
     const bool listsShown = !scanning && (!clusters.empty() || !voices.empty());
-    hint->setVisible(listsShown);
     empty->setText(scanning ? "Scanning. Groups of the same person appear when it finishes, because until then every "
                               "one of them is still changing shape."
                             : "Nothing to name yet. Faces are found as clips are scanned; a group appears here once "
@@ -438,10 +454,14 @@ void PeopleController::appendUnlisted(QWidget& row, bool shown) {
 
 void PeopleController::sayGone(const QString& name, const char* what) {
     // The row goes; the sentence stays to be read.
+    said_ = QString::fromUtf8("\u201C") + name + QString::fromUtf8("\u201D was not given: the ") + what +
+            " it was typed for is gone.";
     rebuild(facesSwitch->isChecked());
-    hint->setText(QString::fromUtf8("\u201C") + name + QString::fromUtf8("\u201D was not given: the ") + what +
-                  " it was typed for is gone.");
-    hint->show();
+}
+
+void PeopleController::keepSaying(const QString& sentence) {
+    said_ = sentence;
+    showHint(facesSwitch->isChecked());
 }
 
 void PeopleController::dropTyped(QWidget& row) {

@@ -126,6 +126,9 @@ public:
     RowList* const rows;
     QLabel* const empty;
     QLabel* const hint;
+    // Where voices cannot be found for want of their model files: which
+    // files, and where they go. Hidden otherwise.
+    QLabel* const voicesMissing;
     std::vector<Person> people;
     std::vector<FaceCluster> clusters;
     std::vector<UnnamedVoice> voices;
@@ -167,6 +170,9 @@ public:
     // the editing says that what it named is gone rather than naming it.
     // A row listed again keeps the keyboard even with nothing typed.
     void rebuild(bool facesOn);
+    // Says the sentence on the hint's line, where it stays through the
+    // rebuilds until a letter is typed in a name field.
+    void keepSaying(const QString& sentence);
     // Opens the person's review under their row, or reuses it, and gives it
     // the faces to ask about.
     void showReview(const Person& person, const std::vector<FaceReviewItem>& items);
@@ -205,6 +211,9 @@ private:
     // where its section is shown, ending its editing says what is gone.
     void appendUnlisted(QWidget& row, bool shown);
     void sayGone(const QString& name, const char* what);
+    // The line under the list: how to join a person, or the sentence last
+    // said there.
+    void showHint(bool facesOn);
     // Escape in a row's name field: what the row showed comes back and the
     // keyboard goes to the list.
     void dropTyped(QWidget& row);
@@ -213,6 +222,8 @@ private:
 
     // The kept row placed where nothing listed stands for it.
     QPointer<QWidget> unlisted_;
+    // The sentence last said on the hint's line, until a letter is typed.
+    QString said_;
     // How the rows' callbacks reach the page: it goes with the page's
     // fields, before the child widgets do, so a row being typed in, which
     // commits its name as the focus leaves it then, reaches nothing.

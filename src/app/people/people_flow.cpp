@@ -15,7 +15,9 @@
 #include "core/people/people_commands.h"
 #include "core/people/speakers_commands.h"
 #include "core/search/query_parser.h"
+#include "core/studio/studio.h"
 #include "domain/base/text.h"
+#include "media/embed/resource_bundle.h"
 
 #include <QLabel>
 
@@ -41,11 +43,13 @@ struct PeopleReading {
     std::unordered_map<PersonID, FaceID> representatives;
     std::int64_t faceCount = 0;
     std::vector<UnnamedVoice> voices;
+    bool voicesFound = true;
 };
 
 PeopleReading readPeople(Studio& studio, std::optional<ProjectID> project) {
     PeopleReading reading;
     reading.facesOn = emptyOnFailure([&] { return facesEnabled(studio); });
+    reading.voicesFound = studio.adapters.speakers != nullptr;
     reading.people = emptyOnFailure([&] { return people(studio); });
     reading.counts = emptyOnFailure([&] { return faceCounts(studio); });
     // Groups still change shape while faces wait to be scanned.
@@ -177,6 +181,12 @@ void PeopleFlow::fillPeoplePage(std::function<void()> then) {
             page->representatives = std::move(reading.representatives);
             page->scanning = scanning;
             page->facesSwitch->setChecked(reading.facesOn);
+            const QString models = QString::fromStdString((resourceBundle() / "models").string());
+            page->voicesMissing->setText(
+                "Voices can't be found without the speaker models: put SpeakerSegmentation.tsmodel and "
+                "SpeakerEmbedding.tsmodel in " +
+                models + ", then open Tarnix again.");
+            page->voicesMissing->setVisible(reading.facesOn && !reading.voicesFound);
             page->status->setText(status);
             page->rebuild(reading.facesOn);
             if (then) then();
@@ -216,13 +226,8 @@ void PeopleFlow::runPeopleCommand(std::function<void(Studio&)> command, const QS
         [this](const QString& sentence) {
             setStatus(sentence);
             if (!peopleController) return;
-            // The refill rebuilds the page, which puts the naming hint back:
-            // the sentence goes in after it, so that it stays to be read.
-            fillPeoplePage([this, sentence] {
-                if (!peopleController) return;
-                peopleController->hint->setText(sentence);
-                peopleController->hint->show();
-            });
+            peopleController->keepSaying(sentence);
+            fillPeoplePage();
         });
 }
 

@@ -33,6 +33,9 @@ public:
     // How many pictures one embedPictures call should take.
     virtual std::int64_t batchSize() const { return 1; }
     virtual std::vector<float> embedText(std::string_view text) const = 0;
+    // Whether a text can match a picture at all: false for an embedder
+    // whose texts all give the zero vector.
+    virtual bool knowsWords() const { return true; }
     // The prompt-template set search wraps around query words: "raw" for the
     // SigLIP pair, "generic" for the CLIP family.
     virtual std::string templateSet() const { return "generic"; }

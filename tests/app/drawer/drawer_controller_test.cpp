@@ -237,6 +237,10 @@ struct DrawerField {
     std::function<bool(const DrawerController&)> shown;
     // What was typed reached the studio.
     std::function<bool(const Stack&)> given;
+    // A change elsewhere of what the field itself shows, and the drawer
+    // showing it as soon as the field is left.
+    std::function<void(Studio&, StackID)> own;
+    std::function<bool(const DrawerController&)> showsOwn;
 };
 
 const DrawerField drawerFields[] = {
@@ -250,7 +254,9 @@ const DrawerField drawerFields[] = {
      },
      [](Studio& studio, StackID stack) { renameStack(studio, stack, "Elsewhere"); },
      [](const DrawerController& drawer) { return drawer.views.titleLabel->text() == "Elsewhere"; },
-     [](const Stack& stored) { return stored.targetSeconds == 90.0; }},
+     [](const Stack& stored) { return stored.targetSeconds == 90.0; },
+     [](Studio& studio, StackID stack) { setStackTarget(studio, stack, 45.0); },
+     [](const DrawerController& drawer) { return drawer.views.targetField->text() == "Target 0:45"; }},
     {"the stack's name", "Morning",
      [](testing::DrawerWindow& window) {
          window.press(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
@@ -259,8 +265,55 @@ const DrawerField drawerFields[] = {
      },
      [](Studio& studio, StackID stack) { setStackTarget(studio, stack, 45.0); },
      [](const DrawerController& drawer) { return drawer.views.progress->target == 45.0; },
-     [](const Stack& stored) { return stored.name == "Morning"; }},
+     [](const Stack& stored) { return stored.name == "Morning"; },
+     [](Studio& studio, StackID stack) { renameStack(studio, stack, "Elsewhere"); },
+     [](const DrawerController& drawer) {
+         const StackListView& list = *drawer.views.table;
+         return !drawer.state.renaming() && list.indexWidget(list.rows->index(0)) == nullptr &&
+                drawer.views.titleLabel->text() == "Elsewhere";
+     }},
 };
+
+// A field given the keyboard and left with nothing typed, while the stack
+// changed elsewhere: once left it shows what the studio holds, and gives
+// the studio nothing of its own. The list goes on following the studio.
+TEST(DrawerController, AFieldLeftUntypedShowsWhatTheStudioHolds) {
+    for (const DrawerField& field : drawerFields) {
+        SCOPED_TRACE(field.name);
+        testing::DrawerWindow window;
+        // Given back once with Return, nothing typed, then opened again.
+        ASSERT_TRUE(field.open(window));
+        window.press(Qt::Key_Return);
+        window.service.drain();
+        const QPointer<QLineEdit> typing = field.open(window);
+        ASSERT_TRUE(typing);
+        ASSERT_EQ(QApplication::focusWidget(), typing);
+        const int stacksShown = int(window.drawer.state.stacks().size());
+        window.service.thread.run([&] { field.own(*window.service.studio, window.stack); });
+        const Stack changed = window.stored();
+        // The drawer has reloaded to the end, the field still in use.
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            const DrawerController& drawer = window.drawer;
+            return drawer.state.currentStack() && *drawer.state.currentStack() == changed &&
+                   drawer.running.reloads == 0;
+        }));
+        ASSERT_EQ(QApplication::focusWidget(), typing);
+        QWidget& query = *probe(window.main()).queryField()->textView;
+        window.click(query);
+        EXPECT_EQ(QApplication::focusWidget(), &query);
+        EXPECT_TRUE(field.showsOwn(window.drawer));
+        EXPECT_EQ(window.stored(), changed);
+        const StackListView& list = *window.drawer.views.table;
+        EXPECT_TRUE(testing::processEventsUntil([&] {
+            return list.rows->cells().size() == 1 && list.rows->cells()[0].name == QString::fromStdString(changed.name);
+        }));
+        // A stack made elsewhere afterwards reaches the list.
+        window.service.thread.run(
+            [&] { createStack(*window.service.studio, window.drawer.state.project().value(), "Later"); });
+        EXPECT_TRUE(testing::processEventsUntil(
+            [&] { return window.drawer.views.table->rows->rowCount() == stacksShown + 1; }));
+    }
+}
 
 // A reload that lands while a field is typed in (the stack changed over
 // MCP) leaves the field its text and the keyboard: the letters typed after

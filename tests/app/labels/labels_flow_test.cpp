@@ -18,12 +18,17 @@
 #include "core/studio/studio_error.h"
 #include "core/studio/user_message.h"
 #include "labels_fixture.h"
+#include "media/embed/resource_bundle.h"
 #include "recording_labels_host.h"
+#include "store/clips.h"
 #include "store/projects.h"
 #include "store/settings.h"
+#include "store/shots.h"
 #include "store/studio_store.h"
 #include "store/usage.h"
+#include "support/fake_embedder.h"
 #include "support/patience.h"
+#include "support/test_adapters.h"
 
 namespace tarnix {
 namespace {
@@ -42,7 +47,18 @@ struct LabelsWindow {
     std::vector<QString>& statuses = host.said;
     LabelsController* page = nullptr;
 
-    explicit LabelsWindow(bool withProject = false) {
+    // Over the studio of those adapters, with that many one-shot clips.
+    explicit LabelsWindow(bool withProject = false, StudioAdapters adapters = testing::plainAdapters(),
+                          std::int64_t shots = 0)
+        : service(std::move(adapters)) {
+        for (std::int64_t made = 0; made < shots; ++made)
+            service.thread.run([&] {
+                StudioStore& store = *service.store;
+                const std::string name = "/footage/A00" + std::to_string(made) + ".mov";
+                const ClipID clip = addClip(store, wedding.id, name, std::nullopt, MediaKind::video, std::nullopt)->id;
+                updateClipProbe(store, clip, 10, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
+                replaceShots(store, clip, {{{0, 10}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}});
+            });
         if (withProject) host.project = wedding;
         page = &flow.showLabelsPage();
         page->view().resize(1000, 900);
@@ -97,6 +113,40 @@ TEST(LabelsFlow, SwitchingALabelOffRelabelsTellsTheDrawerAndSearchesAgain) {
     window.settle();
     EXPECT_NE(page.summary->text(), words) << "one word fewer in force";
     EXPECT_FALSE(page.nodeAt(labelIndex(page, "activity", "dancing"))->definition->enabled);
+}
+
+// Without the image and text models no label can be seen in a picture: the
+// page says which files are missing and where they go, and no label on no
+// shot is said to match nothing, as it is with the models.
+TEST(LabelsFlow, WithoutTheImageAndTextModelsThePageSaysSoAndBlamesNoLabel) {
+    struct Case {
+        const char* embedder;
+        std::shared_ptr<const Embedder> made;
+        bool said;
+    };
+    const Case cases[] = {
+        {"one that knows words", testing::plainAdapters().embedder, false},
+        {"one that knows no words", std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues), true},
+    };
+    for (const Case& at : cases) {
+        SCOPED_TRACE(at.embedder);
+        StudioAdapters adapters = testing::plainAdapters();
+        adapters.embedder = at.made;
+        LabelsWindow window(false, std::move(adapters), 2);
+        LabelsController& page = *window.page;
+        const QModelIndex dog = labelIndex(page, "subject", "dog");
+        ASSERT_TRUE(dog.isValid());
+        ASSERT_EQ(page.nodeAt(dog)->count, 0);
+        const LabelRow row = page.labelRow(*page.nodeAt(dog));
+        EXPECT_EQ(row.note.shown, !at.said);
+        EXPECT_EQ(page.picturesUnworded->isVisible(), at.said);
+        if (!at.said) continue;
+        const QString resources = QString::fromStdString(resourceBundle().string());
+        EXPECT_EQ(page.picturesUnworded->text(),
+                  "Labels can't be seen in pictures without the image and text models: put "
+                  "ViT-B-16-SigLIP-256-image.tsmodel and ViT-B-16-SigLIP-256-text.tsmodel in " +
+                      resources + "/models and siglip_vocab.txt in " + resources + ", then open Tarnix again.");
+    }
 }
 
 TEST(LabelsFlow, TickedPacksAreReportedSortedWhateverTheOrder) {

@@ -274,6 +274,10 @@ TEST(PeopleFlow, AFailingCommandShowsItsSentenceInTheStatusAndTheHint) {
     window.settle();
     EXPECT_EQ(page.hint->text(), sentence) << "the refill leaves it to be read";
     EXPECT_TRUE(page.hint->isVisible());
+    // And so does the next, as footage being scanned brings every second.
+    page.rebuild(true);
+    EXPECT_EQ(page.hint->text(), sentence);
+    EXPECT_TRUE(page.hint->isVisible());
     EXPECT_EQ(window.statuses.size(), 1U);
 }
 

@@ -15,6 +15,7 @@
 #include "app/labels/labels_flow.h"
 #include "app/people/people_flow.h"
 #include "core/people/people_commands.h"
+#include "media/embed/resource_bundle.h"
 #include "people_fixture.h"
 #include "store/clips.h"
 #include "store/people.h"
@@ -32,7 +33,8 @@ using testing::processEventsUntil;
 // on, with the clip "A.mov" whose faces are found. Footage is added as the
 // indexer adds it: the clip's rows written, then the windows told.
 struct TypingWindow : testing::DrawerWindow {
-    TypingWindow() : testing::DrawerWindow(testing::peopleAdapters("dlib-facecrop-v1")) {
+    explicit TypingWindow(StudioAdapters adapters = testing::peopleAdapters("dlib-facecrop-v1"))
+        : testing::DrawerWindow(std::move(adapters)) {
         service.thread.run([this] { setFacesEnabled(*service.store, true); });
     }
 
@@ -113,6 +115,27 @@ TEST(PeopleTyping, ANameTypedWhileFootageIsAddedIsKeptUntilReturn) {
     EXPECT_TRUE(processEventsUntil([&] { return window.people() == "Marta;"; })) << window.people();
 }
 
+// Without the speaker models no voice can be found: the people page, opened
+// from the menu, says which files are missing and where they go; with them
+// it says nothing of the kind.
+TEST(PeopleTyping, WithoutTheSpeakerModelsThePageSaysVoicesCannotBeFound) {
+    for (const bool speakers : {true, false}) {
+        SCOPED_TRACE(speakers ? "with the speaker models" : "without them");
+        StudioAdapters adapters = testing::peopleAdapters("dlib-facecrop-v1");
+        if (!speakers) adapters.speakers = nullptr;
+        TypingWindow window(std::move(adapters));
+        window.addFootage("A.mov", IndexState::indexed, {near(1, 2), near(1, 3), near(1, 4)});
+        ASSERT_TRUE(window.openPeopleOn(1));
+        const QLabel& said = *window.peoplePage().voicesMissing;
+        EXPECT_EQ(said.isVisible(), !speakers);
+        if (speakers) continue;
+        EXPECT_EQ(said.text(), "Voices can't be found without the speaker models: put SpeakerSegmentation.tsmodel "
+                               "and SpeakerEmbedding.tsmodel in " +
+                                   QString::fromStdString((resourceBundle() / "models").string()) +
+                                   ", then open Tarnix again.");
+    }
+}
+
 // A row whose group was named elsewhere while its name was typed stays
 // until the editing ends, and Return then says the name was not given;
 // Escape in a row drops what was typed and names nobody.
@@ -142,6 +165,18 @@ TEST(PeopleTyping, ANameForAGroupThatWentIsSaidNotGivenAndEscapeDropsOne) {
     EXPECT_TRUE(processEventsUntil([&] { return window.groups().empty(); }));
     window.service.drain();
     EXPECT_EQ(window.people(), "Bea;Cy;");
+    // The page rebuilds as a scan starts and ends; the sentence stays.
+    window.addFootage("B2.mov", IndexState::pending);
+    ASSERT_TRUE(processEventsUntil([&] { return window.peoplePage().scanning; }));
+    window.service.thread.run([&] {
+        StudioStore& store = *window.service.store;
+        for (const Clip& clip : clipsIn(store, window.project)) updateFaceState(store, clip.id, IndexState::indexed);
+        window.service.studio->onIndexChanged();
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return !window.peoplePage().scanning; }));
+    EXPECT_EQ(window.peoplePage().hint->text(),
+              QString("\u201CAnn\u201D was not given: the group it was typed for is gone."));
+    EXPECT_TRUE(window.peoplePage().hint->isVisible());
 
     window.service.thread.run(
         [&] { removePerson(*window.service.studio, tarnix::people(*window.service.store)[1].id); });
@@ -151,6 +186,8 @@ TEST(PeopleTyping, ANameForAGroupThatWentIsSaidNotGivenAndEscapeDropsOne) {
     ASSERT_TRUE(processEventsUntil([&] { return window.groups().size() == 1; }));
     QLineEdit& field = window.clickInto(*window.groups().front()->field);
     window.type("Dee");
+    // The next name typed takes its place.
+    EXPECT_EQ(window.peoplePage().hint->text(), QString("Type a name that already exists to join that person."));
     window.press(Qt::Key_Escape);
     EXPECT_EQ(field.text(), QString());
     EXPECT_NE(QApplication::focusWidget(), &field);
