@@ -70,7 +70,7 @@ std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID
         const std::vector<InterruptedClip> freed = conn->rows(
             "UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
             " RETURNING id, index_state, audio_state, face_state, failed_attempts, heartbeat",
-            {token}, [pid](const Statement& row) {
+            {token}, [pid = pid](const Statement& row) {
                 InterruptedClip clip{
                     ClipID(row.int64(0)), {}, row.int64(4), static_cast<std::int32_t>(pid), Date{row.real(5)}};
                 for (int column = 0; column < 3; ++column)

@@ -125,7 +125,7 @@ void CoverageFlow::load(ProjectID loading) {
             read.indexed = hasIndexedShots(studio, loading);
             return read;
         },
-        [this, loading, failed](SheetRead read) {
+        [this, loading](SheetRead read) {
             if (project() != loading) {
                 host.showSpinner(false);
                 finishLoad();
