@@ -153,8 +153,9 @@ std::vector<ClipID> heldClips(StudioStore& store, const std::vector<ClipID>& cli
     StudioStore::Guard conn = store.connection();
     std::vector<ClipID> held;
     for (const ClipID id : clips)
-        if (conn->row("SELECT 1 FROM clip WHERE id = ? AND indexer IS NOT NULL AND (heartbeat IS NULL OR heartbeat >= ?)", {id, liveBound(now)},
-                      [](const Statement&) { return true; }))
+        if (conn->row(
+                "SELECT 1 FROM clip WHERE id = ? AND indexer IS NOT NULL AND (heartbeat IS NULL OR heartbeat >= ?)",
+                {id, liveBound(now)}, [](const Statement&) { return true; }))
             held.push_back(id);
     return held;
 }

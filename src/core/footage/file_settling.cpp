@@ -51,7 +51,6 @@ Seen lookAt(StudioStore& store, ClipAccess& access, const std::vector<ClipID>& i
 // holds them, their files are looked at again and compared anew, so that
 // a change seen during a sync pass or another stage is not lost.
 void reindexOnceFree(Studio& studio, std::vector<ClipID> held) {
-    if (!held.empty()) return;
     inBackground(
         studio,
         [store = studio.store, access = studio.access, held = std::move(held)](std::stop_token stop) {

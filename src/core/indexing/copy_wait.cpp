@@ -18,24 +18,24 @@ namespace tarnix {
 
 namespace {
 
-double secondsBetween(LaneTuner::Instant from, LaneTuner::Instant to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-// Ends the watch once no clip waits, under the lock that clips start
-// waiting under, so that a clip that comes meanwhile starts a new watch.
-// The last stage to end reports the indexer idle; when that was the watch,
-// it says so itself.
-bool endedWatch(Indexer& indexer) {
+// Runs `settle` on the state, then ends the watch if no clip waits, all
+// under the one lock that clips start waiting under, so that a clip that
+// comes meanwhile starts a new watch. The last stage to end reports the
+// indexer idle; when that is the watch, it says so itself. A stage that
+// ends while the watch settles its clips still finds them waiting and
+// leaves the word to the watch, so that the indexer is said idle once.
+// Gives whether the watch ended, and whether it said the indexer idle.
+template <typename Settle>
+std::pair<bool, bool> settleAndEnd(Indexer& indexer, Settle settle) {
     std::optional<std::jthread> heartbeat;
-    const bool ended = indexer.withState([&](Indexer::State& state) {
-        if (!state.copying.empty()) return false;
+    const std::pair<bool, bool> ended = indexer.withState([&](Indexer::State& state) {
+        settle(state);
+        if (!state.copying.empty()) return std::pair(false, false);
         state.copyWatchRunning = false;
-        if (pendingWork(state) == 0) {
-            heartbeat = std::exchange(state.heartbeat, std::nullopt);
-            emitTo(state, IndexEvent{IndexEvent::Idle{}});
-        }
-        return true;
+        if (pendingWork(state) != 0) return std::pair(true, false);
+        heartbeat = std::exchange(state.heartbeat, std::nullopt);
+        emitTo(state, IndexEvent{IndexEvent::Idle{}});
+        return std::pair(true, true);
     });
     // The heartbeat is stopped and joined outside the lock.
     return ended;
@@ -64,8 +64,8 @@ void watchCopies(Indexer& indexer, std::stop_token stop) {
             const std::optional<FileStamp> seen = lookAtFile(indexer, wait.clip);
             if (!seen) {
                 ready.push_back(id);
-            } else if (settled(*seen, wait.seen, secondsBetween(wait.since, now), wall, indexer.copies.settleTime,
-                               indexer.copies.lookInterval)) {
+            } else if (settled(*seen, wait.seen, std::chrono::duration<double>(now - wait.since).count(), wall,
+                               indexer.copies.settleTime, indexer.copies.lookInterval)) {
                 ready.push_back(id);
                 settledAs.emplace(id, *seen);
             } else if (*seen != wait.seen) {
@@ -84,7 +84,7 @@ void watchCopies(Indexer& indexer, std::stop_token stop) {
             indexer.log.notice("the files of " + std::to_string(ready.size()) + " clips settled; they are queued");
             enqueue(indexer, ready, true);
         }
-        indexer.withState([&](Indexer::State& state) {
+        const auto [ended, idle] = settleAndEnd(indexer, [&](Indexer::State& state) {
             for (const ClipID id : ready)
                 // A stage that took the clip up and found it written again
                 // meanwhile made a new wait, which stays.
@@ -97,8 +97,8 @@ void watchCopies(Indexer& indexer, std::stop_token stop) {
                     wait->second.since = now;
                 }
         });
-        emitProgress(indexer);
-        if (endedWatch(indexer)) return;
+        if (!idle) emitProgress(indexer);
+        if (ended) return;
     }
 }
 

@@ -149,7 +149,8 @@ private:
 
 // A studio that indexes what is added to it on the startup disk, and that
 // takes a file as written once a look a second after the last finds it
-// unchanged, or once it has stood still for two seconds.
+// unchanged, or once it has stood still for ten minutes: every file a test
+// writes is young, as a card's files are while they are copied.
 struct CopyWaitTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
 
@@ -162,7 +163,7 @@ struct CopyWaitTest : ::testing::Test {
 
     static IndexerOptions quickCopies() {
         IndexerOptions options;
-        options.copies = {.settleTime = 2, .lookInterval = 1};
+        options.copies = {.settleTime = 600, .lookInterval = 1};
         return options;
     }
 
@@ -249,7 +250,8 @@ TEST_F(CopyWaitTest, AReadThatFailsAsTheFileGrowsIsTriedAgainOnceItSettles) {
     EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "the pictures the copy added";
 }
 
-TEST_F(CopyWaitTest, ABrokenFileJustWrittenStillFailsOnceItHasStoodStill) {
+// Held for being young, it would fail only once it is ten minutes old.
+TEST_F(CopyWaitTest, ABrokenFileJustWrittenFailsOnceALookFindsItStill) {
     writeMovie(card / "broken.mp4", 2);
     IndexEventStream stream = events(studio.indexer);
     const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
