@@ -156,6 +156,7 @@ void AppDelegate::applicationWillTerminate() {
     }
     // One last usage send at quit, given two seconds at most.
     static constexpr std::chrono::seconds lastSend{2};
+    static constexpr std::chrono::seconds copyPatience{10};
     // Queued behind every command given before the quit, which run whole,
     // however long: they are the user's. What was posted after it finds
     // the server and then the studio gone and does nothing.
@@ -169,8 +170,11 @@ void AppDelegate::applicationWillTerminate() {
             if (studio) {
                 quitIndexing(*studio);
                 // A copy gives up and removes its partial file on its own
-                // thread.
-                studio->background.askToStop();
+                // thread, waiting on the disk for moments; one on a drive
+                // that no longer answers is left to the next launch, which
+                // removes what it wrote.
+                if (!studio->background.askToStop(copyPatience))
+                    log_.notice("quitting while a copy of the studio still gives up");
             }
         } catch (...) {
             settled->set_value();

@@ -188,7 +188,8 @@ void copyInBackground(Studio& studio, const fs::path& destination, Then then) {
         [destination, then = std::move(then)](Studio& open, std::future<void> copied) mutable {
             open.backupsUnderWay.erase(destination);
             then(open, std::move(copied));
-        });
+        },
+        true);
     // Only now: the copy's end comes back through the main queue, after
     // this returns.
     studio.backupsUnderWay.insert(destination);

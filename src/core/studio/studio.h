@@ -154,11 +154,13 @@ private:
 // Runs `work` off the main thread and hands its outcome, a ready future,
 // to `then` on the main thread, unless the studio has gone by then. The work
 // must not touch the studio: it gets what it needs by value (the adapters
-// are shared pointers) and watches its stop token when it may take long.
+// are shared pointers) and watches its stop token when it may take long;
+// `endsWhenAsked` as for BackgroundWork::start.
 template <class Work, class Then>
-void inBackground(Studio& studio, Work work, Then then) {
-    runInBackground(studio.background, studio.mainQueue, studio.lifetime(), std::move(work),
-                    [&studio, then = std::move(then)](auto outcome) mutable { then(studio, std::move(outcome)); });
+void inBackground(Studio& studio, Work work, Then then, bool endsWhenAsked = false) {
+    runInBackground(
+        studio.background, studio.mainQueue, studio.lifetime(), std::move(work),
+        [&studio, then = std::move(then)](auto outcome) mutable { then(studio, std::move(outcome)); }, endsWhenAsked);
 }
 
 } // namespace tarnix

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -67,25 +68,36 @@ TEST(BackgroundWork, FreeingItStopsAndAwaitsWhatRuns) {
     EXPECT_TRUE(stopped);
 }
 
-TEST(BackgroundWork, AskingToStopWaitsForNoneWhileWhatWatchesItsStopEnds) {
+TEST(BackgroundWork, AskingToStopWaitsForWhatEndsWhenAskedAndNotForWhatCannotStop) {
     BackgroundWork background;
     std::promise<void> watching;
-    std::promise<void> stopped;
-    background.start([&](std::stop_token stop) {
-        watching.set_value();
-        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        stopped.set_value();
-    });
+    std::atomic<bool> stopped = false;
+    background.start(
+        [&](std::stop_token stop) {
+            watching.set_value();
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Giving up takes a while, as a copy's removal of its file does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stopped = true;
+        },
+        true);
     // A piece that cannot be stopped, as a model load inside a library.
     std::promise<void> letGo;
     std::shared_future<void> let = letGo.get_future().share();
     background.start([let](std::stop_token) { let.wait(); });
     watching.get_future().wait();
 
-    background.askToStop();
-    EXPECT_EQ(stopped.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    EXPECT_TRUE(background.askToStop(std::chrono::minutes(1)));
+    EXPECT_TRUE(stopped) << "the piece that ends when asked has ended";
     EXPECT_FALSE(background.idle()) << "the piece that cannot stop runs on";
     letGo.set_value();
+
+    // One that ends when asked but does not within the patience.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    background.start([released](std::stop_token) { released.wait(); }, true);
+    EXPECT_FALSE(background.askToStop(std::chrono::milliseconds(20)));
+    release.set_value();
 }
 
 } // namespace
