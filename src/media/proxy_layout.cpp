@@ -1,5 +1,11 @@
 #include "media/proxy_layout.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -20,7 +26,40 @@ std::optional<std::int64_t> index(double quotient) {
     return static_cast<std::int64_t>(quotient);
 }
 
+// "<name>.<UUID>.partial.<ext>", as partialURL names a temporary.
+bool isPartialName(std::string_view name) {
+    static constexpr std::string_view marker = ".partial.";
+    static constexpr std::size_t uuidSize = 36;
+    const std::size_t at = name.rfind(marker);
+    if (at == std::string_view::npos || at < uuidSize + 1 || at + marker.size() == name.size()) return false;
+    if (name[at - uuidSize - 1] != '.') return false;
+    const std::string_view uuid = name.substr(at - uuidSize, uuidSize);
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? uuid[i] != '-' : std::isxdigit(static_cast<unsigned char>(uuid[i])) == 0) return false;
+    }
+    return true;
+}
+
+// Locks the folder as the operation asks, answering the descriptor that
+// holds the lock, or -1 when it cannot be had.
+int lockFolder(const std::filesystem::path& folder, int operation) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) return -1;
+    int locked = 0;
+    while ((locked = ::flock(descriptor, operation)) != 0 && errno == EINTR) continue;
+    if (locked == 0) return descriptor;
+    ::close(descriptor);
+    return -1;
+}
+
 } // namespace
+
+ProxyLayout::Writing::Writing(const std::filesystem::path& folder) : folder_(lockFolder(folder, LOCK_SH)) {}
+
+ProxyLayout::Writing::~Writing() {
+    if (folder_ >= 0) ::close(folder_);
+}
 
 ProxyLayout::ProxyLayout(std::filesystem::path root, std::string sequenceExtension, double span, double interval)
     : span(span), interval(interval), sequenceExtension(std::move(sequenceExtension)), root(std::move(root)) {}
@@ -93,6 +132,30 @@ std::int64_t ProxyLayout::proxySize(ClipID clip) const {
         if (!sizeError) total += static_cast<std::int64_t>(size);
     }
     return total;
+}
+
+std::int64_t ProxyLayout::removeLeftoverPartials() const {
+    std::int64_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator clip(root / "Proxy", error), end; !error && clip != end;
+         clip.increment(error)) {
+        std::error_code kind;
+        if (!clip->is_directory(kind) || clip->is_symlink(kind)) continue;
+        // Held while the folder is swept: a writer that comes now names its
+        // temporary after the sweep.
+        const int sweeping = lockFolder(clip->path(), LOCK_EX | LOCK_NB);
+        if (sweeping < 0) continue;
+        std::error_code listing;
+        for (std::filesystem::directory_iterator entry(clip->path(), listing); !listing && entry != end;
+             entry.increment(listing)) {
+            std::error_code ignored;
+            if (isPartialName(entry->path().filename().string()) && entry->is_regular_file(ignored) &&
+                std::filesystem::remove(entry->path(), ignored))
+                ++removed;
+        }
+        ::close(sweeping);
+    }
+    return removed;
 }
 
 void ProxyLayout::removeProxies(ClipID clip) const {

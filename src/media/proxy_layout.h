@@ -44,6 +44,28 @@ struct ProxyLayout {
     // so that two writers never share one and readers never see half a file.
     static std::filesystem::path partialURL(const std::filesystem::path& file, std::string_view extension);
 
+    // Held by a writer from before it names a temporary in a proxy folder
+    // until the temporary is moved into place or removed: a shared lock on
+    // the folder, which goes with the process, so that a sweep never takes
+    // the temporary of a live writer, in this process or another. The
+    // folder must exist; where it cannot be locked, nothing is held and no
+    // sweep removes anything there either.
+    class Writing {
+    public:
+        explicit Writing(const std::filesystem::path& folder);
+        ~Writing();
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+
+    private:
+        int folder_ = -1;
+    };
+
+    // Removes the temporaries that writers cut short (a kill, a power cut)
+    // left in the clips' proxy folders, leaving alone every folder a live
+    // writer holds; the finished files stay. Answers how many were removed.
+    std::int64_t removeLeftoverPartials() const;
+
     // The index operations give nothing for a time that is not finite or
     // whose index does not fit 64 bits; every index is at least 0.
     std::optional<std::int64_t> spanIndex(double time) const;

@@ -120,6 +120,7 @@ bool writeAACAudioProxy(const std::filesystem::path& media, const std::filesyste
     const FFmpegInput input(media);
     if (input.firstStream(AVMEDIA_TYPE_AUDIO) < 0) return false;
     std::filesystem::create_directories(destination.parent_path());
+    const ProxyLayout::Writing writing(destination.parent_path());
     const std::filesystem::path partial = ProxyLayout::partialURL(destination, "m4a");
     try {
         AACFile file(media, partial);

@@ -197,6 +197,7 @@ std::int64_t JpegSequenceEncoder::writeSequence(const std::vector<Picture>& pict
     for (const auto& bytes : encoded) contents.append(bytes.begin(), bytes.end());
 
     std::filesystem::create_directories(file.parent_path());
+    const ProxyLayout::Writing writing(file.parent_path());
     const std::filesystem::path partial = ProxyLayout::partialURL(file, sequenceExtension());
     {
         const int descriptor = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -1,7 +1,13 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "media/proxy_layout.h"
 #include "support/temp_dir.h"
@@ -101,6 +107,77 @@ TEST(ProxyLayout, AudioSizesAndRemoval) {
     proxies.removeProxies(clip);
     EXPECT_FALSE(std::filesystem::exists(proxies.proxyFolder(clip)));
     EXPECT_TRUE(std::filesystem::exists(proxies.audioCAF(clip)));
+}
+
+// A live writer in another process: a child holding the folder until it
+// is killed, as a second indexer on the studio would while it writes.
+struct WriterElsewhere {
+    pid_t pid = -1;
+
+    explicit WriterElsewhere(const std::filesystem::path& folder) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            const ProxyLayout::Writing writing(folder);
+            (void)!::write(ready[1], "x", 1);
+            while (true) ::pause();
+        }
+        char byte = 0;
+        ::close(ready[1]);
+        if (pid > 0 && ::read(ready[0], &byte, 1) != 1) pid = -1;
+        ::close(ready[0]);
+    }
+    // Ends the writer as a kill would, its temporary left behind.
+    void kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(std::exchange(pid, -1), nullptr, 0);
+    }
+    ~WriterElsewhere() { kill(); }
+};
+
+TEST(ProxyLayout, LeftoverPartialsGoUnlessALiveWriterHoldsTheirFolder) {
+    TempDir dir;
+    const ProxyLayout proxies = layout(dir.path());
+    const auto partialOf = [](const std::filesystem::path& file, const char* extension) {
+        const auto partial = ProxyLayout::partialURL(file, extension);
+        touch(partial, 44);
+        return partial;
+    };
+    // A finished clip whose writer was killed before: its proxies stay, the
+    // temporaries and nothing else go.
+    const ClipID finished(5);
+    touch(proxies.audioProxy(finished), 10);
+    touch(proxies.sequenceFile(finished, 0), 100);
+    const std::vector<std::filesystem::path> left = {partialOf(proxies.audioProxy(finished), "m4a"),
+                                                     partialOf(proxies.sequenceFile(finished, 1), "jseq")};
+    const std::vector<std::filesystem::path> kept = {proxies.proxyFolder(finished) / "notes.partial.txt",
+                                                     proxies.proxyFolder(finished) / "audio.1234.partial.m4a"};
+    for (const auto& file : kept) touch(file);
+    // Clips whose writers live, here and in another process.
+    const ClipID writingHere(6);
+    const ClipID writingElsewhere(7);
+    const auto here = partialOf(proxies.audioProxy(writingHere), "m4a");
+    const auto elsewhere = partialOf(proxies.sequenceFile(writingElsewhere, 0), "jseq");
+    WriterElsewhere other(proxies.proxyFolder(writingElsewhere));
+    ASSERT_GT(other.pid, 0);
+    {
+        const ProxyLayout::Writing writing(proxies.proxyFolder(writingHere));
+        EXPECT_EQ(proxies.removeLeftoverPartials(), 2);
+        for (const auto& file : left) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+        for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(proxies.proxySize(finished), 110);
+        EXPECT_TRUE(std::filesystem::exists(here));
+        EXPECT_TRUE(std::filesystem::exists(elsewhere));
+    }
+    // The lock goes with its writer: ended here or killed there, what it
+    // left is a leftover.
+    other.kill();
+    EXPECT_EQ(proxies.removeLeftoverPartials(), 2);
+    EXPECT_FALSE(std::filesystem::exists(here));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+    EXPECT_TRUE(std::filesystem::exists(proxies.audioProxy(finished)));
 }
 
 } // namespace

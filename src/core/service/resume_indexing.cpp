@@ -85,6 +85,9 @@ Resumed resumeIndexing(Studio& studio) {
                 [&] { resumed.heldByOthers = clipsHeldByOthers(*studio.store, me.token, now); });
     if (resumed.heldByOthers > 0) startResumeRetry(studio);
 
+    // Temporaries a kill left in the proxy folders; a folder a live writer
+    // holds is left alone.
+    dropFailure("remove leftover proxy temporaries", [&] { studio.proxy.removeLeftoverPartials(); });
     backfillProxies(studio);
     backfillMovement(studio);
     startTimecodeBackfill(studio);

@@ -25,10 +25,10 @@ struct Resumed {
 // service is built for a newly opened studio: frees the claims of indexer
 // processes that died (a clip they had under way counts a failed attempt),
 // puts failed clips back, queues every clip this process may claim (the
-// current project's first) and starts the
-// backfills. While other live indexers still hold work it runs again 65
-// seconds later, until they hold none. Never throws: a failed read counts
-// as nothing to do for its step.
+// current project's first), removes the proxy temporaries that writers cut
+// short left behind, and starts the backfills. While other live indexers
+// still hold work it runs again 65 seconds later, until they hold none.
+// Never throws: a failed read counts as nothing to do for its step.
 Resumed resumeIndexing(Studio& studio);
 
 // Runs resumeIndexing again 65 seconds from now, unless a retry waits

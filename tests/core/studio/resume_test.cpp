@@ -15,6 +15,7 @@
 #include "core/indexing/progress.h"
 #include "core/service/resume_indexing.h"
 #include "core/studio/index_invalidation.h"
+#include "media/proxy_layout.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
@@ -120,6 +121,20 @@ TEST_F(ResumeTest, AStudioWithNothingLeftQueuesNothingButStillStartsTheBackfills
     EXPECT_FALSE(studio.indexing.resumeRetry);
     EXPECT_TRUE(studio.indexing.timecodeBackfill);
     EXPECT_TRUE(studio.indexing.bytesBackfill);
+    runUntil([&] { return !studio.indexing.timecodeBackfill && !studio.indexing.bytesBackfill; });
+}
+
+// A clip whose proxies were finished after a kill cut a writer short is
+// never written again: the launch removes what the writer left.
+TEST_F(ResumeTest, ALaunchRemovesTheProxyTemporariesAKillLeftAndKeepsTheProxies) {
+    const ClipID id = clipWith("done.mov", "indexed", "indexed");
+    const std::filesystem::path audio = studio.proxy.audioProxy(id);
+    testing::writeFile(audio);
+    const std::filesystem::path partial = ProxyLayout::partialURL(audio, "m4a");
+    testing::writeFile(partial);
+    resumeIndexing(studio);
+    EXPECT_FALSE(std::filesystem::exists(partial));
+    EXPECT_TRUE(std::filesystem::exists(audio));
     runUntil([&] { return !studio.indexing.timecodeBackfill && !studio.indexing.bytesBackfill; });
 }
 
