@@ -207,6 +207,9 @@ bool AppDelegate::closingBehind() const { return closing_.valid(); }
 
 void AppDelegate::finishTerminating() {
     studioThread.stop();
+    // The studio is closed: a launch waiting for it takes it now rather
+    // than once this process has ended.
+    StudioFiles::letGoOfStudio();
     settingsActions_.close();
     mounts_.reset();
     windows_.close();

@@ -91,7 +91,8 @@ void waitForPreviousInstance(const QStringList& arguments, QObject& context, std
 // when no lock can be had at all (a folder that cannot be written), where
 // the launch goes on as it always did.
 bool holdStudio();
-// Lets another copy hold the studio, as the end of this process does.
+// Lets another copy hold the studio, once this one's studio is closed, as
+// the end of this process does.
 void letGoOfStudio();
 
 // The launch's choice once the previous instance has gone: the remembered

@@ -395,7 +395,8 @@ TEST(IndexingEvents, TheQuestionAboutStacksIsAskedOnlyWhileIndexingRuns) {
     window.emit(IndexEvent{IndexEvent::Idle{}});
     window.emit(IndexEvent{IndexEvent::Progress{visual(0, 1, 1, "A001.mov")}});
     ASSERT_TRUE(processEventsUntil([&] { return !probe(window.main()).indexing().bar->isHidden(); }));
-    settle(200);
+    // The new run's read of the question has come back.
+    window.service.drain();
     EXPECT_TRUE(sheet.ask->isHidden()) << "answered once, asked no more";
     holdWork(false);
 }
