@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -245,6 +246,21 @@ fs::path scheduleMoveOfStudio(const fs::path& package, const fs::path& folder) {
     return folder / package.filename();
 }
 
+// The file system's operations, a move or a copy of a file each followed by
+// the step, which counts them.
+StudioLocation::MoveOperations steppedOperations(const std::function<void()>& step) {
+    StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
+    operations.moveItem = [step, move = operations.moveItem](const fs::path& from, const fs::path& to) {
+        move(from, to);
+        step();
+    };
+    operations.copyItem = [step, copy = operations.copyItem](const fs::path& from, const fs::path& to) {
+        copy(from, to);
+        step();
+    };
+    return operations;
+}
+
 // The launch's resolution in a child process that is killed right after
 // the move's n-th file operation (its staging folder's record counts as
 // one), as a crash or a power cut ends it; false when the resolution ran
@@ -256,15 +272,7 @@ bool killedAfterStep(int n) {
         const auto step = [&steps, n] {
             if (++steps == n) ::raise(SIGKILL);
         };
-        StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
-        operations.moveItem = [step, move = operations.moveItem](const fs::path& from, const fs::path& to) {
-            move(from, to);
-            step();
-        };
-        operations.copyItem = [step, copy = operations.copyItem](const fs::path& from, const fs::path& to) {
-            copy(from, to);
-            step();
-        };
+        StudioLocation::MoveOperations operations = steppedOperations(step);
         operations.removeItem = [step, remove = operations.removeItem](const fs::path& item) {
             remove(item);
             step();
@@ -392,15 +400,7 @@ struct MoveHeldUp {
             (void)!::write(stopped[1], &byte, 1);
             (void)!::read(goOn[0], &byte, 1);
         };
-        StudioLocation::MoveOperations operations = StudioLocation::fileSystemOperations();
-        operations.moveItem = [step, move = operations.moveItem](const fs::path& from, const fs::path& to) {
-            move(from, to);
-            step();
-        };
-        operations.copyItem = [step, copy = operations.copyItem](const fs::path& from, const fs::path& to) {
-            copy(from, to);
-            step();
-        };
+        const StudioLocation::MoveOperations operations = steppedOperations(step);
         try {
             const StudioFiles::Launch launch = StudioFiles::resolvePackage(operations);
             _exit(launch == StudioFiles::Launch{target / "Studio.sqlite", std::nullopt} ? 0 : 2);
