@@ -33,8 +33,15 @@ struct TemporaryFile {
     }
 };
 
-// The name of a temporary of the destination: "." + its name + "." and six
-// characters chosen at random.
+// The hidden name of a temporary of the destination: "." + its name +
+// ".tarnix-" and six characters chosen at random. The program's name in it
+// keeps it apart from what the user or another tool keeps beside the
+// document (".Keeper.fcpxml.backup", a copy tool's ".Keeper.fcpxml.Ab12Cd"),
+// which is never taken for ours.
+std::string temporaryPrefix(const std::filesystem::path& destination) {
+    return "." + destination.filename().string() + ".tarnix-";
+}
+
 bool isTemporaryOf(const std::string& entry, const std::string& prefix) {
     return entry.size() == prefix.size() + 6 && entry.starts_with(prefix);
 }
@@ -140,9 +147,7 @@ void checkDestination(const std::filesystem::path& destination) {
 void writeDocument(const std::filesystem::path& destination, const std::string& text) {
     checkDestination(destination);
     const std::filesystem::path folder = destination.parent_path();
-    std::string prefix = ".";
-    prefix += destination.filename().string();
-    prefix += ".";
+    const std::string prefix = temporaryPrefix(destination);
     removeAbandoned(folder, prefix);
     TemporaryFile temporary;
     // Unnamed until it is whole, where the file system allows it: a writer

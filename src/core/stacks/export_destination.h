@@ -37,9 +37,9 @@ void checkDestination(const std::filesystem::path& destination);
 // std::system_error, leaving no file of its own behind. The new file has no
 // name until it is whole where the file system allows it, so that a writer
 // cut short (killed, or the computer down) leaves nothing; elsewhere it is
-// hidden beside the destination, and what such a writer of the same
-// destination left is removed here first, while one still writing keeps
-// its own.
+// hidden beside the destination under a name with the program's in it, and
+// what such a writer of the same destination left is removed here first,
+// while one still writing keeps its own. No other file is ever removed.
 void writeDocument(const std::filesystem::path& destination, const std::string& text);
 
 } // namespace tarnix

@@ -67,23 +67,32 @@ TEST(ExportDestination, AWriterCutShortLeavesTheFolderAsItWas) {
 
 // What a writer cut short between naming its file and renaming it, or on a
 // file system without unnamed files, leaves beside the document goes with
-// the next write of that document; a live writer's file, locked in an open
-// of its own, and another document's stay.
+// the next write of that document. A live writer's file, locked in an open
+// of its own, another document's, and whatever the user or another tool
+// keeps beside the document under a name of the same shape stay, however
+// often the document is written again.
 TEST(ExportDestination, TheNextWriteRemovesOnlyWhatAWriterCutShortLeft) {
     testing::TempDir dir;
     const std::filesystem::path keeper = dir / "Keeper.fcpxml";
-    const std::filesystem::path abandoned = dir / ".Keeper.fcpxml.a1b2c3";
-    const std::filesystem::path writing = dir / ".Keeper.fcpxml.Zq81xT";
-    const std::filesystem::path other = dir / ".Other.fcpxml.a1b2c3";
-    for (const std::filesystem::path& file : {abandoned, writing, other}) std::ofstream(file) << "half";
+    const std::filesystem::path abandoned = dir / ".Keeper.fcpxml.tarnix-a1b2c3";
+    const std::filesystem::path writing = dir / ".Keeper.fcpxml.tarnix-Zq81xT";
+    const std::set<std::string> kept = {
+        "Keeper.fcpxml",         ".Keeper.fcpxml.tarnix-Zq81xT", ".Other.fcpxml.tarnix-a1b2c3", ".Keeper.fcpxml.backup",
+        ".Keeper.fcpxml.Ab12Cd", ".Keeper.fcpxml.a1b2c3",        ".Keeper.fcpxml.tarnix-a1b2c",
+    };
+    std::ofstream(abandoned) << "half";
+    for (const std::string& name : kept) std::ofstream(dir / name) << "theirs";
     const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-    writeDocument(keeper, "<fcpxml/>");
+    for (int write = 0; write < 10; ++write) {
+        if (write == 4) writeCutShort(keeper);
+        writeDocument(keeper, "<fcpxml/>");
+    }
     EXPECT_EQ(contents(keeper), "<fcpxml/>");
-    EXPECT_EQ(entries(dir.path()),
-              (std::set<std::string>{"Keeper.fcpxml", ".Keeper.fcpxml.Zq81xT", ".Other.fcpxml.a1b2c3"}));
+    EXPECT_EQ(entries(dir.path()), kept);
+    EXPECT_EQ(contents(dir / ".Keeper.fcpxml.backup"), "theirs");
     ::close(held);
 }
 
