@@ -39,9 +39,18 @@ void recogniseOnThisThreadAlone() {
     (void)alone;
 }
 
+// Some of Tesseract's parameters are the process's, not an engine's, and an
+// engine's start writes them: engines start one at a time, whichever
+// analyzer starts them, and the process's debug output is turned off once,
+// by the first engine, before a second one exists.
+std::mutex starting;
+bool quiet = false;
+
+} // namespace
+
 // Tesseract engines are not safe to share between threads and cost a
 // moment to start, so idle ones wait here for the next frame.
-class EnginePool {
+class TesseractFrameAnalyzer::EnginePool {
 public:
     using Engine = std::unique_ptr<tesseract::TessBaseAPI>;
 
@@ -64,34 +73,25 @@ public:
     }
 
 private:
-    // Some of Tesseract's parameters are the process's, not an engine's,
-    // and an engine's start writes them: engines start one at a time, and
-    // the process's debug output is turned off once, by the first engine,
-    // before a second one exists.
-    Engine make() {
-        const std::lock_guard making(making_);
+    static Engine make() {
+        const std::lock_guard making(starting);
         auto engine = std::make_unique<tesseract::TessBaseAPI>();
         if (engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
             throw EmbedderError::modelNotFound("eng.traineddata");
         // Text in frames lies anywhere, in small pieces.
         engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
-        if (!quiet_) {
+        if (!quiet) {
             engine->SetVariable("debug_file", "/dev/null");
-            quiet_ = true;
+            quiet = true;
         }
         return engine;
     }
 
     std::mutex lock_;
     std::vector<Engine> idle_;
-    std::mutex making_;
-    bool quiet_ = false;
 };
 
-EnginePool& engines() {
-    static EnginePool pool;
-    return pool;
-}
+namespace {
 
 std::string trimmed(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" \t\n\r\f\v");
@@ -189,11 +189,19 @@ std::optional<GrayPicture> inkOnPlainGround(const GrayPicture& gray, const Regio
     return ink;
 }
 
-std::vector<TesseractFrameAnalyzer::TextLine> textLines(const Picture& picture, const std::vector<Region>& regions) {
-    std::vector<TesseractFrameAnalyzer::TextLine> lines;
+} // namespace
+
+TesseractFrameAnalyzer::TesseractFrameAnalyzer(bool everywhere)
+    : everywhere_(everywhere), engines_(std::make_unique<EnginePool>()) {}
+
+TesseractFrameAnalyzer::~TesseractFrameAnalyzer() = default;
+
+std::vector<TesseractFrameAnalyzer::TextLine> TesseractFrameAnalyzer::textLines(
+    const Picture& picture, const std::vector<Region>& regions) const {
+    std::vector<TextLine> lines;
     if (picture.width() < 1 || picture.height() < 1 || regions.empty()) return lines;
     recogniseOnThisThreadAlone();
-    EnginePool::Engine engine = engines().take();
+    EnginePool::Engine engine = engines_->take();
     const GrayPicture gray = picture.gray(picture.width());
     // The engine copies the picture it is given, so the whole one is handed
     // over again only after a region of ink took its place.
@@ -213,14 +221,12 @@ std::vector<TesseractFrameAnalyzer::TextLine> textLines(const Picture& picture, 
                                  static_cast<int>(region.height));
         }
         engine->SetSourceResolution(96);
-        std::vector<TesseractFrameAnalyzer::TextLine> found = linesIn(*engine);
+        std::vector<TextLine> found = linesIn(*engine);
         lines.insert(lines.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
-    engines().giveBack(std::move(engine));
+    engines_->giveBack(std::move(engine));
     return lines;
 }
-
-} // namespace
 
 FrameFeatures TesseractFrameAnalyzer::analyze(const Picture& picture) const {
     FrameFeatures features;

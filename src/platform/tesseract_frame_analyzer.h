@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ namespace tarnix {
 // hold none, so a cheap look at the picture's edges comes first and the
 // recogniser reads only the regions that may hold text. A region on a plain
 // ground is read as what stands out from that ground, as a person reads it.
+//
+// The recognisers it starts are its own and end with it, as the studio
+// closes: left to the process's exit, they would end after objects of the
+// library that they use.
 class TesseractFrameAnalyzer : public FrameAnalyzer {
 public:
     struct TextLine {
@@ -34,7 +39,8 @@ public:
 
     // everywhere: the recogniser reads every picture whole, as a measure
     // of what the cheap look saves.
-    explicit TesseractFrameAnalyzer(bool everywhere = false) : everywhere_(everywhere) {}
+    explicit TesseractFrameAnalyzer(bool everywhere = false);
+    ~TesseractFrameAnalyzer() override;
 
     // Throws EmbedderError::modelNotFound when tesseract has no English
     // data; errors of the face detector are passed on.
@@ -50,7 +56,12 @@ public:
     static std::vector<Region> textRegions(const Picture& picture);
 
 private:
+    class EnginePool;
+
+    std::vector<TextLine> textLines(const Picture& picture, const std::vector<Region>& regions) const;
+
     bool everywhere_;
+    std::unique_ptr<EnginePool> engines_;
 };
 
 } // namespace tarnix

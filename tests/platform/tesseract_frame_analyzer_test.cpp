@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <latch>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -9,6 +13,7 @@
 
 #include "model_fixtures.h"
 #include "platform/tesseract_frame_analyzer.h"
+#include "support/scoped_variable.h"
 #include "support/temp_dir.h"
 
 namespace tarnix {
@@ -166,13 +171,14 @@ TEST(TesseractFrameAnalyzer, ReadsTheSameLinesAsReadingTheWholePicture) {
          drawnFrame(dir, "sunset", "color=white:s=1920x1080", drawText("SUNSET", 400, "black", "(w-tw)/2", "(h-th)/2")),
          "SUNSET"},
     };
+    const TesseractFrameAnalyzer looking, everywhere(true);
     for (const auto& c : cases) {
-        const std::string cheap = TesseractFrameAnalyzer().analyze(c.picture).text;
+        const std::string cheap = looking.analyze(c.picture).text;
         EXPECT_EQ(cheap, c.text) << c.name;
         // Nothing the whole picture gives is lost. Reading a region alone
         // may read more: a faint line that the whole picture's threshold
         // drowns now and then stands out in its own region.
-        std::istringstream whole(TesseractFrameAnalyzer(true).analyze(c.picture).text);
+        std::istringstream whole(everywhere.analyze(c.picture).text);
         for (std::string word; whole >> word;) EXPECT_NE(cheap.find(word), std::string::npos) << c.name << ": " << word;
     }
 }
@@ -202,10 +208,11 @@ TEST(TesseractFrameAnalyzer, ReadsLettersThatStandOutFromAPlainGround) {
                     drawText("MARKET", 140, "red", centre, middle, "DejaVuSans-Bold")),
          "MARKET"},
     };
+    const TesseractFrameAnalyzer analyzer;
     for (const auto& c : cases) {
-        EXPECT_EQ(TesseractFrameAnalyzer().analyze(c.picture).text, c.text) << c.name;
+        EXPECT_EQ(analyzer.analyze(c.picture).text, c.text) << c.name;
         // As indexing hands the frame in.
-        EXPECT_EQ(TesseractFrameAnalyzer().analyze(c.picture.fitted(640)).text, c.text) << c.name << " at 640";
+        EXPECT_EQ(analyzer.analyze(c.picture.fitted(640)).text, c.text) << c.name << " at 640";
     }
 }
 
@@ -239,6 +246,53 @@ TEST(TesseractFrameAnalyzer, CountsFacesAndTheTallest) {
     const FrameFeatures features = TesseractFrameAnalyzer().analyze(testing::decodedPicture(photo));
     EXPECT_EQ(features.faces, 3);
     EXPECT_NEAR(features.largestFace, 109.0 / 375, 0.06);
+}
+
+// An analyzer the process still holds as it ends, as a studio still
+// closing holds it: reachable, so no leak check counts it.
+TesseractFrameAnalyzer* stillOpen = nullptr;
+
+// Reads the card on several threads at once, so that the analyzer holds
+// several recognisers, frees the analyzer or leaves it, and exits: with 3
+// when a reader misread the card.
+[[noreturn]] void readTogetherAndExit(const Picture& card, bool closed) {
+    auto analyzer = std::make_unique<TesseractFrameAnalyzer>();
+    constexpr int readers = 3;
+    std::latch together(readers);
+    std::atomic<int> read{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < readers; ++i)
+        threads.emplace_back([&] {
+            together.arrive_and_wait();
+            if (analyzer->analyze(card).text == "WIDE SHOT TAKE TWO") ++read;
+        });
+    for (std::thread& thread : threads) thread.join();
+    if (read != readers) std::_Exit(3);
+    if (closed)
+        analyzer.reset();
+    else
+        stillOpen = analyzer.release();
+    std::exit(0);
+}
+
+// What the process's exit does after the studio read text in frames,
+// whether its close freed the analyzer or the quit ended the process before
+// the close was done. It exits in a process of its own, where every freed
+// block is overwritten at once (none is kept aside for reuse as it was), so
+// that a recogniser ended after the library objects it uses reads garbage
+// where it would otherwise read stale pointers unseen.
+TEST(TesseractFrameAnalyzer, ExitsCleanlyAfterReadingOnSeveralThreads) {
+    const Picture card = [] {
+        const testing::TempDir dir;
+        return drawnFrame(dir, "card", "color=white:s=1280x720",
+                          drawText("WIDE SHOT TAKE TWO", 56, "black", "(w-tw)/2", "(h-th)/2"));
+    }();
+    const testing::ScopedVariable perturb("MALLOC_PERTURB_", "165");
+    const testing::ScopedVariable unkept("GLIBC_TUNABLES", "glibc.malloc.tcache_count=0");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const bool closed : {true, false})
+        EXPECT_EXIT(readTogetherAndExit(card, closed), ::testing::ExitedWithCode(0), "")
+            << (closed ? "the close freed the analyzer" : "the process ended before the close");
 }
 
 } // namespace
