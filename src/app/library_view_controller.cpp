@@ -168,7 +168,7 @@ void LibraryViewController::reload() {
         std::optional<StudioSummary> summary;
         std::int64_t failed = 0;
     };
-    studio.call(
+    studio.read(
         *this,
         [](Studio& studio) {
             return Projects{emptyOnFailure([&] { return projects(studio); }),
@@ -183,7 +183,7 @@ void LibraryViewController::reload() {
             if (const std::optional<ProjectID> renaming = std::exchange(pendingRename_, std::nullopt))
                 list.beginRename(*renaming);
             const auto count = static_cast<std::int64_t>(read.projects.size());
-            studio.call(
+            studio.read(
                 *this,
                 [](Studio& studio) {
                     return Places{emptyOnFailure([&] { return drives(studio, false); }),

@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -69,13 +70,25 @@ bool listenAt(int socket, const QByteArray& path) {
     return ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(socket, backlog) == 0;
 }
 
-// What a launch waiting for the copy that holds the studio says.
-Alert waitingAlert(bool replacing) {
-    if (!replacing && StudioFiles::pendingMove())
+// What a launch waiting for the copy that holds the studio says, while
+// that copy moves the studio or else closes it.
+Alert waitingAlert(bool moving) {
+    if (moving)
         return {"Tarnix is moving the studio.",
                 "It opens here once the move is done. A large studio can take some minutes to copy to another drive.",
                 {"Quit"}};
     return {"Tarnix is still closing the studio.", "It opens here once its other copy has ended.", {"Quit"}};
+}
+
+// Quit while the other copy closes the studio asks that copy to quit as
+// well: one already quitting then ends at once, as when asked twice, rather
+// than hold the studio from every launch behind a drive that stopped
+// answering. A copy moving the studio is left to finish.
+void askHolderToQuit() {
+    const std::optional<std::int32_t> holder = StudioFiles::studioHolder();
+    if (!holder || *holder == ::getpid()) return;
+    copyLog().notice("asking the copy of Tarnix that closes the studio to quit");
+    ::kill(*holder, SIGTERM);
 }
 
 } // namespace
@@ -197,11 +210,16 @@ RunningCopy::Turn RunningCopy::handOver(const std::vector<std::filesystem::path>
         if (!answering && StudioFiles::holdStudio()) return end(Turn::ours);
         if (told || Clock::now() - started < std::chrono::milliseconds(answerWait)) return;
         told = true;
-        const Alert said = waitingAlert(replacing);
+        const bool moving = !replacing && StudioFiles::pendingMove();
+        const Alert said = waitingAlert(moving);
         copyLog().notice("waiting for the copy of Tarnix that holds the studio: " + said.message.toStdString());
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
         waiting = alertBox(said);
-        QObject::connect(waiting.get(), &QMessageBox::finished, [&] { end(Turn::givenUp); });
+        QObject::connect(waiting.get(), &QMessageBox::finished, [&, moving] {
+            if (turn) return;
+            if (!moving) askHolderToQuit();
+            end(Turn::givenUp);
+        });
         waiting->show();
     };
     QTimer poll;

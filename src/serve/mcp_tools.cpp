@@ -42,6 +42,56 @@ std::array<Area, 12> areas() {
             stacksTools(), notesTools(),    coverageTools(), peopleTools(),  syncTools(),  exploreTools()};
 }
 
+// The tools that read the studio and change nothing it keeps (a cache or a
+// timing row aside). Every other tool counts as a change, so that a quit
+// runs it whole: a tool added without a word here is kept, not dropped.
+constexpr std::string_view readingTools[] = {"search",
+                                             "complete",
+                                             "steering",
+                                             "saved_searches",
+                                             "elsewhere",
+                                             "projects",
+                                             "scope",
+                                             "studio_summary",
+                                             "drives",
+                                             "propose_projects",
+                                             "package_updates",
+                                             "failed_clips",
+                                             "indexing",
+                                             "indexing_paused",
+                                             "clips",
+                                             "transcript",
+                                             "status",
+                                             "speech_language",
+                                             "stacks",
+                                             "stack_items",
+                                             "coverage",
+                                             "chapters",
+                                             "shot_list",
+                                             "alternates",
+                                             "prep_summary",
+                                             "prep_notice",
+                                             "stacks_on_index",
+                                             "suggested_rejects",
+                                             "notes",
+                                             "usage_report",
+                                             "diagnostics",
+                                             "prep_outcomes",
+                                             "telemetry",
+                                             "audio_inputs",
+                                             "syncs",
+                                             "angles",
+                                             "speakers",
+                                             "unnamed_voices",
+                                             "people",
+                                             "face_review",
+                                             "voice_note_status",
+                                             "day",
+                                             "shots_between",
+                                             "spoken",
+                                             "look_alikes",
+                                             "best_of_day"};
+
 const nlohmann::json* present(const nlohmann::json& arguments, std::string_view key) {
     if (!arguments.is_object()) return nullptr;
     auto found = arguments.find(key);
@@ -89,6 +139,10 @@ void call(std::string_view name, const nlohmann::json& arguments, Studio& studio
     std::promise<nlohmann::json> outcome;
     try {
         if (!found) throw JSONRPC::Failure(JSONRPC::invalidParams, "no tool named " + excerpt(name));
+        // Nobody waits for a read's answer once the quit has begun; it could
+        // hold the quit for seconds, or for ever on a drive that stopped
+        // answering.
+        if (studio.mainQueue.closing() && readsOnly(name)) throw quitting();
         // A copy: what start refuses is answered through the one kept here.
         if (found->start) return found->start(arguments, studio, answer);
         outcome.set_value(found->run(arguments, studio));
@@ -109,6 +163,12 @@ std::vector<std::string_view> handledNames() {
         for (const Tool& tool : area) names.push_back(tool.name);
     return names;
 }
+
+bool readsOnly(std::string_view name) {
+    return std::find(std::begin(readingTools), std::end(readingTools), name) != std::end(readingTools);
+}
+
+Error quitting() { return Error("Tarnix is quitting, so this was not read."); }
 
 nlohmann::json errorResult(std::string_view text) {
     return {{"content", nlohmann::json::array({{{"type", "text"}, {"text", text}}})}, {"isError", true}};

@@ -48,10 +48,17 @@ using Area = std::span<const Tool>;
 // Runs the tool of that name (compared exactly, the areas asked in their
 // fixed order) and hands `answer` its outcome: before this returns, but for
 // a tool that finishes off the main thread. A name no area owns fails with
-// JSONRPC::Failure "no tool named <name>".
+// JSONRPC::Failure "no tool named <name>". Once a quit has begun
+// (MainQueue::closing), a tool that only reads fails with quitting() rather
+// than runs; one that changes the studio runs whole.
 void call(std::string_view name, const nlohmann::json& arguments, Studio& studio, Answer answer);
 // Whether some area has a handler for the name.
 bool owns(std::string_view name);
+// Whether the tool of that name changes nothing the studio keeps, so that
+// a quit may answer it unrun. A tool not known to read counts as a change.
+bool readsOnly(std::string_view name);
+// What a read a quit came before answers in place of running.
+Error quitting();
 // The name of every handler, area by area.
 std::vector<std::string_view> handledNames();
 

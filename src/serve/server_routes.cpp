@@ -162,13 +162,17 @@ std::optional<Route> route(std::string_view method, std::string_view path) {
     if (method == "POST" && path.starts_with("/call/")) return Route{maximumRequestBytes, callTool};
     if (method == "GET" && path == "/tools") return Route{smallBodyLimit, tools};
     if (method == "GET" && path == "/thumb")
-        return Route{smallBodyLimit, [](const HTTPRequest& request) -> RouteAnswer {
+        return Route{.bodyLimit = smallBodyLimit,
+                     .prepare = [](const HTTPRequest& request) -> RouteAnswer {
                          return [request](Studio& studio, const Respond& respond) { respond(thumb(request, studio)); };
-                     }};
+                     },
+                     .reads = true};
     if (method == "GET" && path == "/audio")
-        return Route{smallBodyLimit, [](const HTTPRequest& request) -> RouteAnswer {
+        return Route{.bodyLimit = smallBodyLimit,
+                     .prepare = [](const HTTPRequest& request) -> RouteAnswer {
                          return [request](Studio& studio, const Respond& respond) { respond(audio(request, studio)); };
-                     }};
+                     },
+                     .reads = true};
     return std::nullopt;
 }
 

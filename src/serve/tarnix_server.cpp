@@ -22,6 +22,7 @@
 #include "domain/base/text.h"
 #include "serve/internal/server_routes.h"
 #include "serve/json_rpc.h"
+#include "serve/mcp_tools.h"
 
 namespace tarnix {
 
@@ -428,10 +429,14 @@ MainStep prepare(HTTPRequest request) {
     RouteAnswer answer = found ? found->prepare(request)
                                : [refusal = noRoute(request)](Studio&, const Respond& respond) { respond(refusal); };
     request.body.clear();
-    return [request = std::move(request), answer = std::move(answer)](TarnixServer::State& server,
-                                                                      const HTTPReply& reply) {
-        answer(server.studio,
-               [request, reply](HTTPResponse response) { reply(withCORS(std::move(response), request)); });
+    return [request = std::move(request), answer = std::move(answer),
+            reads = found && found->reads](TarnixServer::State& server, const HTTPReply& reply) {
+        const Respond respond = [request, reply](HTTPResponse response) {
+            reply(withCORS(std::move(response), request));
+        };
+        if (reads && server.mainQueue.closing())
+            return respond(jsonAnswer({{"error", MCPTools::quitting().what()}}, 503));
+        answer(server.studio, respond);
     };
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "serve/mcp_tools.h"
+#include "serve/tool_catalog.h"
 #include "serve_fixture.h"
 #include "store/focus.h"
 #include "store/projects.h"
@@ -89,6 +90,37 @@ TEST(MCPTools, RoutesNamesExactlyAndRefusesUnknownOnes) {
               "search is required and must be an integer");
     EXPECT_EQ(MCPTools::errorResult("no"),
               nlohmann::json::parse(R"({"content":[{"text":"no","type":"text"}],"isError":true})"));
+}
+
+// Once a quit has begun nobody waits for a read's answer: the read is
+// refused unrun, with a sentence its caller is shown, and a change still
+// runs whole.
+TEST(MCPTools, OnceAQuitBeginsAReadIsRefusedUnrunAndAChangeRuns) {
+    StudioService service;
+    service.queue.beginClosing();
+    for (std::string name : {"projects", "search", "studio_summary"})
+        EXPECT_EQ(refusal([&] {
+                      callTool(name, {{"query", ""}}, service.studio);
+                  }),
+                  "Tarnix is quitting, so this was not read.")
+            << name;
+    EXPECT_EQ(callTool("create_project", {{"name", "Pier"}}, service.studio)["name"], "Pier");
+    EXPECT_EQ(projects(*service.store).size(), 1u);
+    // A name nobody owns says so, as before.
+    EXPECT_EQ(refusal([&] { callTool("x", nlohmann::json::object(), service.studio); }), "no tool named x");
+}
+
+// What assistants are told is read-only a quit may answer unrun; what is not
+// known to read counts as a change.
+TEST(MCPTools, EveryToolSaidToBeReadOnlyCountsAsARead) {
+    for (const auto& tool : MCPTools::toolDefinitions()) {
+        const std::string name = tool["name"];
+        if (tool["description"].get<std::string>().find("Read-only") != std::string::npos) {
+            EXPECT_TRUE(MCPTools::readsOnly(name)) << name;
+        }
+    }
+    for (std::string_view change : {"create_stack", "add_media", "export_ranges", "undo", "cull_shot", "no_such_tool"})
+        EXPECT_FALSE(MCPTools::readsOnly(change)) << change;
 }
 
 TEST(MCPTools, ScopesToTheProjectArgumentOrTheStudiosFocus) {

@@ -193,6 +193,13 @@ TEST(ServerRoutes, ServesAStillOfAShotOrAClip) {
         }
         EXPECT_EQ(source->asked, c.time ? std::vector<double>{*c.time} : std::vector<double>{});
     }
+    // Once a quit has begun, nobody waits for the picture: it is not read.
+    source->asked.clear();
+    service.queue.beginClosing();
+    const Answer quitting = get("&clip=" + clipID);
+    EXPECT_EQ(quitting.status, 503);
+    EXPECT_EQ(quitting.json()["error"], "Tarnix is quitting, so this was not read.");
+    EXPECT_TRUE(source->asked.empty());
     // A file nothing can decode has no picture.
     RoutesFixture plain;
     auto refused = plain.authorizedCall("GET", "/thumb?clip=" + std::to_string(plain.clip.id.raw));

@@ -115,7 +115,7 @@ void CoverageFlow::load(ProjectID loading) {
         host.showStatus(sentence);
         finishLoad();
     };
-    studio.call(
+    studio.read(
         *this,
         [loading](Studio& studio) {
             SheetRead read;

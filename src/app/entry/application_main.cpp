@@ -37,6 +37,9 @@ int applicationMain(int argc, char** argv, std::optional<std::uint16_t> serverPo
     const TerminationSignals terminated([] { QApplication::quit(); });
     delegate.applicationDidFinishLaunching();
     const int code = QApplication::exec();
+    // The window thread's loop has ended: a quit asked again from here on
+    // is heard by the signal alone.
+    TerminationSignals::quitBegun();
     delegate.applicationWillTerminate();
     // Quit during launch, the opening of the studio's database and the
     // loading of the models may still run, and the studio may still be

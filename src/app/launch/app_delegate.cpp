@@ -145,6 +145,10 @@ void AppDelegate::applicationWillTerminate() {
     if (terminated_) return;
     terminated_ = true;
     quitting_ = true;
+    // First, before the close is queued: the reads and refreshes queued
+    // ahead of it are answered as gone rather than run, as nobody waits for
+    // them.
+    studioThread.queue().beginClosing();
     // A launch from now on runs as the first copy.
     runningCopy_.reset();
     // Loads that have not handed the studio thread their results by now
@@ -157,9 +161,10 @@ void AppDelegate::applicationWillTerminate() {
     // One last usage send at quit, given two seconds at most.
     static constexpr std::chrono::seconds lastSend{2};
     static constexpr std::chrono::seconds copyPatience{10};
-    // Queued behind every command given before the quit, which run whole,
-    // however long: they are the user's. What was posted after it finds
-    // the server and then the studio gone and does nothing.
+    // Queued behind every command given before the quit: those that change
+    // the studio run whole, however long, as they are the user's. What was
+    // posted after it finds the server and then the studio gone and does
+    // nothing.
     auto settled = std::make_shared<std::promise<void>>();
     std::future<void> commandsRun = settled->get_future();
     closing_ = studioThread.later([this, settled] {
@@ -184,9 +189,9 @@ void AppDelegate::applicationWillTerminate() {
         if (studio) flushTelemetry(*studio, lastSend);
         studio.reset();
     });
-    // Without a limit: a quit keeps every command the user gave before it,
-    // and the reads queued among them, which are short. A close that threw
-    // ends this wait as well.
+    // Without a limit: a quit keeps every change the user gave before it. A
+    // close that threw ends this wait as well, and a second request to quit
+    // ends the process (TerminationSignals).
     commandsRun.wait();
     // Closing the studio then waits for what the launch started (indexing,
     // model warm-ups, the queue's resume), whose threads may be inside a
@@ -449,7 +454,7 @@ void AppDelegate::sayKeymapsMissing() {
 void AppDelegate::volumesChanged() {
     log_.info("drives changed");
     studioThread.queue().post([this] {
-        if (studio) tarnix::volumesChanged(*studio);
+        if (studio && !studioThread.queue().closing()) tarnix::volumesChanged(*studio);
     });
 }
 

@@ -251,14 +251,14 @@ void LibraryPage::showStudio() {
         StudioSummary summary;
         std::filesystem::path folder;
     };
-    studio.call(
+    studio.read(
         reading,
         [](Studio& studio) {
             return Read{studioSummary(studio), folder(studio)};
         },
         [this, &reading](Read read) {
             // A clear since drops the receiver, and this answer with it.
-            studio.call(
+            studio.read(
                 reading, [](Studio& studio) { return speechLanguage(studio, std::nullopt); },
                 [this, read](SpeechLanguageSetting speech) { buildOverview(read.summary, read.folder, speech); },
                 [this, read](const QString&) { buildOverview(read.summary, read.folder, std::nullopt); });
@@ -350,7 +350,7 @@ void LibraryPage::showProject(ProjectID project) {
     clear();
     shownProject = project;
     reading_ = std::make_unique<QObject>();
-    studio.call(
+    studio.read(
         *reading_,
         [project](Studio& studio) {
             ProjectRead read;

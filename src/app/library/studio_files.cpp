@@ -2,21 +2,26 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLocale>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVariantList>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <signal.h>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -241,11 +246,19 @@ namespace {
 std::string heldAt;
 int held = -1;
 
+// In the user's runtime folder, beside the hand-over's socket: each
+// computer's own, where the user defaults may lie in a home folder that
+// several computers share, and a copy on one must not hold up another's.
+std::string studioLock() {
+    return (fs::path(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString()) /
+            "tarnix-studio.lock")
+        .string();
+}
+
 } // namespace
 
 bool holdStudio() {
-    const QFileInfo defaults(userDefaults()->fileName());
-    const std::string lock = (fs::path(defaults.absolutePath().toStdString()) / "studio.lock").string();
+    const std::string lock = studioLock();
     if (held >= 0 && heldAt == lock) return true;
     std::error_code unmade;
     fs::create_directories(fs::path(lock).parent_path(), unmade);
@@ -276,6 +289,25 @@ void letGoOfStudio() {
     if (held < 0) return;
     ::close(std::exchange(held, -1));
     heldAt.clear();
+}
+
+std::optional<std::int32_t> studioHolder() {
+    struct stat lock {};
+    if (::stat(studioLock().c_str(), &lock) != 0) return std::nullopt;
+    // "1: FLOCK  ADVISORY  WRITE <pid> <major>:<minor>:<inode> 0 EOF", the
+    // device's numbers in hex; a waiter's line has "->" after the number.
+    char file[64];
+    std::snprintf(file, sizeof file, "%02x:%02x:%llu", ::major(lock.st_dev), ::minor(lock.st_dev),
+                  static_cast<unsigned long long>(lock.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, where;
+        std::int32_t pid = 0;
+        if (fields >> number >> kind >> mode >> access >> pid >> where && kind == "FLOCK" && where == file && pid > 0)
+            return pid;
+    }
+    return std::nullopt;
 }
 
 Missing::Missing(std::string name, std::optional<std::string> drive)

@@ -86,14 +86,18 @@ void waitForPreviousInstance(const QStringList& arguments, QObject& context, std
 
 // Whether this process holds the studio records: takes the lock that one
 // copy of Tarnix holds from before it resolves its studio until it ends,
-// unless another copy holds it. A lock of the system's on a file beside the
-// user defaults, freed however the process ends; true once held, and true
+// unless another copy holds it. A lock of the system's on a file in the
+// user's runtime folder (this computer's and this user's, as the hand-over
+// is), freed however the process ends; true once held, and true
 // when no lock can be had at all (a folder that cannot be written), where
 // the launch goes on as it always did.
 bool holdStudio();
 // Lets another copy hold the studio, once this one's studio is closed, as
 // the end of this process does.
 void letGoOfStudio();
+// The process that holds the studio (holdStudio), as the system's list of
+// locks names it; nothing when none holds it or the list does not say.
+std::optional<std::int32_t> studioHolder();
 
 // The launch's choice once the previous instance has gone: the remembered
 // package, after applying a scheduled move, else the default studio. A

@@ -23,7 +23,7 @@ std::function<void(Args...)> toWindows(MainQueue& gui, std::weak_ptr<StudioFanou
 
 StudioLink::StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQueue)
     : studio_(studio), studioAlive_(studio.lifetime()), studioQueue_(studioQueue), guiQueue_(guiQueue) {
-    toStudio([gui = &guiQueue_, fanout = std::weak_ptr<StudioFanout>(fanout_)](Studio& studio) {
+    toStudio(Effect::changes, [gui = &guiQueue_, fanout = std::weak_ptr<StudioFanout>(fanout_)](Studio& studio) {
         studio.onIndexChanged = toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.index); });
         studio.onStacksChanged = toWindows<>(*gui, fanout, [](StudioFanout& out) { StudioFanout::fire(out.stacks); });
         studio.onSavedSearchesChanged =
@@ -47,10 +47,12 @@ StudioLink::StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQue
 
 StudioLink::~StudioLink() = default;
 
-void StudioLink::toStudio(std::function<void(Studio&)> work) {
-    studioQueue_.post([studio = &studio_, alive = studioAlive_, work = std::move(work)]() mutable {
-        if (alive.lock()) work(*studio);
-    });
+void StudioLink::toStudio(Effect effect, std::function<void(Studio&)> work) {
+    studioQueue_.post(
+        [studio = &studio_, alive = studioAlive_, queue = &studioQueue_, effect, work = std::move(work)]() mutable {
+            if (!alive.lock() || (effect == Effect::reads && queue->closing())) return;
+            work(*studio);
+        });
 }
 
 QString StudioLink::userSentence(std::exception_ptr error) { return QString::fromStdString(userMessage(error)); }

@@ -138,27 +138,15 @@ public:
     // takes by value.
     template <class Command, class Done>
     void call(QObject& receiver, Command command, Done done, Failed failed = {}) {
-        using Result = std::invoke_result_t<Command&, Studio&>;
-        toStudio([command = std::move(command), done = std::move(done), failed = std::move(failed),
-                  receiver = QPointer<QObject>(&receiver), gui = &guiQueue_](Studio& studio) mutable {
-            std::function<void()> answer;
-            try {
-                if constexpr (std::is_void_v<Result>) {
-                    command(studio);
-                    answer = [done = std::move(done)] { done(); };
-                } else {
-                    auto result = std::make_shared<Result>(command(studio));
-                    answer = [done = std::move(done), result] { done(std::move(*result)); };
-                }
-            } catch (...) {
-                answer = [failed = std::move(failed), sentence = userSentence(std::current_exception())] {
-                    report(failed, sentence);
-                };
-            }
-            gui->post([receiver = std::move(receiver), answer = std::move(answer)] {
-                if (receiver) answer();
-            });
-        });
+        post(Effect::changes, receiver, std::move(command), std::move(done), std::move(failed));
+    }
+
+    // As call, for a command that changes nothing the studio keeps: one a
+    // quit comes before is not run, and neither done nor failed runs, as
+    // the windows are going (a page's load, a report, a search).
+    template <class Command, class Done>
+    void read(QObject& receiver, Command command, Done done, Failed failed = {}) {
+        post(Effect::reads, receiver, std::move(command), std::move(done), std::move(failed));
     }
 
     // As call, for a command that finishes after it returns, its work done
@@ -168,8 +156,8 @@ public:
     // on the GUI thread as call's do; what start throws goes to failed.
     template <class Result, class Start, class Done>
     void callLater(QObject& receiver, Start start, Done done, Failed failed = {}) {
-        toStudio([start = std::move(start), done = std::move(done), failed = std::move(failed),
-                  receiver = QPointer<QObject>(&receiver), gui = &guiQueue_](Studio& studio) mutable {
+        toStudio(Effect::changes, [start = std::move(start), done = std::move(done), failed = std::move(failed),
+                                   receiver = QPointer<QObject>(&receiver), gui = &guiQueue_](Studio& studio) mutable {
             const auto answer = [done, failed, receiver, gui](std::future<Result> outcome) {
                 std::function<void()> then;
                 try {
@@ -195,7 +183,34 @@ public:
     StudioFanout& fanout() { return *fanout_; }
 
 private:
-    void toStudio(std::function<void(Studio&)> work);
+    enum class Effect { reads, changes };
+
+    template <class Command, class Done>
+    void post(Effect effect, QObject& receiver, Command command, Done done, Failed failed) {
+        using Result = std::invoke_result_t<Command&, Studio&>;
+        toStudio(effect, [command = std::move(command), done = std::move(done), failed = std::move(failed),
+                          receiver = QPointer<QObject>(&receiver), gui = &guiQueue_](Studio& studio) mutable {
+            std::function<void()> answer;
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    command(studio);
+                    answer = [done = std::move(done)] { done(); };
+                } else {
+                    auto result = std::make_shared<Result>(command(studio));
+                    answer = [done = std::move(done), result] { done(std::move(*result)); };
+                }
+            } catch (...) {
+                answer = [failed = std::move(failed), sentence = userSentence(std::current_exception())] {
+                    report(failed, sentence);
+                };
+            }
+            gui->post([receiver = std::move(receiver), answer = std::move(answer)] {
+                if (receiver) answer();
+            });
+        });
+    }
+
+    void toStudio(Effect effect, std::function<void(Studio&)> work);
     static QString userSentence(std::exception_ptr error);
     static void report(const Failed& failed, const QString& sentence);
 

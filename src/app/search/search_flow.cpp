@@ -89,7 +89,7 @@ void SearchFlow::ask(const Run& run) {
                               .limit = pageSize,
                               .above = run.limit - pageSize,
                               .unit = host_.resultUnit()};
-    studio_.call(
+    studio_.read(
         receiver_, [command = command_, asked](Studio& service) { return command(service, asked); },
         [this, run](SearchAnswer answer) {
             if (run.id == latest_) apply(run, std::move(answer));

@@ -149,7 +149,7 @@ void DiagnosticsWindowController::reload(std::function<void()> then) {
         DiagnosticsReport report;
         bool sendable = false;
     };
-    studio.call(
+    studio.read(
         *this,
         [](Studio& studio) {
             // The log is read here, off the GUI thread.

@@ -115,8 +115,10 @@ void startFolderFollowing(Studio& studio) {
             std::unique_lock lock(shared->mutex);
             shared->passRunning = true;
             lock.unlock();
-            mainQueue.post([&studio, alive, shared] {
-                if (alive.lock()) {
+            mainQueue.post([&studio, &mainQueue, alive, shared] {
+                // A pass a quit came before is left to the next launch: it
+                // may wait on a drive that stopped answering.
+                if (alive.lock() && !mainQueue.closing()) {
                     scanFollowedFolders(studio, false, wallClock(studio));
                     dailyBackup(studio, wallClock(studio));
                 }

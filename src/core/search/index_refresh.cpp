@@ -399,7 +399,9 @@ void scheduleFold(Studio& studio, ClipID clip) {
         studio.indexer.clock.sleep(foldDelay, stop);
         if (stop.stop_requested()) return;
         studio.mainQueue.post([&studio, lifetime] {
-            if (lifetime.expired()) return;
+            // The index is rebuilt at the next launch; a quit does not wait
+            // for its fold.
+            if (lifetime.expired() || studio.mainQueue.closing()) return;
             // Emptied first, so that a clip finishing during the fold waits
             // for a fold of its own.
             studio.search.pendingFold.reset();

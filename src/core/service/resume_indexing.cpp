@@ -108,7 +108,7 @@ Resumed resumeIndexing(Studio& studio) {
     });
     dropFailure("queue pending syncs", [&] { syncPendingProjects(studio); });
     studio.mainQueue.post([&studio, lifetime = studio.lifetime()] {
-        if (!lifetime.expired()) followMovedDrives(studio);
+        if (!lifetime.expired() && !studio.mainQueue.closing()) followMovedDrives(studio);
     });
 
     resumed.queued = std::move(visual);
@@ -123,7 +123,8 @@ void startResumeRetry(Studio& studio) {
         studio.indexer.clock.sleep(retryDelay, stop);
         if (stop.stop_requested()) return;
         studio.mainQueue.post([&studio, lifetime] {
-            if (lifetime.expired()) return;
+            // Only to be stopped by the quit behind it.
+            if (lifetime.expired() || studio.mainQueue.closing()) return;
             studio.indexing.resumeRetry.reset();
             resumeIndexing(studio);
         });

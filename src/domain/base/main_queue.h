@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,6 +15,16 @@ class MainQueue {
 public:
     virtual ~MainQueue() = default;
     virtual void post(std::function<void()> work) = 0;
+
+    // Said from any thread once a quit has begun to close what runs here,
+    // ahead of the close it queues: a read or a refresh queued before it
+    // finds this and answers as gone, since nobody waits for its answer any
+    // more, while what changes the studio still runs whole. For good.
+    void beginClosing() { closing_ = true; }
+    bool closing() const { return closing_; }
+
+private:
+    std::atomic<bool> closing_ = false;
 };
 
 // A main queue that is a plain loop: whoever calls run() becomes the main

@@ -30,6 +30,10 @@ struct Route {
     // Reads the request's body, the slow part for a large one, off the main
     // thread; what it gives answers there.
     RouteAnswer (*prepare)(const HTTPRequest& request) = nullptr;
+    // It only reads the studio (a picture, a sound): once a quit has begun
+    // it is answered as gone rather than run. The tools' routes leave that
+    // to each tool.
+    bool reads = false;
 };
 
 // The route of a method and path, from the request's head alone.

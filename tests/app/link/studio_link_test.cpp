@@ -106,6 +106,40 @@ TEST(StudioLink, AWindowClosedWhileItsCommandRunsHearsNothing) {
     EXPECT_FALSE(failed);
 }
 
+// A quit that begins behind a read and a change of a window: the read is
+// dropped unanswered, as the windows are going, and the change runs.
+TEST(StudioLink, OnceAQuitBeginsTheReadsQueuedBeforeItAreDroppedAndTheChangesRun) {
+    testing::StudioOnThread service;
+    QWidget window;
+    std::optional<int> read;
+    service.link->read(
+        window, [](Studio&) { return 1; }, [&read](int answer) { read = answer; });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return read.has_value(); })) << "a read runs while no quit has begun";
+
+    std::promise<void> release;
+    service.link->call(
+        window, [released = release.get_future().share()](Studio&) { released.wait(); }, [] {});
+    std::atomic<bool> readRan = false;
+    bool readAnswered = false;
+    service.link->read(
+        window,
+        [&readRan](Studio&) {
+            readRan = true;
+            return 2;
+        },
+        [&readAnswered](int) { readAnswered = true; }, [&readAnswered](const QString&) { readAnswered = true; });
+    std::atomic<bool> changed = false;
+    bool changeAnswered = false;
+    service.link->call(
+        window, [&changed](Studio&) { changed = true; }, [&changeAnswered] { changeAnswered = true; });
+    service.thread.queue().beginClosing();
+    release.set_value();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return changeAnswered; }));
+    EXPECT_TRUE(changed);
+    EXPECT_FALSE(readRan);
+    EXPECT_FALSE(readAnswered);
+}
+
 TEST(StudioLink, ErrorsComeBackAsTheUsersSentenceAndCallbacksReachEveryListener) {
     testing::StudioOnThread service;
     QWidget window;
