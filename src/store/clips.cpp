@@ -131,22 +131,46 @@ void setIndexState(StudioStore& store, ClipID id, IndexState state, const std::o
     }
 }
 
-std::unordered_map<ClipID, FileStamp> fileStamps(StudioStore& store, const std::vector<ClipID>& clips) {
+std::optional<KeptFile> keptFile(StudioStore& store, ClipID id) {
     StudioStore::Guard conn = store.connection();
-    std::unordered_map<ClipID, FileStamp> stamps;
-    for (const ClipID id : clips) {
-        std::optional<FileStamp> stamp =
-            conn->row("SELECT bytes, modified_at FROM clip WHERE id = ?", {id}, [](const Statement& row) {
-                return FileStamp{row.optionalInt64(0), row.optionalReal(1)};
-            });
-        if (stamp) stamps.insert_or_assign(id, *stamp);
-    }
-    return stamps;
+    return conn->row("SELECT bytes, modified_at, fingerprint, file_changed FROM clip WHERE id = ?", {id},
+                     [](const Statement& row) {
+                         return KeptFile{FileStamp{row.optionalInt64(0), row.optionalReal(1)}, row.optionalText(2),
+                                         row.int64(3) != 0};
+                     });
 }
 
-void setFileStamp(StudioStore& store, ClipID id, const FileStamp& stamp) {
+void setFileStamp(StudioStore& store, ClipID id, const FileStamp& stamp,
+                  const std::optional<std::string>& fingerprint) {
     StudioStore::Guard conn = store.connection();
-    conn->run("UPDATE clip SET bytes = ?, modified_at = ? WHERE id = ?", {stamp.bytes, stamp.modifiedAt, id});
+    conn->run("UPDATE clip SET bytes = ?, modified_at = ?, fingerprint = ?, file_changed = 0 WHERE id = ?",
+              {stamp.bytes, stamp.modifiedAt, fingerprint, id});
+}
+
+void markFileChanged(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET file_changed = 1 WHERE id = ?", {id});
+}
+
+std::unordered_set<ClipID> clipsWithChangedFiles(StudioStore& store) {
+    StudioStore::Guard conn = store.connection();
+    std::unordered_set<ClipID> clips;
+    for (const std::int64_t id : conn->int64Column("SELECT id FROM clip WHERE file_changed = 1"))
+        clips.insert(ClipID(id));
+    return clips;
+}
+
+bool holdsUserWork(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    // Select outcomes hang on ranges, and a moment pick is a range's.
+    return conn
+        ->row("SELECT EXISTS (SELECT 1 FROM shot s WHERE s.clip_id = ? AND (s.rejected = 1\n"
+              "    OR EXISTS (SELECT 1 FROM range r WHERE r.shot_id = s.id)\n"
+              "    OR EXISTS (SELECT 1 FROM annotation a WHERE a.shot_id = s.id)\n"
+              "    OR EXISTS (SELECT 1 FROM shot_seen v WHERE v.shot_id = s.id)\n"
+              "    OR EXISTS (SELECT 1 FROM feedback f WHERE f.shot_id = s.id)))",
+              {id}, [](const Statement& row) { return row.int64(0) != 0; })
+        .value_or(false);
 }
 
 std::vector<ClipID> heldClips(StudioStore& store, const std::vector<ClipID>& clips, Date now) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -39,10 +40,23 @@ void updateClipProbe(StudioStore& store, ClipID id, double duration, double fps,
 void setTimecode(StudioStore& store, ClipID id, const std::optional<SourceTimecode>& timecode,
                  const std::optional<std::string>& reel);
 void setHasAudio(StudioStore& store, ClipID id, bool hasAudio);
-// The file's size and modification time as last looked at: at its import,
-// then as the pictures were read from it. Clips without a row are left out.
-std::unordered_map<ClipID, FileStamp> fileStamps(StudioStore& store, const std::vector<ClipID>& clips);
-void setFileStamp(StudioStore& store, ClipID id, const FileStamp& stamp);
+// What is kept of the clip's file: its size and modification time as last
+// looked at (at its import, then as the pictures were read from it), the
+// fingerprint of its content, and whether it was found changed. Nothing
+// when the clip has no row.
+std::optional<KeptFile> keptFile(StudioStore& store, ClipID id);
+// The file as a look found it, with the content the clip's shots were read
+// from: no longer changed.
+void setFileStamp(StudioStore& store, ClipID id, const FileStamp& stamp, const std::optional<std::string>& fingerprint);
+// The file's content is no longer what the clip's shots were read from; the
+// clip is left as it is.
+void markFileChanged(StudioStore& store, ClipID id);
+// Of all clips, those marked so.
+std::unordered_set<ClipID> clipsWithChangedFiles(StudioStore& store);
+// Whether the user made anything on the clip's shots that shots detected
+// anew would lose: a place in a stack (with its moment and outcomes), a
+// note, a reject, a seen mark, search feedback.
+bool holdsUserWork(StudioStore& store, ClipID id);
 // Of the clips, those a live indexer, sync pass or other process holds.
 std::vector<ClipID> heldClips(StudioStore& store, const std::vector<ClipID>& clips, Date now);
 void setIndexState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);

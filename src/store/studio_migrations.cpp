@@ -259,6 +259,15 @@ CREATE TABLE project_package (project_id INTEGER PRIMARY KEY REFERENCES project(
         "CREATE TABLE shot_seen (shot_id INTEGER PRIMARY KEY REFERENCES shot(id) ON DELETE CASCADE);",
         // 37: the file's modification time beside its size, as last looked at.
         "ALTER TABLE clip ADD COLUMN modified_at REAL;",
+        // 38: the fingerprint of the file's content as its pictures were
+        // read, and whether a look found the content changed since.
+        R"(ALTER TABLE clip ADD COLUMN fingerprint TEXT;
+ALTER TABLE clip ADD COLUMN file_changed INTEGER NOT NULL DEFAULT 0;)",
+        // 39: a sound recorder's file looked at before a Broadcast WAV's time
+        // reference was read holds no timecode; asked again, once, by the
+        // timecode backfill, with nothing else of the clip touched.
+        R"(UPDATE clip SET tc_start_frames = NULL, tc_rate_num = NULL, tc_rate_den = NULL, tc_drop = NULL
+  WHERE tc_rate_num = 0 AND kind = 'audio' AND (lower(filename) LIKE '%.wav' OR lower(filename) LIKE '%.bwf');)",
     };
     return steps;
 }

@@ -7,27 +7,50 @@ namespace {
 
 constexpr double noon = 1714564800; // 2024-05-01T12:00:00Z
 
-TEST(FileStamp, ChangedOnlyWhenTheSizeOrMoreThanATimeRoundingOrZoneShiftMoved) {
+// A time alone never says the content changed; the size or the
+// fingerprint does. Nothing is decided while a fingerprint the comparison
+// needs is missing, and a clip kept without one takes the look as the same
+// file.
+TEST(FileStamp, OnlyAnotherSizeOrFingerprintSaysTheContentChanged) {
+    const std::optional<std::string> same = "00000000000000aa", other = "00000000000000bb", none;
+    const KeptFile read{{100, noon}, same, false};
+    const KeptFile readBeforeFingerprints{{100, noon}, none, false};
+    const KeptFile foundChanged{{100, noon}, same, true};
+    const KeptFile withoutATime{{100, std::nullopt}, same, false};
+    const KeptFile withoutASize{{std::nullopt, noon}, same, false};
+    const FileLook unchanged = FileLook::unchanged, restamped = FileLook::restamped, changed = FileLook::changed;
     struct Case {
         const char* name;
-        FileStamp stored;
+        const KeptFile& kept;
         FileStamp seen;
-        bool changed;
+        bool needsFingerprint;
+        std::optional<std::string> fingerprint;
+        FileLook look;
     };
     const Case cases[] = {
-        {"the same", {100, noon}, {100, noon}, false},
-        {"grown", {100, noon}, {101, noon}, true},
-        {"rewritten at the same size", {100, noon}, {100, noon + 60}, true},
-        {"FAT's two-second rounding", {100, noon}, {100, noon + 2}, false},
-        {"read in another time zone", {100, noon}, {100, noon - 5 * 3600}, false},
-        {"another zone and another size", {100, noon}, {90, noon - 5 * 3600}, true},
-        {"an hour and a half later", {100, noon}, {100, noon + 5400}, true},
-        {"whole hours past any zone", {100, noon}, {100, noon + 15 * 3600}, true},
-        {"stored before times were kept", {100, std::nullopt}, {100, noon}, false},
-        {"stored before times were kept, grown", {100, std::nullopt}, {200, noon}, true},
-        {"stored without a size", {std::nullopt, noon}, {100, noon + 60}, true},
+        {"the same", read, {100, noon}, false, none, unchanged},
+        {"grown", read, {101, noon + 60}, false, none, changed},
+        {"shrunk, the time kept", read, {90, noon}, false, none, changed},
+        {"touched", read, {100, noon + 37 * 60}, true, same, restamped},
+        {"copied without its times", read, {100, noon + 83 * 60}, true, same, restamped},
+        {"read in another time zone", read, {100, noon - 3600}, true, same, restamped},
+        {"rewritten at the same size", read, {100, noon + 60}, true, other, changed},
+        {"rewritten in the same second", read, {100, noon}, false, none, unchanged},
+        {"moved, its content unread", read, {100, noon + 60}, true, none, FileLook::undecided},
+        {"read before fingerprints, moved", readBeforeFingerprints, {100, noon + 60}, true, other, restamped},
+        {"read before fingerprints, moved, unread", readBeforeFingerprints, {100, noon + 60}, true, none, restamped},
+        {"read before fingerprints, standing", readBeforeFingerprints, {100, noon}, true, same, restamped},
+        {"read before fingerprints, grown", readBeforeFingerprints, {200, noon}, false, none, changed},
+        {"kept without a time", withoutATime, {100, noon}, false, none, restamped},
+        {"kept without a size", withoutASize, {100, noon}, false, none, restamped},
+        {"found changed before, still other", foundChanged, {100, noon + 60}, true, other, changed},
+        {"found changed before, put back", foundChanged, {100, noon + 600}, true, same, restamped},
+        {"found changed before, grown", foundChanged, {300, noon}, false, none, changed},
     };
-    for (const Case& c : cases) EXPECT_EQ(changedSince(c.stored, c.seen), c.changed) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(needsFingerprint(c.kept, c.seen), c.needsFingerprint) << c.name;
+        EXPECT_EQ(lookAt(c.kept, c.seen, c.fingerprint), c.look) << c.name;
+    }
 }
 
 TEST(FileStamp, SettledOnceOldEnoughOrUnchangedOverTheHold) {

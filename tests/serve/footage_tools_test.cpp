@@ -170,7 +170,8 @@ TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
                                                   {"claim", "none"},
                                                   {"checkpoint", nullptr},
                                                   {"decoded", nullptr},
-                                                  {"reason", nullptr}}));
+                                                  {"reason", nullptr},
+                                                  {"changed", nullptr}}));
     EXPECT_EQ(report["counts"], (nlohmann::json{{"clips", 1},
                                                 {"indexed", 0},
                                                 {"working", 0},

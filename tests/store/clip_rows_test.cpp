@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "store/annotations.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/feedback.h"
+#include "store/shot_text.h"
+#include "store/stacks.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -114,6 +120,79 @@ TEST_F(ClipRowsTest, IndexStateMovesTheOtherColumnsByRule) {
     EXPECT_EQ(clipsWithState(store, IndexState::indexed).size(), 1u);
     setHasAudio(store, id, false);
     EXPECT_FALSE(clip(store, id)->hasAudio);
+}
+
+// Each thing the user makes on a shot counts, on any of the clip's shots;
+// what the pipeline writes (attributes) and work on another clip's shots
+// do not.
+TEST_F(ClipRowsTest, UserWorkIsWhatTheUserMadeOnTheClipsOwnShots) {
+    const ClipID other = studio.addClip(project, "/m/other.mov");
+    const ShotID elsewhere = studio.addShots(other, 1).at(0);
+    const StackID selects = insertStack(store, project, "Selects", std::nullopt).id;
+    struct Case {
+        const char* name;
+        std::function<void(ShotID)> make;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"nothing", [](ShotID) {}, false},
+        {"a select in a stack",
+         [&](ShotID shot) {
+             insertRange(store, selects, shot, {0, 1}, std::nullopt, std::nullopt, std::nullopt);
+         },
+         true},
+        {"a moment pick",
+         [&](ShotID shot) {
+             insertRange(store, selects, shot, {0, 1}, std::nullopt, std::string("arrival"), std::nullopt);
+         },
+         true},
+        {"a note",
+         [&](ShotID shot) {
+             insertAnnotation(store, shot, {0, 1}, "the gull lands");
+         },
+         true},
+        {"a reject", [&](ShotID shot) { setShotsRejected(store, {shot}, true); }, true},
+        {"a reject taken back",
+         [&](ShotID shot) {
+             setShotsRejected(store, {shot}, true);
+             setShotsRejected(store, {shot}, false);
+         },
+         false},
+        {"a seen mark", [&](ShotID shot) { setShotSeen(store, {shot}, true); }, true},
+        {"search feedback",
+         [&](ShotID shot) { addFeedback(store, "gull", std::vector<float>(StudioStore::vectorValues), shot, true); },
+         true},
+        {"an attribute of the pipeline's",
+         [&](ShotID shot) {
+             writeShotAttributes(store, shot, {{"luma", 0.5}}, {});
+         },
+         false},
+        {"work on another clip's shot",
+         [&](ShotID) {
+             insertAnnotation(store, elsewhere, {0, 1}, "the other take");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        const ClipID clip = studio.addClip(project, std::string("/m/") + c.name + ".mov");
+        const std::vector<ShotID> shots = studio.addShots(clip, 2);
+        c.make(shots.back());
+        EXPECT_EQ(holdsUserWork(store, clip), c.holds) << c.name;
+    }
+}
+
+// The mark a look leaves stays until the file is taken as read again.
+TEST_F(ClipRowsTest, AFileFoundChangedStaysSoUntilItsStampIsTakenAgain) {
+    const ClipID clip = studio.addClip(project, "/m/a.mov");
+    setFileStamp(store, clip, {100, 1714564800}, "00000000000000aa");
+    EXPECT_EQ(keptFile(store, clip), (KeptFile{{100, 1714564800}, "00000000000000aa", false}));
+    markFileChanged(store, clip);
+    EXPECT_EQ(keptFile(store, clip), (KeptFile{{100, 1714564800}, "00000000000000aa", true}));
+    EXPECT_EQ(clipsWithChangedFiles(store), std::unordered_set<ClipID>{clip});
+    setFileStamp(store, clip, {120, 1714564900}, std::nullopt);
+    EXPECT_EQ(keptFile(store, clip), (KeptFile{{120, 1714564900}, std::nullopt, false}));
+    EXPECT_TRUE(clipsWithChangedFiles(store).empty());
+    EXPECT_EQ(keptFile(store, ClipID(999)), std::nullopt);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ using testing::StudioFixture;
 using testing::TempDir;
 
 // The versions of the frozen dumps in fixtures/, oldest first.
-constexpr int fixtureVersions[] = {1, 10, 16, 29, 35};
+constexpr int fixtureVersions[] = {1, 10, 16, 29, 35, 37};
 
 std::vector<std::string> firstSteps(std::size_t count) {
     const auto& all = studioMigrations();
@@ -100,7 +100,7 @@ std::vector<float> fixtureVector(int n) {
 
 TEST(StudioMigrations, NewStudioIsAtCurrentSchema) {
     StudioFixture studio;
-    EXPECT_EQ(studio.text("PRAGMA user_version"), "37");
+    EXPECT_EQ(studio.text("PRAGMA user_version"), "39");
     EXPECT_EQ(studio.text("PRAGMA page_size"), "65536");
     EXPECT_EQ(studio.text("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(studio.text("PRAGMA foreign_keys"), "1");
@@ -216,6 +216,21 @@ const Survivor survivors[] = {
          EXPECT_TRUE(shots(store, ClipID(1)).at(0).rejected);
          EXPECT_EQ(faceExclusions(store)[FaceID(1)], std::unordered_set<PersonID>{PersonID(2)});
      }},
+    {37, "the file's time and size, without a fingerprint and not found changed, and a shot seen",
+     [](StudioStore& store) {
+         EXPECT_EQ(keptFile(store, ClipID(1)), (KeptFile{{123456789, 1600000050.25}, std::nullopt, false}));
+         EXPECT_EQ(firstText(*store.connection(), "SELECT shot_id FROM shot_seen"), "1");
+     }},
+    {37, "a recorder's take looked at before its time reference was read is asked again, its select kept",
+     [](StudioStore& store) {
+         std::vector<ClipID> asked;
+         for (const Clip& looked : clipsWithoutTimecode(store)) asked.push_back(looked.id);
+         EXPECT_EQ(asked, std::vector<ClipID>{ClipID(3)}) << "only the recorder's WAV, not the mp3, is asked again";
+         EXPECT_EQ(clip(store, ClipID(4)).value().timecode, std::nullopt);
+         EXPECT_EQ(clip(store, ClipID(1)).value().timecode,
+                   SourceTimecode(90000, 25, 1, false, SourceTimecode::Origin::container));
+         EXPECT_EQ(firstText(*store.connection(), "SELECT shot_id FROM range WHERE id = 2"), "2");
+     }},
 };
 
 // Opening each old studio takes it to the current version with a backup of
@@ -277,9 +292,9 @@ TEST(StudioMigrations, MigrationKeepsTwoBackups) {
     StudioStore store(path);
 
     EXPECT_EQ(namesIn(folder),
-              (std::vector<std::string>{"Studio.pre-v35.sqlite", "Studio.pre-v37.sqlite", "Studio.pre-vX.sqlite",
+              (std::vector<std::string>{"Studio.pre-v35.sqlite", "Studio.pre-v39.sqlite", "Studio.pre-vX.sqlite",
                                         "Studio.sqlite", "Studio.sqlite-shm", "Studio.sqlite-wal"}));
-    Connection backup((folder / "Studio.pre-v37.sqlite").string());
+    Connection backup((folder / "Studio.pre-v39.sqlite").string());
     EXPECT_EQ(backup.userVersion(), 29);
     EXPECT_EQ(firstText(backup, "SELECT name FROM project"), "Harbour shoot");
 }
@@ -302,7 +317,7 @@ TEST(StudioMigrations, NewerStudioIsRefusedUntouched) {
     { StudioStore store(path); }
     {
         Connection conn(path.string());
-        conn.exec("PRAGMA user_version = 38");
+        conn.exec("PRAGMA user_version = 40");
     }
     const std::string before = fileBytes(path);
     try {
@@ -311,8 +326,8 @@ TEST(StudioMigrations, NewerStudioIsRefusedUntouched) {
     } catch (const StudioOpenError& error) {
         EXPECT_STREQ(error.what(),
                      "This studio was made by a newer version of Tarnix. Install the latest version to open it.");
-        EXPECT_EQ(error.found(), 38);
-        EXPECT_EQ(error.supported(), 37);
+        EXPECT_EQ(error.found(), 40);
+        EXPECT_EQ(error.supported(), 39);
     }
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Studio.sqlite"});

@@ -18,6 +18,8 @@
 #include "media/media_source.h"
 #include "store/studio_store.h"
 #include "studio_fixture.h"
+#include "support/fake_audio_analyzer.h"
+#include "support/fake_embedder.h"
 #include "support/fake_media_source.h"
 
 namespace tarnix::testing {
@@ -51,6 +53,19 @@ public:
 inline MountedVolume volumeAt(const std::string& mount, const std::string& uuid, bool hidden = false) {
     const std::string name = mount == "/" ? "Startup Disk" : std::filesystem::path(mount).filename().string();
     return MountedVolume{VolumeIdentity{uuid, name, mount, std::nullopt, true}, hidden};
+}
+
+// Adapters whose indexer reads what the media source makes of the files, on
+// the startup disk alone: pictures given no words, sound heard as quiet.
+inline StudioAdapters indexingAdapters(std::shared_ptr<MediaSource> media) {
+    StudioAdapters made = plainAdapters();
+    made.media = std::move(media);
+    made.embedder = std::make_shared<WordlessEmbedder>(StudioStore::vectorValues);
+    made.audio = std::make_shared<QuietAudio>();
+    auto volumes = std::make_shared<FixedVolumes>();
+    volumes->table = {volumeAt("/", "root-uuid")};
+    made.volumes = volumes;
+    return made;
 }
 
 // A studio whose media source reads mov and mp4 and whose only volume is

@@ -94,6 +94,7 @@ std::optional<QString> waitingReason(const IndexingClip& clip, const IndexingRep
     if (clip.reason) return std::nullopt;
     if (clip.group == IndexingGroup::offline) return QString::fromStdString(clip.filename) + " is offline";
     if (clip.copying) return QString::fromStdString(clip.filename) + " is being copied";
+    if (clip.changed) return QString::fromStdString(*clip.changed);
     if (!report.progress.waiting || report.paused) return std::nullopt;
     // While the studio takes no writes every stage left holds back, and a
     // stage that had begun waits too.
@@ -134,8 +135,16 @@ std::vector<IndexingTableRow> indexingRows(const std::vector<IndexingClip>& clip
             appendGroup(rows, members, QString::fromStdString(drive), IndexingGroup::offline, true);
     }
     appendGroup(rows, groups[std::size_t(IndexingGroup::failed)], "Failed", IndexingGroup::failed, true);
-    if (filter == 0)
-        appendGroup(rows, groups[std::size_t(IndexingGroup::indexed)], "Indexed", IndexingGroup::indexed, showIndexed);
+    if (filter == 0) {
+        const std::vector<std::size_t>& indexed = groups[std::size_t(IndexingGroup::indexed)];
+        appendGroup(rows, indexed, "Indexed", IndexingGroup::indexed, showIndexed);
+        // Folded, the group still shows the clips whose files changed under
+        // the user's work: they wait for the user's reindex.
+        if (!showIndexed)
+            for (const std::size_t clip : indexed)
+                if (clips[clip].changed)
+                    rows.push_back({IndexingTableRow::Kind::clip, {}, 0, IndexingGroup::indexed, clip});
+    }
     return rows;
 }
 

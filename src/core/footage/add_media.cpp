@@ -123,8 +123,7 @@ std::vector<FoundFile> notLookedFor(const std::vector<FoundFile>& files, Gathere
 // refreshing their bookmarks; answers the ids of those already held, and
 // sets `seen` to each of them with its file as the walk found it.
 std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& files, ProjectID target,
-                                MediaImport& answer, GatheredImports* gathered,
-                                std::vector<std::pair<ClipID, FileStamp>>& seen) {
+                                MediaImport& answer, GatheredImports* gathered, std::vector<SeenFile>& seen) {
     StudioStore& store = *studio.store;
     std::vector<ClipID> existing;
     const auto insertClips = [&] {
@@ -139,7 +138,8 @@ std::vector<ClipID> insertFiles(Studio& studio, const std::vector<FoundFile>& fi
             }
             if (std::optional<ClipID> known = clipID(store, target, path)) {
                 existing.push_back(*known);
-                if (file.bytes) seen.emplace_back(*known, FileStamp{file.bytes, file.modifiedAt});
+                if (file.bytes)
+                    seen.push_back({*known, file.url, FileStamp{file.bytes, file.modifiedAt}, std::nullopt});
             }
             if (refreshBookmark(store, target, path, file.bookmark)) ++answer.relinked;
         }
@@ -206,7 +206,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     answer.project = target;
     if (urls.size() == 1 && isFolder(urls.front())) answer.folder = urls.front();
 
-    std::vector<std::pair<ClipID, FileStamp>> seen;
+    std::vector<SeenFile> seen;
     const std::vector<ClipID> existing = insertFiles(studio, walk.files, target->id, answer, gathered, seen);
     std::vector<ClipID> queued;
     for (const Clip& clip : answer.added) queued.push_back(clip.id);
@@ -220,7 +220,7 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
     if (answer.relinked > 0 || !existing.empty()) forgetReachability(studio);
     // A gathering caller may still roll the run back: only a run of its own
     // sends clips whose files changed to be indexed again.
-    if (!gathered) reindexChanged(studio, seen);
+    if (!gathered) reindexChanged(studio, std::move(seen));
     studio.footage.requeueExisting(studio, existing);
     if (!answer.added.empty() && !gathered) studio.footage.startTimecodeBackfill(studio);
     if (answer.folder) {

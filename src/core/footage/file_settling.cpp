@@ -1,9 +1,14 @@
 #include "core/footage/file_settling.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
 #include <mutex>
 #include <string>
@@ -27,23 +32,94 @@ std::optional<FileStamp> fileStampOf(const std::filesystem::path& file) noexcept
 
 namespace {
 
-using Seen = std::vector<std::pair<ClipID, FileStamp>>;
+constexpr std::size_t fingerprintBlock = 64 * 1024;
+
+// FNV-1a, 64 bits: nobody gains by making two takes alike, so a plain hash
+// tells them apart.
+void fold(std::uint64_t& hash, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        hash ^= bytes[i];
+        hash *= 0x100000001b3ULL;
+    }
+}
+
+class OpenFile {
+public:
+    explicit OpenFile(const std::filesystem::path& file)
+        // Not blocking: a named pipe in a clip's place must not hold a look.
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The bytes at `offset`, as many as there are up to `count`; nothing when
+// reading fails.
+std::optional<std::size_t> readAt(int fd, unsigned char* into, std::size_t count, off_t offset) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, into + done, count - done, offset + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+} // namespace
+
+std::optional<std::string> fileFingerprintOf(const std::filesystem::path& file) {
+    const OpenFile opened(file);
+    struct stat status {};
+    if (opened.fd() < 0 || ::fstat(opened.fd(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    std::array<unsigned char, 8> sizeBytes{};
+    for (std::size_t i = 0; i < sizeBytes.size(); ++i) sizeBytes[i] = static_cast<unsigned char>(size >> (8 * i));
+    fold(hash, sizeBytes.data(), sizeBytes.size());
+    const std::uint64_t last = size > fingerprintBlock ? size - fingerprintBlock : 0;
+    std::vector<unsigned char> buffer(fingerprintBlock);
+    for (const std::uint64_t offset : {std::uint64_t{0}, last / 2, last}) {
+        const std::optional<std::size_t> read =
+            readAt(opened.fd(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (!read) return std::nullopt;
+        fold(hash, buffer.data(), *read);
+    }
+    std::array<char, 17> text{};
+    std::snprintf(text.data(), text.size(), "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(text.data());
+}
+
+namespace {
+
+using Seen = std::vector<SeenFile>;
 
 // How often clips whose files changed while they were held look whether
 // they are free: a sync pass or a stage lets go within moments, another
 // process perhaps only after a long clip.
 constexpr auto heldPoll = std::chrono::milliseconds(500);
 
-// Each clip's file as it is now; clips gone or out of reach are left out.
-Seen lookAt(StudioStore& store, ClipAccess& access, const std::vector<ClipID>& ids) {
-    Seen seen;
-    for (const ClipID id : ids) {
-        const std::optional<Clip> row = clip(store, id);
-        if (!row) continue;
-        const ClipAccess::Scoped opened = access.open(*row);
-        if (const std::optional<FileStamp> stamp = fileStampOf(opened.url)) seen.emplace_back(id, *stamp);
-        opened.stop();
+// The clip's file as it is now, its fingerprint read where it is needed;
+// nothing when it is gone or out of reach.
+std::optional<SeenFile> seenFile(StudioStore& store, ClipAccess& access, const Clip& clip) {
+    const ClipAccess::Scoped opened = access.open(clip);
+    std::optional<SeenFile> seen;
+    if (const std::optional<FileStamp> stamp = fileStampOf(opened.url)) {
+        seen = SeenFile{clip.id, opened.url, *stamp, std::nullopt};
+        // Read here, off the main thread, also where the clip only gains
+        // one: a studio from before fingerprints gains them all at its
+        // first launch.
+        if (const std::optional<KeptFile> kept = keptFile(store, clip.id); kept && needsFingerprint(*kept, *stamp))
+            seen->fingerprint = fileFingerprintOf(opened.url);
     }
+    opened.stop();
     return seen;
 }
 
@@ -60,7 +136,14 @@ void reindexOnceFree(Studio& studio, std::vector<ClipID> held) {
                 std::unique_lock lock(mutex);
                 wake.wait_for(lock, stop, heldPoll, [] { return false; });
             }
-            return stop.stop_requested() ? Seen{} : lookAt(*store, *access, held);
+            Seen seen;
+            for (const ClipID id : held) {
+                if (stop.stop_requested()) return Seen{};
+                if (const std::optional<Clip> row = clip(*store, id))
+                    if (std::optional<SeenFile> file = seenFile(*store, *access, *row))
+                        seen.push_back(std::move(*file));
+            }
+            return seen;
         },
         [](Studio& studio, std::future<Seen> outcome) {
             dropFailure("index again the clips whose files changed", [&] { reindexChanged(studio, outcome.get()); });
@@ -69,30 +152,50 @@ void reindexOnceFree(Studio& studio, std::vector<ClipID> held) {
 
 } // namespace
 
-std::int64_t reindexChanged(Studio& studio, const std::vector<std::pair<ClipID, FileStamp>>& seen) {
-    if (seen.empty()) return 0;
-    std::vector<ClipID> ids;
-    ids.reserve(seen.size());
-    for (const auto& [id, stamp] : seen) ids.push_back(id);
-    const std::unordered_map<ClipID, FileStamp> stored = fileStamps(*studio.store, ids);
+std::int64_t reindexChanged(Studio& studio, std::vector<SeenFile> seen) {
+    StudioStore& store = *studio.store;
     std::vector<ClipID> queued;
     std::vector<ClipID> held;
-    for (const auto& [id, stamp] : seen) {
-        const auto before = stored.find(id);
-        if (before == stored.end()) continue;
-        if (changedSince(before->second, stamp)) {
-            // Its stamp stays as it was, so that the look once it is free
-            // still finds the change.
-            if (!resetForReindex(*studio.store, id, Date::now())) {
-                held.push_back(id);
-                continue;
-            }
-            setFileStamp(*studio.store, id, stamp);
-            queued.push_back(id);
-        } else if (!before->second.modifiedAt && stamp.modifiedAt) {
-            setFileStamp(*studio.store, id, stamp);
+    std::int64_t marked = 0;
+    for (SeenFile& file : seen) {
+        const std::optional<KeptFile> kept = keptFile(store, file.clip);
+        if (!kept) continue;
+        // On the main thread only what the comparison cannot do without:
+        // a relink or a folder added again may hold thousands of clips.
+        if (!file.fingerprint && lookAt(*kept, file.stamp, std::nullopt) == FileLook::undecided)
+            file.fingerprint = fileFingerprintOf(file.file);
+        switch (lookAt(*kept, file.stamp, file.fingerprint)) {
+        case FileLook::unchanged:
+        case FileLook::undecided:
+            continue;
+        case FileLook::restamped:
+            setFileStamp(store, file.clip, file.stamp, file.fingerprint ? file.fingerprint : kept->fingerprint);
+            continue;
+        case FileLook::changed:
+            break;
         }
+        // Shots detected anew would drop what the user made on the old
+        // ones: only the user's own reindex may.
+        if (holdsUserWork(store, file.clip)) {
+            if (!kept->changed) {
+                markFileChanged(store, file.clip);
+                ++marked;
+            }
+            continue;
+        }
+        // Its stamp stays as it was, so that the look once it is free
+        // still finds the change.
+        if (!resetForReindex(store, file.clip, Date::now())) {
+            held.push_back(file.clip);
+            continue;
+        }
+        // The fingerprint is the visual stage's to take as it reads.
+        setFileStamp(store, file.clip, file.stamp, std::nullopt);
+        queued.push_back(file.clip);
     }
+    if (marked > 0)
+        studio.log.notice("the files of " + std::to_string(marked) +
+                          " clips changed since they were indexed; they keep the work on their shots until reindexed");
     if (!held.empty()) {
         studio.log.notice("the files of " + std::to_string(held.size()) +
                           " clips changed while they were worked on; they are indexed again once free");
@@ -112,10 +215,8 @@ void lookForChangedFiles(Studio& studio) {
             for (const Project& project : projects(*store))
                 for (const Clip& clip : clipsIn(*store, project.id)) {
                     if (stop.stop_requested()) return seen;
-                    const ClipAccess::Scoped opened = access->open(clip);
-                    if (const std::optional<FileStamp> stamp = fileStampOf(opened.url))
-                        seen.emplace_back(clip.id, *stamp);
-                    opened.stop();
+                    if (std::optional<SeenFile> file = seenFile(*store, *access, clip))
+                        seen.push_back(std::move(*file));
                 }
             return seen;
         },

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <utility>
+#include <string>
 #include <vector>
 
 #include "domain/base/id.h"
@@ -24,13 +24,31 @@ inline constexpr double copyLookInterval = 2;
 // cannot be looked at.
 std::optional<FileStamp> fileStampOf(const std::filesystem::path& file) noexcept;
 
-// The clips whose files, as just seen, are no longer what the studio
-// stored of them go back to the visual stage as the command "reindex"
-// sends them, and the new stamp is stored. A clip held meanwhile (by a
-// stage, a sync pass, another process) is looked at again once it is free,
-// off the main thread. A stored stamp without a time only gains the one
-// seen. Gives the clips queued again now.
-std::int64_t reindexChanged(Studio& studio, const std::vector<std::pair<ClipID, FileStamp>>& seen);
+// What the content of the regular file is, without reading a whole clip: a
+// hash of its size and of its first, middle and last 64 KiB, which tells
+// another take from the same bytes. Nothing when it cannot be read.
+std::optional<std::string> fileFingerprintOf(const std::filesystem::path& file);
+
+// A clip's file as one look found it.
+struct SeenFile {
+    ClipID clip;
+    std::filesystem::path file;
+    FileStamp stamp;
+    // Read where the stamp cannot tell whether the content changed, and by
+    // a look off the main thread also where the clip has none yet.
+    std::optional<std::string> fingerprint;
+};
+
+// The clips whose files, as just seen, are no longer what the studio read
+// their shots from. A changed stamp alone never drops what the user made:
+// the same content takes the new stamp and nothing else happens. A clip
+// whose content changed goes back to the visual stage, as the command
+// "reindex" sends it, when nothing of the user's is on its shots; one that
+// holds the user's work is left as it is and marked changed, for a reindex
+// the user asks for. A clip held meanwhile (by a stage, a sync pass,
+// another process) is looked at again once it is free, off the main
+// thread. Gives the clips queued again now.
+std::int64_t reindexChanged(Studio& studio, std::vector<SeenFile> seen);
 
 // Looks at the file of every clip off the main thread, then hands what it
 // saw to reindexChanged on the main thread: for a launch and a drive's

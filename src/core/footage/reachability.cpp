@@ -62,13 +62,13 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
         const std::vector<std::string> found = paths(*studio.store, folder.string());
         relinked.found = static_cast<std::int64_t>(found.size());
         std::vector<ClipID> readable;
-        std::vector<std::pair<ClipID, FileStamp>> seen;
+        std::vector<SeenFile> seen;
         for (const std::string& path : found)
             if (isReadableFile(path)) {
                 const std::vector<ClipID> rows = clipsAt(*studio.store, path);
                 readable.insert(readable.end(), rows.begin(), rows.end());
                 if (const std::optional<FileStamp> stamp = fileStampOf(path))
-                    for (const ClipID id : rows) seen.emplace_back(id, *stamp);
+                    for (const ClipID id : rows) seen.push_back({id, path, *stamp, std::nullopt});
             }
         relinked.scoped = static_cast<std::int64_t>(readable.size());
         if (relinked.found > 0) {
@@ -76,7 +76,7 @@ Relinked relink(Studio& studio, const std::filesystem::path& folder) {
             invalidateIndex(studio);
             // Clips left waiting for their files go on now that they read;
             // those whose files are no longer what was indexed start again.
-            reindexChanged(studio, seen);
+            reindexChanged(studio, std::move(seen));
             relinked.queued = studio.footage.requeueExisting(studio, readable);
         }
         return relinked;

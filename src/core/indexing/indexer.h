@@ -74,8 +74,11 @@ struct IndexerClock {
 
 // How the indexer tells a file still being copied in from a whole one: a
 // file written less than `settleTime` seconds ago is looked at again every
-// `lookInterval` seconds until a look finds it unchanged; one whose read
-// failed as the file changed waits again the same way.
+// `lookInterval` seconds until a look finds it unchanged, and is read then.
+// Writers that buffer pause longer than a look between their bursts, so
+// what that read makes of the file is not final until the file has stood
+// still for `settleTime`: a read that fails, or a file written during or
+// after its read, waits that long and is read again.
 struct CopySettling {
     double settleTime = folderSettleTime;
     double lookInterval = copyLookInterval;
@@ -113,6 +116,15 @@ struct CopyWait {
     // When it began to wait among the others: clips whose files settle
     // together go back to the queue in that order.
     std::int64_t arrival = 0;
+    // The seconds its file must stand still before it is read.
+    double hold = 0;
+};
+
+// A file the copy watch found settled, as it saw it; `whole` when it stood
+// still for the settle time, not only over a look.
+struct SettledCopy {
+    FileStamp seen;
+    bool whole = false;
 };
 
 // One clip in the visual stage.
@@ -235,7 +247,12 @@ public:
         bool copyWatchRunning = false;
         // The files the watch found settled, as it saw them: the stage that
         // takes their clips up reads them without waiting again.
-        std::unordered_map<ClipID, FileStamp> settledCopies;
+        std::unordered_map<ClipID, SettledCopy> settledCopies;
+        // Clips read while their files were young, as the read found them:
+        // the watch looks at them too until they have stood still for the
+        // settle time, and sets a clip whose file was written again back to
+        // be read whole. They are not work to come unless that happens.
+        std::unordered_map<ClipID, CopyWait> readYoung;
         // Clips whose pictures were under way when an indexing process
         // ended on them and were counted for it: any of them may be what
         // ended it. Each waits until no other stage has work under way or

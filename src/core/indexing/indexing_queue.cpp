@@ -202,6 +202,7 @@ IndexingClip row(const IndexingFacts& facts, const IndexerQueues& queues, Indexi
         row.decoded = std::min(std::max(inFlight->second, 0.0) / clip.duration, 1.0);
     if (anyFailed(row)) row.reason = facts.reason;
     row.copying = queues.copying.contains(clip.id);
+    if (facts.fileChanged) row.changed = clip.filename + " changed since it was indexed";
     return row;
 }
 
@@ -335,6 +336,7 @@ std::size_t std::hash<tarnix::IndexingClip>::operator()(const tarnix::IndexingCl
     hashCombine(seed, row.decoded ? tarnix::hashDouble(*row.decoded) : tarnix::absentHash);
     hashCombine(seed, hashOptional(row.reason));
     hashCombine(seed, std::hash<bool>{}(row.copying));
+    hashCombine(seed, hashOptional(row.changed));
     return seed;
 }
 

@@ -65,6 +65,9 @@ struct IndexingFacts {
     std::optional<bool> hasProxy;
     // The user sentence of the clip's failure, when it is among the failed.
     std::optional<std::string> reason;
+    // Its file's content changed since its shots were read, and the clip
+    // was left as it is for the user's work on them.
+    bool fileChanged = false;
 };
 
 // The stages of the studio that may be off: faces while face recognition
@@ -100,6 +103,9 @@ struct IndexingClip {
     std::optional<std::string> reason;
     // Its file is still being written: no stage reads it until it settles.
     bool copying = false;
+    // The sentence saying its file changed since it was indexed, while the
+    // clip waits for a reindex the user asks for.
+    std::optional<std::string> changed;
 
     bool operator==(const IndexingClip&) const = default;
 };

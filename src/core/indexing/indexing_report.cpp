@@ -18,6 +18,7 @@
 #include "core/studio/volume_identity.h"
 #include "media/frame_encoder.h"
 #include "store/claims.h"
+#include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
 #include "store/settings.h"
@@ -72,6 +73,7 @@ IndexingReport studioReport(Studio& studio, std::optional<ProjectID> shown) {
     for (const FailedClip& failed : failedClips(store, shown))
         reasons.try_emplace(failed.clip.id, failureSentence(failed));
     const std::unordered_set<ClipID> withShots = clipsWithShots(store);
+    const std::unordered_set<ClipID> changed = clipsWithChangedFiles(store);
     const std::unordered_map<VolumeID, IndexingDrive> driveOf = driveTable(studio);
 
     // Only unfinished clips on no known drive have their files opened; the
@@ -109,6 +111,7 @@ IndexingReport studioReport(Studio& studio, std::optional<ProjectID> shown) {
         fact.offline = (fact.drive ? !fact.drive->connected : unreachable.contains(row.clip.id)) ||
                        snapshot.unreachable.contains(row.clip.id);
         fact.hasShots = withShots.contains(row.clip.id);
+        fact.fileChanged = changed.contains(row.clip.id);
         if (const auto proxy = proxies.find(row.clip.id); proxy != proxies.end()) fact.hasProxy = proxy->second;
         if (const auto reason = reasons.find(row.clip.id); reason != reasons.end()) fact.reason = reason->second;
         facts.push_back(std::move(fact));

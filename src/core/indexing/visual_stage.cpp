@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/footage/file_settling.h"
 #include "core/indexing/copy_wait.h"
 #include "core/indexing/frame_index.h"
 #include "core/indexing/frame_pipeline.h"
@@ -85,7 +86,7 @@ std::optional<double> picturesEnd(const FrameBuffers& buffers, double resumeFrom
 
 Clip reloaded(Indexer& indexer, ClipID id, const Clip& current) { return clip(*indexer.store, id).value_or(current); }
 
-bool finishSoundOnly(Indexer& indexer, Clip current, double duration) {
+void finishSoundOnly(Indexer& indexer, Clip current, double duration) {
     const ClipID id = current.id;
     replaceShotsAndFrames(*indexer.store, id, {}, {});
     setIndexState(*indexer.store, id, IndexState::indexed, std::nullopt);
@@ -98,16 +99,15 @@ bool finishSoundOnly(Indexer& indexer, Clip current, double duration) {
     releaseClaim(indexer, id);
     emit(indexer, IndexEvent{IndexEvent::Finished{current, 0, duration}});
     emitProgress(indexer);
-    return true;
 }
 
-bool indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>& before, LaneTuner::Instant started,
+void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>& before, LaneTuner::Instant started,
                   std::stop_token stop) {
     const ClipID id = current.id;
     const Clip asLoaded = current;
     // The file as its pictures are read from it, which later looks at it
     // compare with.
-    if (before) setFileStamp(*indexer.store, id, *before);
+    if (before) setFileStamp(*indexer.store, id, *before, fileFingerprintOf(indexer.access->open(current).url));
     setIndexState(*indexer.store, id, IndexState::indexing, std::nullopt);
     current.indexState = IndexState::indexing;
     indexer.withState([&](Indexer::State& state) {
@@ -121,7 +121,10 @@ bool indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     double duration = probe.duration;
     current.kind = probe.kind;
     indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
-    if (probe.kind == MediaKind::audio) return finishSoundOnly(indexer, current, duration);
+    if (probe.kind == MediaKind::audio) {
+        finishSoundOnly(indexer, current, duration);
+        return;
+    }
 
     const VectorModel running{indexer.embedder->name(), indexer.embedder->dimension()};
     if (std::optional<VectorModel> held =
@@ -190,10 +193,9 @@ bool indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     emit(indexer,
          IndexEvent{IndexEvent::Finished{current, static_cast<std::int64_t>(shots.size()), duration - resumeFrom}});
     emitProgress(indexer);
-    return true;
 }
 
-bool handleFailure(Indexer& indexer, const Clip& asLoaded, const std::optional<FileStamp>& before,
+bool handleFailure(Indexer& indexer, const Clip& asLoaded, const std::optional<FileStamp>& before, bool young,
                    std::exception_ptr error, std::stop_token stop) {
     const ClipID id = asLoaded.id;
     // Checked first: a store that cannot take writes cannot record a
@@ -222,7 +224,7 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, const std::optional<F
     } catch (const VectorModelMismatch&) {
         fileMayBeAtFault = false;
     } catch (...) {}
-    if (fileMayBeAtFault && failedWhileCopied(indexer, asLoaded, before)) return false;
+    if (fileMayBeAtFault && failedWhileCopied(indexer, asLoaded, before, young)) return false;
     const bool unreachable = indexer.access->clipIsUnreachable(asLoaded, error);
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +
@@ -278,16 +280,20 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
         return false;
     }
     const std::optional<FileStamp> before = lookAtFile(indexer, *loaded);
-    if (before && waitsForCopy(indexer, *loaded, *before)) {
+    const CopyLook look = before ? lookBeforeRead(indexer, *loaded, *before) : CopyLook::whole;
+    if (look == CopyLook::waits) {
         releaseClaim(indexer, id);
         return false;
     }
+    const bool young = look == CopyLook::young;
     const LaneTuner::Instant started = indexer.clock.now();
     try {
-        return indexClaimed(indexer, *loaded, before, started, stop);
+        indexClaimed(indexer, *loaded, before, started, stop);
     } catch (...) {
-        return handleFailure(indexer, *loaded, before, std::current_exception(), stop);
+        return handleFailure(indexer, *loaded, before, young, std::current_exception(), stop);
     }
+    if (young) watchAfterRead(indexer, *loaded, *before);
+    return true;
 }
 
 } // namespace tarnix

@@ -1,17 +1,6 @@
 #include "domain/footage/file_stamp.h"
 
-#include <cmath>
-
 namespace tarnix {
-
-namespace {
-
-// FAT keeps modification times to two seconds; other file systems finer.
-constexpr double timeRounding = 2;
-// Time zones lie at most fourteen hours from one another.
-constexpr double widestZoneShift = 14 * 3600;
-
-} // namespace
 
 bool settled(const FileStamp& seen, const std::optional<FileStamp>& earlier, double since, Date now, double settleTime,
              double hold) {
@@ -20,14 +9,35 @@ bool settled(const FileStamp& seen, const std::optional<FileStamp>& earlier, dou
     return earlier == seen && since >= hold;
 }
 
-bool changedSince(const FileStamp& stored, const FileStamp& seen) {
-    if (stored.bytes && seen.bytes && *stored.bytes != *seen.bytes) return true;
-    if (!stored.modifiedAt || !seen.modifiedAt) return false;
-    const double moved = std::abs(*seen.modifiedAt - *stored.modifiedAt);
-    if (moved <= timeRounding) return false;
-    const double offHour = std::abs(moved - 3600 * std::round(moved / 3600));
-    const bool zoneShift = moved <= widestZoneShift && offHour <= timeRounding;
-    return !(zoneShift && stored.bytes && seen.bytes);
+namespace {
+
+bool sizeChanged(const FileStamp& stored, const FileStamp& seen) {
+    return stored.bytes && seen.bytes && *stored.bytes != *seen.bytes;
+}
+
+bool timeMoved(const FileStamp& stored, const FileStamp& seen) {
+    return stored.modifiedAt && seen.modifiedAt && *stored.modifiedAt != *seen.modifiedAt;
+}
+
+} // namespace
+
+bool needsFingerprint(const KeptFile& kept, const FileStamp& seen) {
+    if (sizeChanged(kept.stamp, seen)) return false;
+    return !kept.fingerprint || kept.changed || timeMoved(kept.stamp, seen);
+}
+
+FileLook lookAt(const KeptFile& kept, const FileStamp& seen, const std::optional<std::string>& fingerprint) {
+    if (sizeChanged(kept.stamp, seen)) return FileLook::changed;
+    if (!kept.changed && !timeMoved(kept.stamp, seen)) {
+        // A stamp kept without a time or a size, or a clip without a
+        // fingerprint, gains what this look saw.
+        const bool gains = (!kept.stamp.modifiedAt && seen.modifiedAt) || (!kept.stamp.bytes && seen.bytes) ||
+                           (!kept.fingerprint && fingerprint);
+        return gains ? FileLook::restamped : FileLook::unchanged;
+    }
+    if (!kept.fingerprint) return FileLook::restamped;
+    if (!fingerprint) return FileLook::undecided;
+    return *fingerprint == *kept.fingerprint ? FileLook::restamped : FileLook::changed;
 }
 
 } // namespace tarnix

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "domain/base/date.h"
 
@@ -26,11 +27,42 @@ struct FileStamp {
 bool settled(const FileStamp& seen, const std::optional<FileStamp>& earlier, double since, Date now, double settleTime,
              double hold);
 
-// Whether the file is no longer what `stored` recorded: its size differs, or
-// its modification time moved by more than a file system rounds it. A time
-// moved by whole hours with the size kept is the same file read in another
-// time zone (FAT cards keep local time). Parts either side lacks are not
-// compared.
-bool changedSince(const FileStamp& stored, const FileStamp& seen);
+// What the studio keeps of a clip's file: its stamp and the fingerprint of
+// its content as its pictures were last read (none for clips read before
+// fingerprints were kept), and whether a look found the content changed
+// since, the clip being left as it was for the user's work on its shots.
+struct KeptFile {
+    FileStamp stamp;
+    std::optional<std::string> fingerprint;
+    bool changed = false;
+
+    bool operator==(const KeptFile&) const = default;
+};
+
+// How a look at a clip's file compares with what the studio kept of it.
+enum class FileLook {
+    // Nothing to do.
+    unchanged,
+    // The same content: the stamp seen, and the fingerprint read, are kept
+    // from now on.
+    restamped,
+    // Other content than the clip's shots were read from.
+    changed,
+    // A fingerprint is needed and was not read: nothing is decided.
+    undecided,
+};
+
+// Whether a look at the file must read its fingerprint for lookAt to tell:
+// a time moved with the size kept says nothing of the content, and a clip
+// without a fingerprint gains one while its stamp vouches for it.
+bool needsFingerprint(const KeptFile& kept, const FileStamp& seen);
+
+// A time alone never says the content changed: a copy made without its
+// times, a restored backup, a network share, a card read in another time
+// zone or a touch all move it and keep the bytes. Only another size or
+// another fingerprint does. What cannot be compared, a clip kept without a
+// fingerprint, takes the look as the same file. Parts of a stamp either
+// side lacks are not compared.
+FileLook lookAt(const KeptFile& kept, const FileStamp& seen, const std::optional<std::string>& fingerprint);
 
 } // namespace tarnix

@@ -72,7 +72,8 @@ nlohmann::json indexingClipJSON(const IndexingClip& row) {
         {"claim", toText(row.claim)},
         {"checkpoint", orNull(row.checkpoint)},
         {"decoded", orNull(row.decoded)},
-        {"reason", orNull(row.reason, [](const std::string& reason) { return reason; })}};
+        {"reason", orNull(row.reason, [](const std::string& reason) { return reason; })},
+        {"changed", orNull(row.changed, [](const std::string& sentence) { return sentence; })}};
 }
 
 nlohmann::json indexingJSON(const IndexingReport& report) {

@@ -265,6 +265,10 @@ TEST_F(IndexingPageTest, StagesThatWaitShowAsWaitingWithTheReason) {
     IndexingClip copying = row(5, "A005.mov", IndexingGroup::next);
     copying.pictures = StageStatus::queued;
     copying.copying = true;
+    // Shown though the indexed clips are folded away.
+    IndexingClip changed = row(6, "A006.mov", IndexingGroup::indexed);
+    changed.pictures = StageStatus::done;
+    changed.changed = "A006.mov changed since it was indexed";
 
     struct Case {
         const char* name;
@@ -287,10 +291,12 @@ TEST_F(IndexingPageTest, StagesThatWaitShowAsWaitingWithTheReason) {
         {"being copied", std::nullopt, false, &copying, "Pictures: waiting", "", "", "A005.mov is being copied"},
         {"being copied on a full disk", full, false, &copying, "Pictures: waiting", "", "", "A005.mov is being copied"},
         {"being copied, beside it", std::nullopt, false, &next, "Pictures: queued", "Speech: queued", "", ""},
+        {"changed since it was indexed", full, false, &changed, "Pictures: done", "", "",
+         "A006.mov changed since it was indexed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        IndexingReport report = reportOf({working, next, offline, failed, copying});
+        IndexingReport report = reportOf({working, next, offline, failed, copying, changed});
         report.progress.waiting = c.waiting;
         report.paused = c.paused;
         page->apply(report, {});

@@ -52,6 +52,7 @@ public:
     mutable std::atomic<int> growDuringRead = 0;
 
     ClipProbe probe(const fs::path& file) const override {
+        noteRead(file);
         ClipProbe probe;
         probe.duration = indexOf(read(file));
         probe.fps = 25;
@@ -61,6 +62,7 @@ public:
     }
     void frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
                 const FrameSink& sink) const override {
+        noteRead(file);
         const std::string bytes = read(file);
         if (const int more = growDuringRead.exchange(0); more > 0) {
             std::ofstream(file, std::ios::app) << std::string(more, 'x');
@@ -87,8 +89,18 @@ public:
         const auto found = readThrough_.find(name);
         return found == readThrough_.end() ? -1 : found->second;
     }
+    // When the file was last probed or its pictures read, if ever.
+    std::optional<std::chrono::system_clock::time_point> lastReadAt(const std::string& name) const {
+        std::lock_guard lock(mutex_);
+        const auto found = lastReadAt_.find(name);
+        return found == lastReadAt_.end() ? std::nullopt : std::optional(found->second);
+    }
 
 private:
+    void noteRead(const fs::path& file) const {
+        std::lock_guard lock(mutex_);
+        lastReadAt_[file.filename().string()] = std::chrono::system_clock::now();
+    }
     static std::string read(const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         if (!in) throw std::runtime_error("no such file");
@@ -102,14 +114,22 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::map<std::string, double> readThrough_;
+    mutable std::map<std::string, std::chrono::system_clock::time_point> lastReadAt_;
 };
 
-// Writes like a copy from a card: now and then a little, without pausing
-// as long as the indexer's look interval, until told to finish; then the
-// rest, and a mov's index last.
+// How a copy writes: steadily, never pausing as long as the indexer's look
+// interval; or in bursts, as a card reader or a muxer that buffers does,
+// pausing longer than the real look interval between them, though less than
+// the settle time.
+enum class Pace { steady, bursts };
+constexpr auto burstPause = 2200ms;
+
+// Writes like a copy from a card: now and then a little, at its pace,
+// until told to finish; then the rest, and a mov's index last.
 class SlowCopy {
 public:
-    SlowCopy(std::vector<fs::path> files, int seconds) : files_(std::move(files)), seconds_(seconds) {
+    SlowCopy(std::vector<fs::path> files, int seconds, Pace pace = Pace::steady)
+        : files_(std::move(files)), seconds_(seconds), pace_(pace) {
         for (const fs::path& file : files_) {
             fs::create_directories(file.parent_path());
             std::ofstream out(file, std::ios::binary);
@@ -131,11 +151,14 @@ private:
     void write(std::stop_token stop) {
         std::int64_t written = 0;
         const std::int64_t total = 1000 * static_cast<std::int64_t>(seconds_);
+        const std::int64_t burst = pace_ == Pace::bursts ? 300 : 1;
         while (written < total && !stop.stop_requested()) {
-            const std::int64_t step = std::min<std::int64_t>(finishing_ ? 200 : 1, total - written);
+            const std::int64_t step = std::min<std::int64_t>(finishing_ ? 200 : burst, total - written);
             for (const fs::path& file : files_) append(file, std::string(static_cast<std::size_t>(step), 'x'));
             written += step;
-            std::this_thread::sleep_for(20ms);
+            const auto pause = pace_ == Pace::bursts ? burstPause : 20ms;
+            for (auto slept = 0ms; slept < pause && !finishing_; slept += 20ms) std::this_thread::sleep_for(20ms);
+            if (finishing_) std::this_thread::sleep_for(20ms);
         }
         for (const fs::path& file : files_)
             if (file.extension() == ".mov") append(file, "\nIDX" + std::to_string(seconds_));
@@ -143,19 +166,23 @@ private:
 
     const std::vector<fs::path> files_;
     const int seconds_;
+    const Pace pace_;
     std::atomic<bool> finishing_ = false;
     std::jthread writer_;
 };
 
-// A studio that indexes what is added to it on the startup disk, and that
-// takes a file as written once a look a second after the last finds it
-// unchanged, or once it has stood still for ten minutes: every file a test
-// writes is young, as a card's files are while they are copied.
+// A studio that indexes what is added to it on the startup disk: it reads a
+// file once a look a second after the last finds it unchanged, and takes
+// what it read as final once the file has stood still for five seconds,
+// longer than the writers here pause. Every file a test writes is young for
+// that long, as a card's files are while they are copied.
 struct CopyWaitTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
 
+    static constexpr double settleTime = 5;
+
     std::shared_ptr<CopiedSource> media = std::make_shared<CopiedSource>();
-    testing::StudioService service{adapters(), quickCopies()};
+    testing::StudioService service{testing::indexingAdapters(media), quickCopies()};
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
     const fs::path card = service.dir / "card";
@@ -163,19 +190,8 @@ struct CopyWaitTest : ::testing::Test {
 
     static IndexerOptions quickCopies() {
         IndexerOptions options;
-        options.copies = {.settleTime = 600, .lookInterval = 1};
+        options.copies = {.settleTime = settleTime, .lookInterval = 1};
         return options;
-    }
-
-    StudioAdapters adapters() {
-        StudioAdapters made = testing::plainAdapters();
-        made.media = media;
-        made.embedder = std::make_shared<testing::WordlessEmbedder>(StudioStore::vectorValues);
-        made.audio = std::make_shared<testing::QuietAudio>();
-        auto volumes = std::make_shared<testing::FixedVolumes>();
-        volumes->table = {testing::volumeAt("/", "root-uuid")};
-        made.volumes = volumes;
-        return made;
     }
 
     IndexingClip rowOf(ClipID id) {
@@ -201,18 +217,34 @@ struct CopyWaitTest : ::testing::Test {
     }
 };
 
-TEST_F(CopyWaitTest, ACardAddedWhileItIsCopiedIsIndexedWholeOnceItsFilesAreWritten) {
-    SlowCopy copy({card / "A001.mp4", card / "A002.mov"}, 4);
+struct CopyPaceTest : CopyWaitTest, ::testing::WithParamInterface<Pace> {};
+
+// In bursts, a look finds each file still between them and it is read: the
+// mov, its index not yet written, fails to read, and the mp4 reads as far
+// as it is written. Neither may stand.
+TEST_P(CopyPaceTest, ACardAddedWhileItIsCopiedIsIndexedWholeOnceItsFilesAreWritten) {
+    SlowCopy copy({card / "A001.mp4", card / "A002.mov"}, 4, GetParam());
     IndexEventStream stream = events(studio.indexer);
     const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
     ASSERT_EQ(clips.size(), 2u);
 
-    // Both wait while the copy runs, said so on their rows, neither failed.
+    // Both wait while the copy runs, said so on their rows, neither failed;
+    // in bursts, once each was read between them.
     const testing::Deadline deadline(60s);
-    const auto waiting = [&] {
-        return std::all_of(clips.begin(), clips.end(), [&](ClipID id) { return rowOf(id).copying; });
+    std::vector<IndexEvent> gathered;
+    const auto tried = [&](ClipID id) {
+        return std::ranges::any_of(testing::eventsOf<IndexEvent::Started>(gathered),
+                                   [&](const IndexEvent::Started& started) { return started.clip.id == id; });
     };
-    while (!waiting() && !deadline.token().stop_requested()) std::this_thread::sleep_for(10ms);
+    const auto waiting = [&] {
+        return std::all_of(clips.begin(), clips.end(),
+                           [&](ClipID id) { return rowOf(id).copying && (GetParam() == Pace::steady || tried(id)); });
+    };
+    while (!waiting())
+        if (std::optional<IndexEvent> event = stream.next(deadline.token()))
+            gathered.push_back(*event);
+        else
+            break;
     for (const ClipID id : clips) {
         const IndexingClip row = rowOf(id);
         EXPECT_TRUE(row.copying);
@@ -223,7 +255,7 @@ TEST_F(CopyWaitTest, ACardAddedWhileItIsCopiedIsIndexedWholeOnceItsFilesAreWritt
     EXPECT_FALSE(isIdle(studio.indexer)) << "a card still being copied is work to come";
 
     copy.finish();
-    const std::vector<IndexEvent> gathered = testing::gatherUntilIdle(stream, 60s);
+    for (const IndexEvent& event : testing::gatherUntilIdle(stream, 60s)) gathered.push_back(event);
     EXPECT_TRUE(testing::eventsOf<IndexEvent::Failed>(gathered).empty());
     EXPECT_TRUE(failedClips(store, std::nullopt).empty());
     for (const ClipID id : clips) {
@@ -234,6 +266,11 @@ TEST_F(CopyWaitTest, ACardAddedWhileItIsCopiedIsIndexedWholeOnceItsFilesAreWritt
         EXPECT_FALSE(rowOf(id).copying);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPace, CopyPaceTest, ::testing::Values(Pace::steady, Pace::bursts),
+                         [](const ::testing::TestParamInfo<Pace>& pace) {
+                             return pace.param == Pace::steady ? "steady" : "bursts";
+                         });
 
 TEST_F(CopyWaitTest, AReadThatFailsAsTheFileGrowsIsTriedAgainOnceItSettles) {
     // Its index first, a third of its pictures still to come.
@@ -250,9 +287,11 @@ TEST_F(CopyWaitTest, AReadThatFailsAsTheFileGrowsIsTriedAgainOnceItSettles) {
     EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "the pictures the copy added";
 }
 
-// Held for being young, it would fail only once it is ten minutes old.
-TEST_F(CopyWaitTest, ABrokenFileJustWrittenFailsOnceALookFindsItStill) {
-    writeMovie(card / "broken.mp4", 2);
+// Its first read comes once a look finds it still, but a writer may only
+// have paused: the read that fails it comes once it has stood still for the
+// settle time.
+TEST_F(CopyWaitTest, ABrokenFileJustWrittenFailsOnceItHasStoodStillForTheSettleTime) {
+    const fs::path movie = writeMovie(card / "broken.mp4", 2);
     IndexEventStream stream = events(studio.indexer);
     const std::vector<ClipID> clips = idsOf(addMedia(studio, {card}, shoot));
     const std::vector<IndexEvent> gathered = testing::gatherUntilIdle(stream, 60s);
@@ -260,6 +299,8 @@ TEST_F(CopyWaitTest, ABrokenFileJustWrittenFailsOnceALookFindsItStill) {
     ASSERT_EQ(testing::eventsOf<IndexEvent::Failed>(gathered).size(), 1u);
     EXPECT_EQ(clip(store, clips.at(0))->indexState, IndexState::failed);
     EXPECT_FALSE(rowOf(clips.at(0)).copying);
+    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(movie));
+    EXPECT_GE(std::chrono::duration<double>(media->lastReadAt("broken.mp4").value() - written).count(), settleTime);
 }
 
 TEST_F(CopyWaitTest, AChangeSeenWhileTheClipIsHeldIsIndexedOnceItIsFree) {
