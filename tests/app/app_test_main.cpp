@@ -25,6 +25,12 @@ int main(int argc, char** argv) {
     std::ofstream(screens) << R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1600, "height": 1000}]})";
     ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.string()).c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    // The studio's lock and the hand-over's socket lie in the runtime
+    // folder, which is the computer's: the run gets one of its own too, or
+    // test programs run beside each other would hold each other's studio.
+    const tarnix::testing::TempDir runtime;
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     tarnix::testing::quietLogs();
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
