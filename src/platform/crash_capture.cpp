@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include "domain/base/signal_stack.h"
 
 namespace tarnix {
 
@@ -43,38 +46,23 @@ void writeText(int fd, const char* text) {
     }
 }
 
-void writeNumber(int fd, unsigned long long value, unsigned base) {
-    char digits[32];
+// The number's digits, written at the end of the buffer.
+const char* digitsOf(unsigned long long value, unsigned base, char (&digits)[32]) {
     int at = 31;
     digits[at] = '\0';
     do {
         digits[--at] = "0123456789abcdef"[value % base];
         value /= base;
     } while (value > 0 && at > 0);
-    writeText(fd, digits + at);
+    return digits + at;
 }
 
-// {"kind":"crash","signal":11,"backtrace":["0x...",...]} or the same with
-// "kind":"hang" and "seconds".
-void writeReport(int fd, const char* kind, const char* key, unsigned long long value) {
-    void* frames[deepestFrames];
-    const int count = ::backtrace(frames, deepestFrames);
-    writeText(fd, "{\"kind\":\"");
-    writeText(fd, kind);
-    writeText(fd, "\",\"");
-    writeText(fd, key);
-    writeText(fd, "\":");
-    writeNumber(fd, value, 10);
-    writeText(fd, ",\"backtrace\":[");
-    for (int i = 0; i < count; ++i) {
-        writeText(fd, i ? ",\"0x" : "\"0x");
-        writeNumber(fd, reinterpret_cast<unsigned long long>(frames[i]), 16);
-        writeText(fd, "\"");
-    }
-    writeText(fd, "]}");
+void writeNumber(int fd, unsigned long long value, unsigned base) {
+    char digits[32];
+    writeText(fd, digitsOf(value, base, digits));
 }
 
-int createReportFile(const char* prefix) {
+int createReportFile(const char* prefix, unsigned long long pid, unsigned long long seconds) {
     char path[4200];
     path[0] = '\0';
     std::strncat(path, crashFolder, sizeof path - 1);
@@ -83,9 +71,7 @@ int createReportFile(const char* prefix) {
     char stamp[64];
     int at = 63;
     stamp[at] = '\0';
-    unsigned long long values[] = {static_cast<unsigned long long>(::getpid()),
-                                   static_cast<unsigned long long>(::time(nullptr))};
-    for (unsigned long long value : values) {
+    for (unsigned long long value : {pid, seconds}) {
         do {
             stamp[--at] = static_cast<char>('0' + value % 10);
             value /= 10;
@@ -97,10 +83,50 @@ int createReportFile(const char* prefix) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
 }
 
+// Appends to a text in a buffer of its own: no allocation.
+struct SignalText {
+    char text[256];
+    std::size_t length = 0;
+
+    void add(const char* piece) {
+        while (*piece && length + 1 < sizeof text) text[length++] = *piece++;
+        text[length] = '\0';
+    }
+    void add(unsigned long long value) {
+        char digits[32];
+        add(digitsOf(value, 10, digits));
+    }
+};
+
+// What ends a report's first part, where its backtrace begins.
+constexpr char backtraceKey[] = ",\"backtrace\":[";
+
+// {"kind":"crash","signal":11,"pid":4242,"at":1700000000,"backtrace":["0x...",...]}
 void onFatalSignal(int signal) {
-    const int fd = createReportFile("crash");
+    const auto pid = static_cast<unsigned long long>(::getpid());
+    const auto seconds = static_cast<unsigned long long>(::time(nullptr));
+    const int fd = createReportFile("crash", pid, seconds);
     if (fd >= 0) {
-        writeReport(fd, "crash", "signal", static_cast<unsigned long long>(signal));
+        // Which process ended, how and when, in one write before the
+        // backtrace, which may fault on a damaged heap: a report cut short
+        // there still tells the next launch what it needs.
+        SignalText first;
+        first.add("{\"kind\":\"crash\",\"signal\":");
+        first.add(static_cast<unsigned long long>(signal));
+        first.add(",\"pid\":");
+        first.add(pid);
+        first.add(",\"at\":");
+        first.add(seconds);
+        writeText(fd, first.text);
+        void* frames[deepestFrames];
+        const int count = ::backtrace(frames, deepestFrames);
+        writeText(fd, backtraceKey);
+        for (int i = 0; i < count; ++i) {
+            writeText(fd, i ? ",\"0x" : "\"0x");
+            writeNumber(fd, reinterpret_cast<unsigned long long>(frames[i]), 16);
+            writeText(fd, "\"");
+        }
+        writeText(fd, "]}");
         ::close(fd);
     }
     // Back to the default action, so the process ends as the signal says.
@@ -140,19 +166,93 @@ std::string hangReport(std::int64_t seconds, const std::vector<void*>& frames) {
 
 } // namespace
 
-std::filesystem::path CrashCapture::folder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
-        return std::filesystem::path(state) / "tarnix" / "Crashes";
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home ? home : "/tmp") / ".local" / "state" / "tarnix" / "Crashes";
+namespace {
+
+std::filesystem::path sharedFallback() {
+    return std::filesystem::temp_directory_path() / ("tarnix-crashes-" + std::to_string(::getuid()));
 }
 
-void CrashCapture::install(const std::filesystem::path& folder) {
+// The folder in the shared temporary folder is used, written or read, only
+// as this user's own, no link and closed to others: no one else may read
+// the reports, nor place records that would count crashes against clips.
+bool trusted(const std::filesystem::path& folder) {
+    if (folder != sharedFallback()) return true;
+    struct stat found {};
+    return ::lstat(folder.c_str(), &found) == 0 && S_ISDIR(found.st_mode) && found.st_uid == ::getuid() &&
+           (found.st_mode & 077) == 0;
+}
+
+// Whether reports can be made in the folder, made first when missing.
+bool writable(const std::filesystem::path& folder) {
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (folder == sharedFallback()) {
+        struct stat found {};
+        if (::lstat(folder.c_str(), &found) == 0 && S_ISDIR(found.st_mode) && found.st_uid == ::getuid())
+            ::chmod(folder.c_str(), 0700);
+    }
+    if (!trusted(folder)) return false;
+    const std::filesystem::path probe = folder / (".probe-" + std::to_string(::getpid()));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return ::unlink(probe.c_str()) == 0;
+}
+
+// The report files in the folders, each once.
+std::vector<std::filesystem::path> reportFiles(const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::path> seen;
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code error;
+        const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, error);
+        if (std::find(seen.begin(), seen.end(), canonical) != seen.end() || !trusted(folder)) continue;
+        seen.push_back(canonical);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+    return files;
+}
+
+// A crash report whose handler faulted after the first part: that part,
+// closed, so that it reads as a report.
+std::string mended(std::string payload) {
+    if (!payload.starts_with("{\"kind\":\"crash\"") || payload.ends_with("]}")) return payload;
+    const std::size_t backtrace = payload.find(backtraceKey);
+    if (backtrace == std::string::npos) return payload;
+    payload.resize(backtrace);
+    return payload + "}";
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> CrashCapture::folders() {
+    std::vector<std::filesystem::path> found;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        found.push_back(std::filesystem::path(state) / "tarnix" / "Crashes");
+    else
+        found.push_back(std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") / ".local" / "state" /
+                        "tarnix" / "Crashes");
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+        found.push_back(std::filesystem::path(runtime) / "tarnix" / "Crashes");
+    found.push_back(sharedFallback());
+    return found;
+}
+
+std::filesystem::path CrashCapture::install(const std::vector<std::filesystem::path>& folders) {
+    static std::filesystem::path chosen;
     static std::once_flag installed;
     std::call_once(installed, [&] {
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
-        std::strncat(crashFolder, folder.c_str(), sizeof crashFolder - 1);
+        for (const std::filesystem::path& folder : folders)
+            if (writable(folder)) {
+                chosen = folder;
+                break;
+            }
+        // None writable: the handler still ends the process as the signal
+        // says, and the next launch counts the end as one without a record.
+        if (chosen.empty() && !folders.empty()) chosen = folders.front();
+        std::strncat(crashFolder, chosen.c_str(), sizeof crashFolder - 1);
+        ensureSignalStack();
         // The first backtrace loads the unwinder, which a handler must not.
         void* frame[1];
         ::backtrace(frame, 1);
@@ -160,17 +260,15 @@ void CrashCapture::install(const std::filesystem::path& folder) {
             struct sigaction action {};
             action.sa_handler = onFatalSignal;
             sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_RESETHAND;
+            action.sa_flags = SA_RESETHAND | SA_ONSTACK;
             ::sigaction(signal, &action, nullptr);
         }
     });
+    return chosen;
 }
 
-std::vector<std::string> CrashCapture::collect(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.path().extension() == ".json") files.push_back(entry.path());
+std::vector<std::string> CrashCapture::collect(const std::vector<std::filesystem::path>& folders) {
+    std::vector<std::filesystem::path> files = reportFiles(folders);
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         std::error_code ignored;
         return std::filesystem::last_write_time(a, ignored) < std::filesystem::last_write_time(b, ignored);
@@ -180,19 +278,19 @@ std::vector<std::string> CrashCapture::collect(const std::filesystem::path& fold
         std::ifstream in(file, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        payloads.push_back(text.str());
+        payloads.push_back(mended(text.str()));
+        std::error_code error;
         std::filesystem::remove(file, error);
     }
     return payloads;
 }
 
-std::vector<CrashRecord> CrashCapture::records(const std::filesystem::path& folder) {
+std::vector<CrashRecord> CrashCapture::records(const std::vector<std::filesystem::path>& folders) {
     std::vector<CrashRecord> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const std::filesystem::path& file : reportFiles(folders)) {
         // crash-<seconds>-<pid>.json, as the handler names it.
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("crash-") || !name.ends_with(".json")) continue;
+        const std::string name = file.filename().string();
+        if (!name.starts_with("crash-")) continue;
         const char* at = name.data() + 6;
         const char* end = name.data() + name.size() - 5;
         long long seconds = 0;

@@ -18,20 +18,30 @@ namespace tarnix {
 // launch collects them and hands each to the crash-report path.
 namespace CrashCapture {
 
-// $XDG_STATE_HOME/tarnix/Crashes (else ~/.local/state/tarnix/Crashes).
-std::filesystem::path folder();
+// Where reports are written and looked for: $XDG_STATE_HOME/tarnix/Crashes
+// (else ~/.local/state/tarnix/Crashes), then, for when that cannot be made
+// or written, $XDG_RUNTIME_DIR/tarnix/Crashes and a folder of this user's
+// own in the temporary folder.
+std::vector<std::filesystem::path> folders();
 
-// Handlers for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT that write
-// "crash-<seconds>-<pid>.json" into the folder and then let the signal end
-// the process as it would have. Once per process.
-void install(const std::filesystem::path& folder);
+// Handlers for SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT, run on a stack
+// of their own, that write "crash-<seconds>-<pid>.json" into the first of
+// the folders that can be made and written, and then let the signal end the
+// process as it would have. The report's first part (signal, process, time)
+// is written before anything that could fault in the handler. Once per
+// process, before anything reads footage; answers the folder written into,
+// the first one found at the first call.
+std::filesystem::path install(const std::vector<std::filesystem::path>& folders);
 
-// The payloads left in the folder, oldest first, each file removed once read.
-std::vector<std::string> collect(const std::filesystem::path& folder);
+// The payloads left in the folders, oldest first, each file removed once
+// read; a crash report cut short after its first part is handed on as that
+// part.
+std::vector<std::string> collect(const std::vector<std::filesystem::path>& folders);
 
-// The processes whose handler left a crash payload in the folder, read from
-// the files' names; the files stay for collect.
-std::vector<CrashRecord> records(const std::filesystem::path& folder);
+// The processes whose handler left a crash payload in the folders, read
+// from the files' names (so a report cut short still counts); the files
+// stay for collect.
+std::vector<CrashRecord> records(const std::vector<std::filesystem::path>& folders);
 
 } // namespace CrashCapture
 

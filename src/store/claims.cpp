@@ -134,6 +134,20 @@ UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<st
     return work;
 }
 
+std::optional<IndexState> markPicturesUnderWay(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    const std::optional<std::string> was =
+        conn->row("SELECT index_state FROM clip WHERE id = ?", {id}, [](const Statement& row) { return row.text(0); });
+    if (!was) return std::nullopt;
+    conn->run("UPDATE clip SET index_state = 'indexing' WHERE id = ?", {id});
+    return indexStateFromText(*was).value_or(IndexState::pending);
+}
+
+void putBackPicturesState(StudioStore& store, ClipID id, IndexState state) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET index_state = ? WHERE id = ? AND index_state = 'indexing'", {toText(state), id});
+}
+
 bool resetForReindex(StudioStore& store, ClipID id, Date now) {
     StudioStore::Guard conn = store.connection();
     return conn->run("UPDATE clip SET index_state = 'pending', index_error = NULL, index_through = 0,\n"

@@ -59,6 +59,14 @@ UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<st
 bool resetForReindex(StudioStore& store, ClipID id, Date now);
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now);
 void countFailure(StudioStore& store, ClipID id);
+// Shows the clip's pictures under way for a stage or a look ahead of it
+// (its probe), keeping what its visual error column holds; answers the
+// visual state it had, nothing when the row is gone.
+std::optional<IndexState> markPicturesUnderWay(StudioStore& store, ClipID id);
+// After a look ahead of the stage: the visual state back as it was, unless
+// something set another meanwhile (a file written again, set back for a
+// fresh read).
+void putBackPicturesState(StudioStore& store, ClipID id, IndexState state);
 // After a stage of the clip succeeded: clears its failed attempts unless
 // another of its stages has failed or is under way, whose attempts still
 // count (a clip whose sound ends the process every time must still run out

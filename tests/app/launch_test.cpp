@@ -597,6 +597,66 @@ TEST(Launch, AClipUnderWayWhenTheProgramWasKilledAgainAndAgainIsTakenUpAgainNotF
     EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 
+// The home's default studio holding clips of those names and lengths, in
+// one project, none of them indexed yet.
+void studioWithClips(const testing::LaunchHome& home, const std::vector<std::pair<std::string, int>>& clips) {
+    StudioStore store(home.database());
+    const ProjectID day = createProject(store, "Day 1", {}, true).id;
+    for (const auto& [name, seconds] : clips) {
+        writeClip(home.home / name, seconds);
+        addClip(store, day, (home.home / name).string(), std::nullopt, MediaKind::video, std::nullopt);
+    }
+}
+
+// The test decoder that ends the program on the file of that name, as the
+// variables of crash_on_file.c say, preloaded into the launches while this
+// lives.
+struct CrashingDecoder {
+    CrashingDecoder(const std::string& file, const char* how = "segv", const char* in = "read")
+        : preload{"LD_PRELOAD",
+                  (std::getenv("LD_PRELOAD") ? std::string(std::getenv("LD_PRELOAD")) + " " : std::string()) +
+                      TARNIX_CRASH_ON_FILE},
+          on{"TARNIX_TEST_CRASH_ON", file}, how{"TARNIX_TEST_CRASH_HOW", how}, in{"TARNIX_TEST_CRASH_IN", in} {}
+
+    testing::ScopedVariable preload, on, how, in;
+};
+
+// Whether that process left a crash record.
+bool recorded(const testing::RunningApp& app) {
+    const std::vector<CrashRecord> records = CrashCapture::records(CrashCapture::folders());
+    return std::any_of(records.begin(), records.end(),
+                       [&](const CrashRecord& record) { return record.pid == app.pid(); });
+}
+
+// A launch with this build's own decoder opens the studio on the clip of
+// that name failed with its sentence and every other clip indexed, and
+// Retry takes it up and indexes it.
+void expectFailedThenRetried(const testing::LaunchHome& home, const std::string& name) {
+    testing::RunningApp app(home);
+    const std::optional<std::uint16_t> port = testing::servedPort(app);
+    ASSERT_TRUE(port) << app.log();
+    nlohmann::json failed;
+    ASSERT_TRUE(testing::eventually([&] {
+        failed = failedClipsOf(home, *port);
+        return failed.is_object() && !failed["clips"].empty();
+    })) << app.log();
+    ASSERT_EQ(failed["clips"].size(), 1u) << failed;
+    EXPECT_EQ(failed["clips"][0]["filename"], name);
+    EXPECT_EQ(failed["clips"][0]["stages"], nlohmann::json::array({"visual"}));
+    EXPECT_EQ(failed["clips"][0]["reason"], "Tarnix stopped while reading " + name + ".");
+    EXPECT_TRUE(testing::eventually([&] {
+        Connection studio(home.database().string(), Connection::Access::reading);
+        return studio.int64Column("SELECT count(*) FROM clip WHERE index_state != 'indexed' AND filename != ?",
+                                  {name}) == std::vector<std::int64_t>{0};
+    })) << app.log();
+
+    EXPECT_EQ(testing::callTool(*port, home.database(), "retry_failed", nlohmann::json::object())["queued"], 1);
+    EXPECT_TRUE(testing::eventually([&] { return visualState(home, name).value_or(Visual()).first == "indexed"; }))
+        << app.log();
+    EXPECT_TRUE(failedClipsOf(home, *port)["clips"].empty());
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
 // A clip that brings the program down by a fatal signal (a decoder that
 // crashes on it) is counted at each launch after: after its third crash the
 // program opens its studio on that clip failed with its sentence and the
@@ -610,47 +670,100 @@ TEST(Launch, AClipThatCrashesTheProgramThreeTimesOpensFailedAndTheRestIndexed) {
     writeClip(crashing, 20);
 
     {
-        const char* preloaded = std::getenv("LD_PRELOAD");
-        const testing::ScopedVariable preload{"LD_PRELOAD", (preloaded ? std::string(preloaded) + " " : std::string()) +
-                                                                TARNIX_CRASH_ON_FILE};
-        const testing::ScopedVariable crashOn{"TARNIX_TEST_CRASH_ON", "B002.mov"};
+        const CrashingDecoder decoder("B002.mov");
         for (int launch = 1; launch <= 3; ++launch) {
             SCOPED_TRACE("launch " + std::to_string(launch));
             testing::RunningApp app(home, launch == 1 ? std::vector<std::string>{other.string(), crashing.string()}
                                                       : std::vector<std::string>{});
             app.ended(std::chrono::minutes(2));
             ASSERT_NE(::kill(app.pid(), 0), 0) << "ended by the crash\n" << app.log();
-            const std::vector<CrashRecord> records = CrashCapture::records(CrashCapture::folder());
-            EXPECT_NE(std::find_if(records.begin(), records.end(),
-                                   [&](const CrashRecord& record) { return record.pid == app.pid(); }),
-                      records.end())
-                << "its crash handler left its record";
+            EXPECT_TRUE(recorded(app)) << "its crash handler left its record";
             fs::remove(home.home / "tarnix.log");
         }
+    }
+    expectFailedThenRetried(home, "B002.mov");
+}
+
+// However a clip ends the program at every launch that reads it, with a
+// crash record or without, and whether that comes as its pictures are read
+// or as it is probed, it ends a bounded number of launches: then the
+// program opens its studio on that clip failed and the other clip indexed.
+// An end without a record counts only from the second in a row, and only
+// while the clip reads alone, six in all, so that kills from outside fail
+// no readable clip; a crash with its record counts at once, three in all.
+TEST(Launch, AClipThatEndsTheProgramEveryTimeEndsABoundedNumberOfLaunches) {
+    const struct Case {
+        const char* name;
+        const char* how;
+        const char* in;
+        // A file where the crash folder's parent should be.
+        bool crashFolderBlocked;
+        int launchesEnded;
+    } cases[] = {
+        {"killed as its pictures are read, as the out-of-memory killer does", "kill", "read", false, 6},
+        {"its thread's stack used up as its pictures are read", "overflow", "read", false, 3},
+        {"a fault as its pictures are read, the crash folder unwritable", "segv", "read", true, 3},
+        {"a fault as it is probed", "segv", "open", false, 3},
+        {"killed as it is probed", "kill", "open", false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LaunchHome home;
+        const testing::ScopedVariable state{"XDG_STATE_HOME", (home.home / "state").string()};
+        if (c.crashFolderBlocked) {
+            fs::create_directories(home.home / "state");
+            std::ofstream(home.home / "state" / "tarnix") << "not a folder";
+        }
+        // In the studio already: adding them would probe them first.
+        studioWithClips(home, {{"A001.mov", 20}, {"B002.mov", 20}});
+        {
+            const CrashingDecoder decoder("B002.mov", c.how, c.in);
+            for (int launch = 1; launch <= c.launchesEnded; ++launch) {
+                SCOPED_TRACE("launch " + std::to_string(launch));
+                testing::RunningApp app(home);
+                app.ended(std::chrono::minutes(2));
+                ASSERT_NE(::kill(app.pid(), 0), 0) << "ended by the decoder\n" << app.log();
+                EXPECT_EQ(recorded(app), std::string_view(c.how) != "kill");
+                fs::remove(home.home / "tarnix.log");
+            }
+        }
+        expectFailedThenRetried(home, "B002.mov");
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// Kills from outside at random moments of ordinary indexing (the user's
+// force-quits) say nothing of the clips under way: after five, the program
+// indexes every clip and fails none.
+TEST(Launch, ForceQuitsAtRandomMomentsOfIndexingFailNoReadableClip) {
+    testing::LaunchHome home;
+    studioWithClips(home, {{"A001.mov", 20}, {"A002.mov", 60}, {"A003.mov", 120}});
+    std::mt19937 random{std::random_device{}()};
+    for (int launch = 1; launch <= 5; ++launch) {
+        const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 6000)(random));
+        SCOPED_TRACE("launch " + std::to_string(launch) + ", killed " + std::to_string(moment.count()) +
+                     " ms after it started");
+        testing::RunningApp app(home);
+        std::this_thread::sleep_for(moment);
+        ::kill(app.pid(), SIGKILL);
+        ASSERT_FALSE(app.ended()) << "ended by the kill";
+        fs::remove(home.home / "tarnix.log");
     }
 
     testing::RunningApp app(home);
     const std::optional<std::uint16_t> port = testing::servedPort(app);
     ASSERT_TRUE(port) << app.log();
-    nlohmann::json failed;
-    ASSERT_TRUE(testing::eventually([&] {
-        failed = failedClipsOf(home, *port);
-        return failed.is_object() && !failed["clips"].empty();
-    })) << app.log();
-    ASSERT_EQ(failed["clips"].size(), 1u) << failed;
-    EXPECT_EQ(failed["clips"][0]["filename"], "B002.mov");
-    EXPECT_EQ(failed["clips"][0]["stages"], nlohmann::json::array({"visual"}));
-    EXPECT_EQ(failed["clips"][0]["reason"], "Tarnix stopped while reading B002.mov.");
-    EXPECT_TRUE(testing::eventually([&] {
-        return visualState(home, "A001.mov").value_or(Visual()).first == "indexed";
-    })) << app.log();
-
-    // This launch's decoder reads the clip.
-    EXPECT_EQ(testing::callTool(*port, home.database(), "retry_failed", nlohmann::json::object())["queued"], 1);
-    EXPECT_TRUE(testing::eventually([&] {
-        return visualState(home, "B002.mov").value_or(Visual()).first == "indexed";
-    })) << app.log();
-    EXPECT_TRUE(failedClipsOf(home, *port)["clips"].empty());
+    EXPECT_TRUE(testing::eventually(
+        [&] {
+            Connection studio(home.database().string(), Connection::Access::reading);
+            return studio.int64Column("SELECT count(*) FROM clip WHERE index_state = 'indexed'") ==
+                   std::vector<std::int64_t>{3};
+        },
+        std::chrono::minutes(3)))
+        << app.log();
+    const nlohmann::json failed = failedClipsOf(home, *port);
+    ASSERT_TRUE(failed.is_object()) << app.log();
+    EXPECT_TRUE(failed["clips"].empty()) << failed;
     EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 

@@ -172,6 +172,26 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
                         {clip3.raw, "alive"}, {own.raw, "self"}, {group.raw, "nopid"}}));
 }
 
+// A look ahead of the stage (its probe) shows the pictures under way and
+// puts their state back after; what earlier ends noted in the error column
+// stays, and a state set meanwhile (a file written again, set back for a
+// fresh read) is not undone.
+TEST_F(ClaimsTest, PicturesShownUnderWayArePutBackOnlyAsTheyWereLeft) {
+    StudioStore& store = *studio.store;
+    setIndexState(store, clip1, IndexState::pending, "noted");
+    EXPECT_EQ(markPicturesUnderWay(store, clip1), IndexState::pending);
+    EXPECT_EQ(clip(store, clip1)->indexState, IndexState::indexing);
+    EXPECT_EQ(clip(store, clip1)->indexError, "noted");
+    putBackPicturesState(store, clip1, IndexState::pending);
+    EXPECT_EQ(clip(store, clip1)->indexState, IndexState::pending);
+
+    markPicturesUnderWay(store, clip1);
+    setIndexState(store, clip1, IndexState::indexed, std::nullopt);
+    putBackPicturesState(store, clip1, IndexState::pending);
+    EXPECT_EQ(clip(store, clip1)->indexState, IndexState::indexed);
+    EXPECT_EQ(markPicturesUnderWay(store, ClipID(clip3.raw + 100)), std::nullopt) << "no row";
+}
+
 TEST_F(ClaimsTest, LivenessIsSixtySecondsInclusive) {
     StudioStore& store = *studio.store;
     const IndexerID a{"A", 100}, sibling{"S", 100}, other{"B", 200};

@@ -9,10 +9,15 @@
 #include "app/launch/app_delegate.h"
 #include "app/link/qt_main_queue.h"
 #include "app/termination_signals.h"
+#include "platform/crash_capture.h"
 
 namespace tarnix {
 
 int applicationMain(int argc, char** argv, std::optional<std::uint16_t> serverPort) {
+    // Before anything can read footage (the server answers before the
+    // window is up), so that a clip that brings the process down is known
+    // by its record at the next launch.
+    CrashCapture::install(CrashCapture::folders());
     // Without a display the windows are drawn off screen, so that the local
     // server still serves assistant programs.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&

@@ -347,11 +347,9 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     // A launch that cannot be timed is still a launch.
     afterLaunch([ms](Studio& open) { dropFailure("time the launch", [&] { recordTiming(open, "launch", ms); }); });
     afterLaunch(warmUpModels);
-    // The crash handler before any indexing, so that a clip that brings this
-    // run down is known by its record at the next launch; the earlier runs'
-    // records are read before the crash reports take them away.
-    CrashCapture::install(CrashCapture::folder());
-    afterLaunch([crashes = CrashCapture::records(CrashCapture::folder())](Studio& open) {
+    // The earlier runs' crash records are read before the crash reports
+    // take them away.
+    afterLaunch([crashes = CrashCapture::records(CrashCapture::folders())](Studio& open) {
         noteCrashRecords(open, crashes);
         resumeIndexing(open);
     });

@@ -58,7 +58,7 @@ Updates& SettingsActions::updates() {
 void SettingsActions::startReporting() {
     // Crashes and hangs of earlier runs go out now, after the telemetry
     // started; this run's are caught from here on.
-    crashReports = std::make_unique<CrashReports>(*app_.link, guiQueue_, CrashCapture::folder());
+    crashReports = std::make_unique<CrashReports>(*app_.link, guiQueue_, CrashCapture::folders());
     readTelemetry();
     updates().start();
 }

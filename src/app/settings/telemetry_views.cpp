@@ -122,10 +122,11 @@ void WhatsSentWindowController::copyReport() {
     clipboard.setText(textView->toPlainText());
 }
 
-CrashReports::CrashReports(StudioLink& studio, MainQueue& guiQueue, std::filesystem::path folder) : studio(studio) {
-    std::vector<std::string> earlier = CrashCapture::collect(folder);
-    CrashCapture::install(folder);
-    watchdog_ = std::make_unique<HangWatchdog>(guiQueue, std::move(folder));
+CrashReports::CrashReports(StudioLink& studio, MainQueue& guiQueue, const std::vector<std::filesystem::path>& folders)
+    : studio(studio) {
+    std::vector<std::string> earlier = CrashCapture::collect(folders);
+    // Hangs are written where crashes are.
+    watchdog_ = std::make_unique<HangWatchdog>(guiQueue, CrashCapture::install(folders));
     didReceiveDiagnosticPayloads(std::move(earlier));
 }
 

@@ -71,9 +71,9 @@ private:
 // and kept for the run; freeing it stops watching for hangs.
 class CrashReports final : public QObject {
 public:
-    // Collects what the folder holds, then catches this run's crashes and
-    // watches the GUI queue for hangs.
-    CrashReports(StudioLink& studio, MainQueue& guiQueue, std::filesystem::path folder);
+    // Collects what the crash folders hold, then watches the GUI queue for
+    // hangs, written where this run's crashes are.
+    CrashReports(StudioLink& studio, MainQueue& guiQueue, const std::vector<std::filesystem::path>& folders);
     ~CrashReports() override;
 
     StudioLink& studio;

@@ -17,6 +17,7 @@
 #include "core/indexing/work_queues.h"
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/signal_stack.h"
 #include "domain/base/text.h"
 #include "media/frame_encoder.h"
 #include "media/media_source.h"
@@ -43,6 +44,8 @@ void startBackfill(Studio& studio, std::optional<std::jthread> IndexingState::*f
     studio.indexing.*
         field = std::jthread([&studio, field, candidates = std::move(candidates), read = std::move(read), format,
                               lifetime = studio.lifetime(), &queue = studio.mainQueue](std::stop_token stop) {
+        // The backfills read footage.
+        ensureSignalStack();
         std::vector<Clip> clips;
         dropFailure("list backfill candidates", [&] { clips = candidates(); });
         std::int64_t count = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -185,6 +188,75 @@ bool counts(const std::vector<CrashRecord>& crashes, const InterruptedClip& inte
     return endedByCrash(crashes, interrupted) || (interrupted.attempts > 0 && pictures(interrupted));
 }
 
+// Ends without a crash record met while a clip's pictures were read (a kill
+// by the system or a watchdog, a crash whose record could not be written,
+// or the user's own kill: nothing tells them apart), kept in its visual
+// error column while the stage is not done, with how far its pictures had
+// got. One says nothing; from the second the clip is a suspect and reads
+// alone; the sixth leaves it failed. Six, so that five kills from outside
+// while one good clip reads never fail it. A clip whose pictures got
+// further between two ends starts again from one, a stage that ends (done
+// or failed) clears the note with its error column, and an end the clip
+// was not under way at leaves the count as it was: a suspect waiting for
+// its turn to read alone is no less suspect for it.
+struct QuietEnds {
+    std::int64_t count = 0;
+    double through = 0;
+};
+
+constexpr std::int64_t suspectAfter = 2;
+constexpr std::int64_t quietEndsToFail = 6;
+// Written and read back: the point to the last bit, so that no progress
+// reads as no progress.
+constexpr char quietNote[] = ": %lld ends without a crash record, at %.17g s";
+constexpr char quietNoteRead[] = ": %lld ends without a crash record, at %lg s";
+
+std::string noteText(const QuietEnds& ends) {
+    return std::string(interruptedError) + format(quietNote, static_cast<long long>(ends.count), ends.through);
+}
+
+std::optional<QuietEnds> noted(const std::optional<std::string>& error) {
+    if (!error || !error->starts_with(interruptedError)) return std::nullopt;
+    long long count = 0;
+    double through = 0;
+    if (std::sscanf(error->c_str() + interruptedError.size(), quietNoteRead, &count, &through) != 2)
+        return std::nullopt;
+    return QuietEnds{count, through};
+}
+
+// The clip's ends without a crash record, this one counted: the row's
+// earlier ones still count only while its pictures got no further.
+QuietEnds quietEnds(const Clip& row) {
+    const std::optional<QuietEnds> before = noted(row.indexError);
+    const std::int64_t earlier = before && before->through == row.indexThrough ? before->count : 0;
+    return QuietEnds{earlier + 1, row.indexThrough};
+}
+
+// Fails the stages the process had under way, as a stage's own failure
+// does; answers the record the failure is told with.
+FailedClip failInterrupted(StudioStore& store, InterruptedClip interrupted, std::int64_t attempts) {
+    FailedClip failed;
+    failed.clip.id = interrupted.clip;
+    failed.attempts = attempts;
+    const std::string error(interruptedError);
+    for (FailedClip::Stage stage : interrupted.stages) {
+        switch (stage) {
+        case FailedClip::Stage::visual:
+            setIndexState(store, interrupted.clip, IndexState::failed, error);
+            break;
+        case FailedClip::Stage::audio:
+            setAudioState(store, interrupted.clip, IndexState::failed, error);
+            break;
+        case FailedClip::Stage::faces:
+            setFaceState(store, interrupted.clip, IndexState::failed, error);
+            break;
+        }
+        failed.errors[stage] = error;
+    }
+    failed.stages = std::move(interrupted.stages);
+    return failed;
+}
+
 } // namespace
 
 void noteCrashRecords(Studio& studio, std::vector<CrashRecord> records) {
@@ -205,33 +277,35 @@ void takeBackDeadClaims(Studio& studio) {
             suspects.clear();
             failing.clear();
             for (InterruptedClip& interrupted : clearDeadClaims(*studio.store, studio.indexer.me)) {
-                if (!counts(crashes, interrupted)) continue;
+                if (!counts(crashes, interrupted)) {
+                    if (!pictures(interrupted)) continue;
+                    const std::optional<Clip> row = clip(*studio.store, interrupted.clip);
+                    if (!row) continue;
+                    const QuietEnds ends = quietEnds(*row);
+                    if (ends.count < quietEndsToFail) {
+                        setIndexState(*studio.store, interrupted.clip, IndexState::indexing, noteText(ends));
+                        continue;
+                    }
+                    // Its automatic attempts used up, so that resuming does
+                    // not take it up again; Retry does.
+                    for (std::int64_t attempt = interrupted.attempts; attempt < automaticAttempts; ++attempt)
+                        countFailure(*studio.store, interrupted.clip);
+                    failing.push_back(failInterrupted(*studio.store, std::move(interrupted), automaticAttempts));
+                    continue;
+                }
                 countFailure(*studio.store, interrupted.clip);
-                if (interrupted.attempts + 1 < automaticAttempts) {
+                const std::int64_t attempts = interrupted.attempts + 1;
+                if (attempts < automaticAttempts) {
                     if (pictures(interrupted)) suspects.push_back(interrupted.clip);
                     continue;
                 }
-                FailedClip failed;
-                failed.clip.id = interrupted.clip;
-                failed.attempts = interrupted.attempts + 1;
-                for (FailedClip::Stage stage : interrupted.stages) {
-                    const std::string error(interruptedError);
-                    switch (stage) {
-                    case FailedClip::Stage::visual:
-                        setIndexState(*studio.store, interrupted.clip, IndexState::failed, error);
-                        break;
-                    case FailedClip::Stage::audio:
-                        setAudioState(*studio.store, interrupted.clip, IndexState::failed, error);
-                        break;
-                    case FailedClip::Stage::faces:
-                        setFaceState(*studio.store, interrupted.clip, IndexState::failed, error);
-                        break;
-                    }
-                    failed.errors[stage] = error;
-                }
-                failed.stages = std::move(interrupted.stages);
-                failing.push_back(std::move(failed));
+                failing.push_back(failInterrupted(*studio.store, std::move(interrupted), attempts));
             }
+            // Suspects noted by earlier launches too: one that a quit left
+            // before it ran alone still runs alone.
+            for (const Clip& row : clipsWithState(*studio.store, IndexState::indexing))
+                if (const std::optional<QuietEnds> ends = noted(row.indexError); ends && ends->count >= suspectAfter)
+                    suspects.push_back(row.id);
         });
         alone = std::move(suspects);
         given = std::move(failing);

@@ -53,14 +53,18 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
 // clip one of them left with a stage under way counts a failed attempt, as
 // a stage's own failure does, when that process ended by a fatal signal
 // (its crash record says so), or on any end when the clip is suspected
-// already (counted before, and reading its pictures alone), so that a clip
-// over which the system ends the process (out of memory) runs out of
-// attempts too. A kill from outside, a power cut or a quit past its
-// patience says nothing of a clip and counts nothing else. A clip that has
-// used the attempts a failed clip is given automatically shows as failed in
-// the stages it had under way and is not taken up again, so that a clip
-// that ends the process does not end every launch after it; one counted
-// earlier runs alone in the visual lanes. Never throws.
+// already (counted before, and reading its pictures alone). An end without
+// a record (the system's out-of-memory killer, a crash whose record could
+// not be written, a kill from outside, a power cut, a quit past its
+// patience) says nothing by itself: it is noted against the clips whose
+// pictures were under way, which from the second such end with their
+// pictures no further read alone, and at the sixth are failed, so that a
+// clip that ends the process without a record runs out of attempts too
+// while five kills from outside fail no clip. A clip that has used the
+// attempts a failed clip is given automatically shows as failed in the
+// stages it had under way and is not taken up again, so that a clip that
+// ends the process does not end every launch after it; a suspect runs
+// alone in the visual lanes. Never throws.
 void takeBackDeadClaims(Studio& studio);
 
 // Hands the indexer the crash records left by processes that ended before

@@ -254,8 +254,8 @@ public:
         // be read whole. They are not work to come unless that happens.
         std::unordered_map<ClipID, CopyWait> readYoung;
         // Clips whose pictures were under way when an indexing process
-        // ended on them and were counted for it: any of them may be what
-        // ended it. Each waits until no other stage has work under way or
+        // ended on them and were counted for it, or met two ends without a
+        // crash record so: any of them may be what ended it. Each waits until no other stage has work under way or
         // queued (proxies aside, which wait for the indexing themselves)
         // and then takes the visual lanes alone, until its pictures
         // are done or failed, so that the next end is counted against that

@@ -5,6 +5,7 @@
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/signal_stack.h"
 #include "store/claims.h"
 #include "store/clips.h"
 
@@ -17,7 +18,11 @@ void startPump(Indexer& indexer, bool Indexer::State::*running, std::optional<st
         if (state.*running) return;
         state.*running = true;
         ended = std::exchange(state.*thread, std::nullopt);
-        (state.*thread).emplace([&indexer, pump](std::stop_token stop) { pump(indexer, stop); });
+        (state.*thread).emplace([&indexer, pump](std::stop_token stop) {
+            // Every pump but the visual one reads footage on this thread.
+            ensureSignalStack();
+            pump(indexer, stop);
+        });
     });
     // The pump that ran before has lowered its flag, its last touch of the
     // state; it is joined outside the lock it may still be leaving.

@@ -20,6 +20,7 @@
 #include "domain/base/dropped_failure.h"
 #include "domain/base/freed_memory.h"
 #include "domain/base/text.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/settings.h"
 #include "store/usage.h"
@@ -117,6 +118,11 @@ void endRunAlone(Indexer& indexer, ClipID id) {
         ended = !row || row->indexState != IndexState::indexing;
     });
     if (ended) indexer.withState([id](Indexer::State& state) { state.runAlone.erase(id); });
+}
+
+// A suspect is probed by its lane, alone, not beside the clips probed here.
+bool suspect(Indexer& indexer, ClipID id) {
+    return indexer.withState([id](Indexer::State& state) { return state.runAlone.contains(id); });
 }
 
 bool queueEmpty(Indexer& indexer) {
@@ -232,11 +238,26 @@ void pumpVisual(Indexer& indexer, std::stop_token stop) {
 }
 
 std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
+    // Under the clip's claim, its pictures shown under way: a file that
+    // brings the process down as it is probed is then counted as one that
+    // does so as its pictures are read.
+    bool claimed = false;
+    dropFailure("claim a clip to probe",
+                [&] { claimed = claimClip(*indexer.store, clip.id, indexer.me, indexer.clock.wall()); });
+    if (!claimed) return std::nullopt;
+    std::optional<IndexState> was;
+    std::optional<ClipProbe> probe;
     try {
-        return indexer.media->probe(indexer.access->open(clip).url);
+        was = markPicturesUnderWay(*indexer.store, clip.id);
+        if (was) probe = indexer.media->probe(indexer.access->open(clip).url);
     } catch (...) {
-        return std::nullopt;
+        // Its lane probes it again, and fails it when it must.
+        probe = std::nullopt;
     }
+    if (was)
+        dropFailure("put back a probed clip's state", [&] { putBackPicturesState(*indexer.store, clip.id, *was); });
+    releaseClaim(indexer, clip.id);
+    return probe;
 }
 
 void probeQueued(Indexer& indexer, std::stop_token stop) {
@@ -248,7 +269,7 @@ void probeQueued(Indexer& indexer, std::stop_token stop) {
     std::vector<Clip> unprobed;
     for (ClipID id : queuedNow(indexer))
         if (const std::optional<Clip> clip = loadedClip(indexer, id);
-            clip && clip->duration <= 0 && clip->kind != MediaKind::photo)
+            clip && clip->duration <= 0 && clip->kind != MediaKind::photo && !suspect(indexer, id))
             unprobed.push_back(*clip);
 
     std::mutex probesMutex;

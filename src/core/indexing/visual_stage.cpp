@@ -108,7 +108,9 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     // The file as its pictures are read from it, which later looks at it
     // compare with.
     if (before) setFileStamp(*indexer.store, id, *before, fileFingerprintOf(indexer.access->open(current).url));
-    setIndexState(*indexer.store, id, IndexState::indexing, std::nullopt);
+    // What earlier ends of the process noted of the clip stays until the
+    // stage ends.
+    markPicturesUnderWay(*indexer.store, id);
     current.indexState = IndexState::indexing;
     indexer.withState([&](Indexer::State& state) {
         state.run.inFlight[id] = IndexerLane{current, started, state.tuner.generation, 0};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "domain/base/signal_stack.h"
+
 namespace tarnix {
 
 WorkGroup::~WorkGroup() {
@@ -12,6 +14,8 @@ WorkGroup::~WorkGroup() {
 void WorkGroup::start(std::function<void()> work) {
     Member& member = members_.emplace_back();
     member.thread = std::thread([this, &member, work = std::move(work)] {
+        // The lanes and probes read footage.
+        ensureSignalStack();
         work();
         {
             std::lock_guard lock(mutex_);

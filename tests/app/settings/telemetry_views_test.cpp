@@ -156,7 +156,7 @@ TEST(CrashReports, PayloadsArePostedInOrderEachAfterTheLast) {
     testing::StudioOnThread& service = reporting.service;
     poster->hold();
     testing::TempDir crashes;
-    CrashReports reports(*service.link, service.gui, crashes.path());
+    CrashReports reports(*service.link, service.gui, {crashes.path()});
 
     reports.didReceiveDiagnosticPayloads({R"({"crash": "first"})", R"({"crash": "second"})"});
     ASSERT_TRUE(processEventsUntil([&] { return poster->to("api/crash").size() == 1; }));
@@ -180,7 +180,7 @@ TEST(CrashReports, WhatEarlierRunsLeftIsHandedOver) {
     testing::StudioOnThread& service = reporting.service;
     testing::TempDir crashes;
     std::ofstream(crashes / "crash-1-2.json") << R"({"signal": "SIGSEGV"})";
-    CrashReports reports(*service.link, service.gui, crashes.path());
+    CrashReports reports(*service.link, service.gui, {crashes.path()});
     ASSERT_TRUE(processEventsUntil([&] { return poster->to("api/crash").size() == 1; }));
     EXPECT_NE(poster->to("api/crash")[0].json.find("SIGSEGV"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(crashes / "crash-1-2.json"));

@@ -16,6 +16,7 @@
 #include "core/service/resume_indexing.h"
 #include "core/studio/index_invalidation.h"
 #include "media/proxy_layout.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
@@ -275,6 +276,79 @@ TEST_F(ResumeTest, AClipUnderWayInACrashedProcessCountsAnAttemptAndIsLeftFailedA
     EXPECT_EQ(store->connection()->int64Column("SELECT SUM(failed_attempts) FROM clip WHERE id IN (?, ?)",
                                                {failed[0], failed[1]}),
               std::vector<std::int64_t>{0});
+}
+
+// Ends without a crash record (the system's out-of-memory killer, a crash
+// whose record could not be written, or the user's own kill) say nothing
+// one by one: a clip whose pictures were read at the second of them, and
+// got no further, reads alone; at the sixth it is left failed, so that five
+// kills from outside never fail a good clip. Getting further, or the stage
+// ending, starts the count again; an end a clip was not under way at
+// leaves its count as it was.
+TEST_F(ResumeTest, AClipReadAtEndsWithoutACrashRecordReadsAloneAtTheSecondAndIsLeftFailedAtTheSixth) {
+    struct Case {
+        const char* name;
+        // At each of the six ends: '.' not under way, 'u' under way, 'f'
+        // under way and further than at the end before, 'd' done meanwhile
+        // and under way again.
+        const char* ends;
+        // After each end: '-' reads beside others, 'a' alone, 'F' failed.
+        const char* after;
+    } cases[] = {
+        {"the culprit", "uuuuuu", "-aaaaF"},
+        {"killed five times", "uuuuu.", "-aaaaa"},
+        {"further at the fourth", "uuufuu", "-aa-aa"},
+        {"done after the third", "uuuduu", "-aa-aa"},
+        {"not under way at the second", "u.uuuu", "--aaaa"},
+    };
+    std::vector<ClipID> clips;
+    for (const Case& c : cases) clips.push_back(clipWith(std::string(c.name) + ".mov", "pending"));
+    IndexEventStream stream = events(studio.indexer);
+    for (int end = 0; end < 6; ++end) {
+        const std::int32_t pid = deadProcess();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const char at = cases[i].ends[end];
+            if (at == '.') continue;
+            if (at == 'f')
+                store->connection()->run("UPDATE clip SET index_through = index_through + 30 WHERE id = ?", {clips[i]});
+            if (at == 'd') setIndexState(*store, clips[i], IndexState::indexed, std::nullopt);
+            // Taken up again as the stage does, keeping what earlier ends
+            // noted.
+            markPicturesUnderWay(*store, clips[i]);
+            holdBy(clips[i], "ended-" + std::to_string(pid), pid);
+        }
+        studio.indexer.withState([](Indexer::State& state) { state.runAlone.clear(); });
+        takeBackDeadClaims(studio);
+        const std::unordered_set<ClipID> alone =
+            studio.indexer.withState([](Indexer::State& state) { return state.runAlone; });
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].name) + ", after end " + std::to_string(end + 1));
+            const char expected = cases[i].after[end];
+            const Clip row = *clip(*store, clips[i]);
+            EXPECT_EQ(row.indexState, expected == 'F' ? IndexState::failed : IndexState::indexing);
+            EXPECT_EQ(alone.contains(clips[i]), expected == 'a');
+            EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
+                      std::vector<std::int64_t>{expected == 'F' ? 3 : 0})
+                << "its automatic attempts used up only when it is failed";
+        }
+    }
+
+    std::vector<std::string> shown;
+    for (const ClipFailure& failure : failedClips(studio, std::nullopt)) shown.push_back(failure.reason);
+    EXPECT_EQ(shown, std::vector<std::string>{"Tarnix stopped while reading the culprit.mov."});
+    const testing::Deadline deadline(60s);
+    std::optional<std::string> told;
+    while (!told) {
+        const std::optional<IndexEvent> event = stream.next(deadline.token());
+        if (!event) break;
+        if (const auto* failure = std::get_if<IndexEvent::Failed>(&event->value)) told = failure->message;
+    }
+    EXPECT_EQ(told, "Tarnix stopped while reading the culprit.mov.");
+    EXPECT_TRUE(idsOf(resumeIndexing(studio).queued).size() == std::size(cases) - 1) << "resuming leaves it failed";
+    EXPECT_EQ(retryFailed(studio, std::vector<ClipID>{clips[0]}), 1);
+    const Clip retried = *clip(*store, clips[0]);
+    EXPECT_EQ(retried.indexState, IndexState::pending);
+    EXPECT_EQ(retried.indexError, std::nullopt) << "Retry starts its count again";
 }
 
 TEST_F(ResumeTest, FailedClipsUnderThreeAttemptsComeBack) {
