@@ -13,6 +13,7 @@
 #include "core/indexing/work_queues.h"
 #include "domain/base/dropped_failure.h"
 #include "store/claims.h"
+#include "store/clips.h"
 
 namespace tarnix {
 
@@ -61,14 +62,16 @@ bool settledLongAgo(Indexer& indexer, const FileStamp& seen) {
 
 // What one look found of the clips read young.
 struct AfterReads {
-    // Stood still for the settle time, or gone: what was read stands.
+    // Stood still for the settle time, gone, or worked on by the user:
+    // what was read stands.
     std::vector<ClipID> done;
     // Written again, and set back to be read from the start.
     std::unordered_map<ClipID, FileStamp> rewritten;
 };
 
 // A clip whose file was written again is set back to be read whole, unless
-// a stage holds it now: it is looked at again at the next look.
+// a stage holds it now (it is looked at again at the next look) or the user
+// worked on its shots meanwhile.
 AfterReads lookAfterReads(Indexer& indexer, const std::unordered_map<ClipID, CopyWait>& read, LaneTuner::Instant now,
                           Date wall) {
     AfterReads found;
@@ -79,6 +82,18 @@ AfterReads lookAfterReads(Indexer& indexer, const std::unordered_map<ClipID, Cop
         if (!seen || (*seen == wait.seen && stoodStill(indexer, wait, *seen, now, wall))) {
             found.done.push_back(id);
         } else if (*seen != wait.seen) {
+            // What the user made meanwhile on the shots read is kept, as on
+            // any clip whose file changed under the user's work: the clip
+            // is said changed, for the user's own reindex.
+            bool worked = false;
+            dropFailure("keep the user's work on a clip whose file was written again", [&] {
+                worked = holdsUserWork(*indexer.store, id);
+                if (worked) markFileChanged(*indexer.store, id);
+            });
+            if (worked) {
+                found.done.push_back(id);
+                continue;
+            }
             bool reset = false;
             dropFailure("set a clip whose file was written again back to its start",
                         [&] { reset = resetForReindex(*indexer.store, id, wall); });

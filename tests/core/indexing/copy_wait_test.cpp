@@ -21,9 +21,11 @@
 #include "core/indexing/indexing_report.h"
 #include "core/indexing/progress.h"
 #include "core/service/resume_indexing.h"
+#include "store/annotations.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
+#include "store/shots.h"
 #include "support/deadline.h"
 #include "support/fake_audio_analyzer.h"
 #include "support/fake_embedder.h"
@@ -285,6 +287,28 @@ TEST_F(CopyWaitTest, AReadThatFailsAsTheFileGrowsIsTriedAgainOnceItSettles) {
     const Clip indexed = *clip(store, clips.at(0));
     EXPECT_EQ(indexed.indexState, IndexState::indexed);
     EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "the pictures the copy added";
+}
+
+// A file read young and written again is read again from the start, unless
+// the user worked on what was read meanwhile: that stays, and the clip is
+// said changed until the user's own reindex.
+TEST_F(CopyWaitTest, AFileWrittenAgainAfterItsReadKeepsTheUsersWorkOnWhatWasRead) {
+    const fs::path movie = writeMovie(card / "A001.mp4", 3, 2);
+    IndexEventStream stream = events(studio.indexer);
+    const ClipID added = idsOf(addMedia(studio, {card}, shoot)).at(0);
+    testing::gatherUntilIdle(stream, 60s);
+    ASSERT_EQ(clip(store, added)->indexState, IndexState::indexed);
+    const std::vector<Shot> read = shots(store, added);
+    ASSERT_FALSE(read.empty());
+    insertAnnotation(store, read.front().id, TimeRange{0, 1}, "the gull");
+
+    std::ofstream(movie, std::ios::app) << std::string(1000, 'x');
+    const testing::Deadline deadline(60s);
+    while (!keptFile(store, added)->changed && !deadline.token().stop_requested()) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(keptFile(store, added)->changed);
+    EXPECT_EQ(clip(store, added)->indexState, IndexState::indexed);
+    EXPECT_EQ(shots(store, added).size(), read.size());
+    EXPECT_EQ(annotations(store, read.front().id).size(), 1u);
 }
 
 // Its first read comes once a look finds it still, but a writer may only
