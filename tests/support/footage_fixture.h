@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/footage/add_media.h"
+#include "core/footage/reachability.h"
 #include "core/indexing/indexer.h"
+#include "core/service/resume_indexing.h"
 #include "core/studio/volume_identity.h"
 #include "media/media_source.h"
 #include "store/studio_store.h"
@@ -66,6 +69,28 @@ inline StudioAdapters indexingAdapters(std::shared_ptr<MediaSource> media) {
     volumes->table = {volumeAt("/", "root-uuid")};
     made.volumes = volumes;
     return made;
+}
+
+// The ways the studio comes to look at a clip's file again: a relaunch, a
+// relink, the drive's return and the folder added again.
+enum class LookRoad { relaunch, relink, driveBack, addedAgain };
+
+inline void lookAgainBy(Studio& studio, LookRoad road, const std::filesystem::path& folder, ProjectID project) {
+    switch (road) {
+    case LookRoad::relaunch:
+        forgetReachability(studio);
+        resumeIndexing(studio);
+        break;
+    case LookRoad::relink:
+        relink(studio, folder);
+        break;
+    case LookRoad::driveBack:
+        volumesChanged(studio);
+        break;
+    case LookRoad::addedAgain:
+        EXPECT_TRUE(addMedia(studio, {folder}, project).empty());
+        break;
+    }
 }
 
 // A studio whose media source reads mov and mp4 and whose only volume is

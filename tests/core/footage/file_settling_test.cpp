@@ -163,26 +163,11 @@ struct FileSettlingTest : ::testing::Test {
     }
 };
 
-// The ways the studio comes to look at a clip's file again.
-enum class LookRoad { relaunch, relink, driveBack, addedAgain };
+using testing::LookRoad;
 
 struct FileLookRoadTest : FileSettlingTest, ::testing::WithParamInterface<LookRoad> {
     void lookAgain() {
-        switch (GetParam()) {
-        case LookRoad::relaunch:
-            forgetReachability(studio);
-            resumeIndexing(studio);
-            break;
-        case LookRoad::relink:
-            relink(studio, card);
-            break;
-        case LookRoad::driveBack:
-            volumesChanged(studio);
-            break;
-        case LookRoad::addedAgain:
-            EXPECT_TRUE(addMedia(studio, {card}, shoot).empty());
-            break;
-        }
+        testing::lookAgainBy(studio, GetParam(), card, shoot);
         settle();
     }
 };

@@ -351,26 +351,11 @@ TEST_F(CopyWaitTest, AChangeSeenWhileTheClipIsHeldIsIndexedOnceItIsFree) {
     EXPECT_EQ(again.duration, 3);
 }
 
-// The ways the studio comes to look at a clip's file again.
-enum class LookRoad { relink, driveBack, addedAgain, relaunch };
+using testing::LookRoad;
 
 struct ChangedFileTest : CopyWaitTest, ::testing::WithParamInterface<LookRoad> {
     void lookAgain(LookRoad road) {
-        switch (road) {
-        case LookRoad::relink:
-            relink(studio, card);
-            break;
-        case LookRoad::driveBack:
-            volumesChanged(studio);
-            break;
-        case LookRoad::addedAgain:
-            EXPECT_TRUE(addMedia(studio, {card}, shoot).empty());
-            break;
-        case LookRoad::relaunch:
-            forgetReachability(studio);
-            resumeIndexing(studio);
-            break;
-        }
+        testing::lookAgainBy(studio, road, card, shoot);
         // What the look hands back to the main thread has run.
         ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return studio.background.idle(); }));
         service.queue.drain();
