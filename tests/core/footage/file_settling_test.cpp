@@ -152,14 +152,23 @@ struct FileSettlingTest : ::testing::Test {
     // clips held meanwhile included, and whatever they queued is indexed.
     // Told by the indexer's state: an idle event of an earlier pass may
     // still wait in the stream.
+    // A stage that ended may let go of its clip a moment after the indexer
+    // says it is idle, and a look or a reindex leaves a held clip alone.
     void settle() {
         const testing::Deadline deadline(60s);
         do {
             ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return studio.background.idle(); }));
             service.queue.drain();
-            while (!isIdle(studio.indexer) && !deadline.token().stop_requested()) std::this_thread::sleep_for(10ms);
+            while ((!isIdle(studio.indexer) || anyHeld()) && !deadline.token().stop_requested())
+                std::this_thread::sleep_for(10ms);
         } while (!studio.background.idle() && !deadline.token().stop_requested());
-        ASSERT_TRUE(isIdle(studio.indexer) && studio.background.idle()) << "the studio never settled";
+        ASSERT_TRUE(isIdle(studio.indexer) && studio.background.idle() && !anyHeld()) << "the studio never settled";
+    }
+
+    bool anyHeld() {
+        std::vector<ClipID> ids;
+        for (const Clip& added : clipsIn(store, shoot)) ids.push_back(added.id);
+        return !heldClips(store, ids, Date::now()).empty();
     }
 };
 
@@ -228,6 +237,15 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
     }
 
     lookAgain();
+    // What a look queues may start after the studio last looked settled:
+    // each file read again is waited for once more.
+    for (const Case& c : cases)
+        if (c.readAgain) {
+            const testing::Deadline deadline(60s);
+            while (media->reads(c.file) < 2 * once && !deadline.token().stop_requested())
+                std::this_thread::sleep_for(10ms);
+            settle();
+        }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const ClipID id = clips.at(c.file);
