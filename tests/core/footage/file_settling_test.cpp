@@ -149,20 +149,20 @@ struct FileSettlingTest : ::testing::Test {
     }
 
     // What the looks hand back to the main thread has run, a look again at
-    // clips held meanwhile included, and whatever they queued is indexed.
-    // Told by the indexer's state: an idle event of an earlier pass may
-    // still wait in the stream.
-    // A stage that ended may let go of its clip a moment after the indexer
-    // says it is idle, and a look or a reindex leaves a held clip alone.
+    // clips held meanwhile included, whatever they queued is indexed, and no
+    // clip is held (a stage may let go of its clip a moment after the
+    // indexer says it is idle, and a look or a reindex leaves a held clip
+    // alone). Told by the indexer's state, seen all at once: an idle event
+    // of an earlier pass may still wait in the stream.
     void settle() {
         const testing::Deadline deadline(60s);
-        do {
+        while (!deadline.token().stop_requested()) {
             ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return studio.background.idle(); }));
             service.queue.drain();
-            while ((!isIdle(studio.indexer) || anyHeld()) && !deadline.token().stop_requested())
-                std::this_thread::sleep_for(10ms);
-        } while (!studio.background.idle() && !deadline.token().stop_requested());
-        ASSERT_TRUE(isIdle(studio.indexer) && studio.background.idle() && !anyHeld()) << "the studio never settled";
+            if (isIdle(studio.indexer) && studio.background.idle() && !anyHeld()) return;
+            std::this_thread::sleep_for(10ms);
+        }
+        FAIL() << "the studio never settled";
     }
 
     bool anyHeld() {
