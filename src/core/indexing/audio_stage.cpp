@@ -40,10 +40,6 @@ namespace tarnix {
 
 namespace {
 
-// How long a clip held by another claimant of this process (the sync
-// stage) waits before it is tried again.
-constexpr std::chrono::milliseconds sameProcessRetry{500};
-
 // Nice 10 against the visual lanes' 4: about a quarter of a visual lane's
 // weight when both want a core.
 constexpr int audioNiceSteps = visualNiceSteps + 6;
@@ -386,13 +382,8 @@ void indexAudio(Indexer& indexer, ClipID id, std::stop_token stop) {
     const StageClaim claim = claimForStage(indexer, &Indexer::State::audioQueue, id, stop);
     if (claim == StageClaim::heldBack) return;
     if (claim == StageClaim::heldElsewhere) {
-        bool here = false;
-        dropFailure("check a claim",
-                    [&] { here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall()); });
-        if (here) {
-            // The pump waits out the retry itself: the other claimant of this
-            // process lets go soon, and nothing outlives the indexer.
-            indexer.clock.sleep(sameProcessRetry, stop);
+        // The pump waits out the retry itself: nothing outlives the indexer.
+        if (heldInThisProcessAwhile(indexer, id, stop)) {
             if (!stop.stop_requested()) enqueueAudioClip(indexer, id);
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "core/indexing/stage_support.h"
 #include "core/studio/user_message.h"
+#include "domain/base/dropped_failure.h"
 #include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/sqlite_error.h"
@@ -18,6 +19,9 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::steady_clock::duration firstHoldWait = 1s;
 constexpr std::chrono::steady_clock::duration longestHoldWait = 16s;
+// How long a clip held by another claimant of this process waits before it
+// is tried again.
+constexpr std::chrono::milliseconds sameProcessRetry{500};
 
 const char* holdCause(StudioHold hold) {
     return hold == StudioHold::busy ? "another process holds the studio's write lock" : "the studio's disk is full";
@@ -100,6 +104,14 @@ StageClaim claimForStage(Indexer& indexer, std::deque<ClipID> Indexer::State::*q
         return heldBack(indexer, queue, id, std::current_exception(), stop) ? StageClaim::heldBack
                                                                             : StageClaim::heldElsewhere;
     }
+}
+
+bool heldInThisProcessAwhile(Indexer& indexer, ClipID id, std::stop_token stop) {
+    bool here = false;
+    dropFailure("check a claim",
+                [&] { here = heldInThisProcess(*indexer.store, id, indexer.me, indexer.clock.wall()); });
+    if (here) indexer.clock.sleep(sameProcessRetry, stop);
+    return here;
 }
 
 } // namespace tarnix

@@ -46,4 +46,10 @@ enum class StageClaim { taken, heldElsewhere, heldBack };
 // process holding the clip.
 StageClaim claimForStage(Indexer& indexer, std::deque<ClipID> Indexer::State::*queue, ClipID id, std::stop_token stop);
 
+// Whether a clip held elsewhere is held by another claimant of this process
+// (the sync stage writing its offsets), which lets go within moments: then
+// it waits a moment before answering, and the stage queues the clip again
+// rather than leave it to the next launch. Returns early when stopped.
+bool heldInThisProcessAwhile(Indexer& indexer, ClipID id, std::stop_token stop);
+
 } // namespace tarnix

@@ -269,6 +269,12 @@ bool indexVisual(Indexer& indexer, ClipID id, std::stop_token stop) {
     }
     const StageClaim claim = claimForStage(indexer, &Indexer::State::queue, id, stop);
     if (claim == StageClaim::heldBack) return false;
+    // Behind the clips queued meanwhile, so that no lane waits on it while
+    // there is other work.
+    if (claim == StageClaim::heldElsewhere && heldInThisProcessAwhile(indexer, id, stop)) {
+        if (!stop.stop_requested()) indexer.withState([&](Indexer::State& state) { state.queue.push_back(id); });
+        return false;
+    }
     bool claimed = claim == StageClaim::taken;
     // Another process may have indexed the clip between the load and the
     // claim; its row is read again under the claim so that no clip is
