@@ -740,10 +740,13 @@ TEST(Launch, ForceQuitsAtRandomMomentsOfIndexingFailNoReadableClip) {
     studioWithClips(home, {{"A001.mov", 20}, {"A002.mov", 60}, {"A003.mov", 120}});
     std::mt19937 random{std::random_device{}()};
     for (int launch = 1; launch <= 5; ++launch) {
-        const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(500, 6000)(random));
+        const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 4000)(random));
         SCOPED_TRACE("launch " + std::to_string(launch) + ", killed " + std::to_string(moment.count()) +
-                     " ms after it started");
+                     " ms after it served");
         testing::RunningApp app(home);
+        // From when it serves, as indexing resumes, however slowly the
+        // machine starts it: the moment itself is the random part.
+        ASSERT_TRUE(testing::servedPort(app)) << app.log();
         std::this_thread::sleep_for(moment);
         ::kill(app.pid(), SIGKILL);
         ASSERT_FALSE(app.ended()) << "ended by the kill";

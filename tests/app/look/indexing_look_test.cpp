@@ -73,6 +73,8 @@ IndexingReport midRun() {
         IndexingClip done = queued(k, "C0" + std::to_string(k + 10) + ".mov", IndexingGroup::indexed, 200);
         done.pictures = done.speech = done.faces = StageStatus::done;
         done.preview = k < 10 ? StageStatus::done : StageStatus::queued;
+        // A take replaced under the user's work on its shots.
+        if (k == 12) done.changed = done.filename + " changed since it was indexed";
         report.clips.push_back(done);
     }
     report.counts = IndexingQueue::counts(report.clips);
