@@ -1,6 +1,5 @@
 #include "core/footage/file_settling.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "core/footage/footage_state.h"
 #include "core/studio/studio.h"
 #include "domain/base/dropped_failure.h"
+#include "media/whole_file.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
@@ -43,22 +43,6 @@ void fold(std::uint64_t& hash, const unsigned char* bytes, std::size_t count) {
     }
 }
 
-class OpenFile {
-public:
-    explicit OpenFile(const std::filesystem::path& file)
-        // Not blocking: a named pipe in a clip's place must not hold a look.
-        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
-    ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // The bytes at `offset`, as many as there are up to `count`; nothing when
 // reading fails.
 std::optional<std::size_t> readAt(int fd, unsigned char* into, std::size_t count, off_t offset) {
@@ -76,10 +60,15 @@ std::optional<std::size_t> readAt(int fd, unsigned char* into, std::size_t count
 } // namespace
 
 std::optional<std::string> fileFingerprintOf(const std::filesystem::path& file) {
-    const OpenFile opened(file);
-    struct stat status {};
-    if (opened.fd() < 0 || ::fstat(opened.fd(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    // Opened without waiting: a named pipe in a clip's place must not hold
+    // a look.
+    std::optional<OpenedFile> opened;
+    try {
+        opened.emplace(file);
+    } catch (const std::filesystem::filesystem_error&) {
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::uint64_t>(opened->size());
     std::uint64_t hash = 0xcbf29ce484222325ULL;
     std::array<unsigned char, 8> sizeBytes{};
     for (std::size_t i = 0; i < sizeBytes.size(); ++i) sizeBytes[i] = static_cast<unsigned char>(size >> (8 * i));
@@ -88,7 +77,7 @@ std::optional<std::string> fileFingerprintOf(const std::filesystem::path& file) 
     std::vector<unsigned char> buffer(fingerprintBlock);
     for (const std::uint64_t offset : {std::uint64_t{0}, last / 2, last}) {
         const std::optional<std::size_t> read =
-            readAt(opened.fd(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+            readAt(opened->descriptor(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
         if (!read) return std::nullopt;
         fold(hash, buffer.data(), *read);
     }
