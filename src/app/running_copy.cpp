@@ -70,13 +70,24 @@ bool listenAt(int socket, const QByteArray& path) {
     return ::chmod(path.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(socket, backlog) == 0;
 }
 
-// What a launch waiting for the copy that holds the studio says, while
-// that copy moves the studio or else closes it.
-Alert waitingAlert(bool moving) {
-    if (moving)
+// What the copy that holds the studio is doing, as a launch waiting for
+// it sees: it moves the studio, it has stopped listening (it closes), or it
+// listens but takes no files (stopped, or its window thread busy).
+enum class Holder { moving, closing, notAnswering };
+
+Alert waitingAlert(Holder holder) {
+    switch (holder) {
+    case Holder::moving:
         return {"Tarnix is moving the studio.",
                 "It opens here once the move is done. A large studio can take some minutes to copy to another drive.",
                 {"Quit"}};
+    case Holder::notAnswering:
+        return {"Another copy of Tarnix has the studio open and isn't answering.",
+                "It opens here once that copy answers or has ended.",
+                {"Quit"}};
+    case Holder::closing:
+        break;
+    }
     return {"Tarnix is still closing the studio.", "It opens here once its other copy has ended.", {"Quit"}};
 }
 
@@ -210,14 +221,18 @@ RunningCopy::Turn RunningCopy::handOver(const std::vector<std::filesystem::path>
         if (!answering && StudioFiles::holdStudio()) return end(Turn::ours);
         if (told || Clock::now() - started < std::chrono::milliseconds(answerWait)) return;
         told = true;
-        const bool moving = !replacing && StudioFiles::pendingMove();
-        const Alert said = waitingAlert(moving);
+        const Holder holder = !replacing && StudioFiles::pendingMove()                 ? Holder::moving
+                              : sent && socket.state() == QLocalSocket::ConnectedState ? Holder::notAnswering
+                                                                                       : Holder::closing;
+        const Alert said = waitingAlert(holder);
         copyLog().notice("waiting for the copy of Tarnix that holds the studio: " + said.message.toStdString());
         if (QThread::currentThread() != QCoreApplication::instance()->thread()) return;
         waiting = alertBox(said);
-        QObject::connect(waiting.get(), &QMessageBox::finished, [&, moving] {
+        // Only a copy that is closing already is asked to end: one that is
+        // merely slow to answer may be the copy the user works in.
+        QObject::connect(waiting.get(), &QMessageBox::finished, [&, holder] {
             if (turn) return;
-            if (!moving) askHolderToQuit();
+            if (holder == Holder::closing) askHolderToQuit();
             end(Turn::givenUp);
         });
         waiting->show();

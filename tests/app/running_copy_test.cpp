@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <vector>
 
 #include "app/launch_fixture.h"
+#include "app/running_app.h"
 #include "app/running_copy.h"
 
 namespace tarnix {
@@ -44,6 +49,31 @@ TEST(RunningCopy, ACopyEndingAfterItsReplacementLeavesTheReplacementReachable) {
     relaunched.reset();
     EXPECT_FALSE(fs::exists(address));
     EXPECT_EQ(handOver({}), RunningCopy::Turn::ours);
+}
+
+// A copy that holds the studio but takes no files (stopped here, as a debugger
+// or a busy window thread holds it) is not closing: the later launch says
+// so, and its Quit ends only itself.
+TEST(RunningCopy, ALaterLaunchSaysAStoppedCopyIsNotAnsweringAndItsQuitLeavesThatCopyRunning) {
+    testing::LaunchHome home;
+    testing::RunningApp app(home);
+    ASSERT_TRUE(testing::servedPort(app)) << app.log();
+    ASSERT_EQ(::kill(app.pid(), SIGSTOP), 0);
+    QString said;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(shown); box && box->isVisible()) {
+                said = box->text();
+                box->buttons().front()->click();
+            }
+    });
+    press.start(50);
+    EXPECT_EQ(RunningCopy::handOver({}), RunningCopy::Turn::givenUp);
+    EXPECT_EQ(said, "Another copy of Tarnix has the studio open and isn't answering.");
+    ASSERT_EQ(::kill(app.pid(), SIGCONT), 0);
+    EXPECT_FALSE(app.ended(std::chrono::seconds(2))) << "asked to quit by the later launch";
+    EXPECT_EQ(app.terminate(), 0) << app.log();
 }
 
 } // namespace
