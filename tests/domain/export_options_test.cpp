@@ -88,6 +88,29 @@ TEST(ExportFormat, TextsTitlesAndDocuments) {
     EXPECT_FALSE(exportFormatFromText("final cut"));
 }
 
+// The extension typed into the panel wins over a format kept from an
+// earlier export.
+TEST(ExportFormat, ATypedExtensionOfTheOtherKindPicksItsFormat) {
+    using F = ExportFormat;
+    struct Case {
+        const char* name;
+        F chosen;
+        F written;
+    };
+    const Case cases[] = {
+        {"Q1.fcpxml", F::resolve, F::finalCut},
+        {"Q1.FCPXML", F::premiere, F::finalCut},
+        {"Q1.fcpxml", F::finalCut, F::finalCut},
+        {"Q1.xml", F::finalCut, F::premiere},
+        {"Q1.XML", F::resolve, F::resolve},
+        {"Q1.xml", F::premiere, F::premiere},
+        {"Q1.fcpxml.xml", F::resolve, F::resolve},
+        {"Q1", F::resolve, F::resolve},
+        {"notes.fcpxml.txt", F::finalCut, F::finalCut},
+    };
+    for (const Case& c : cases) EXPECT_EQ(exportFormatForName(c.name, c.chosen), c.written) << c.name;
+}
+
 TEST(ExportOptions, DefaultsAndEquality) {
     const ExportOptions defaults;
     EXPECT_EQ(defaults.handles, Handles{});

@@ -199,8 +199,9 @@ void ExportSheet::finishExportSheet(const std::optional<QStringList>& paths) {
     const Choices& choices = *ended;
     const std::unique_ptr<QSettings> defaults = userDefaults();
 
-    const ExportFormat format =
-        exportFormatFromText(choices.format->currentData().toString().toStdString()).value_or(ExportFormat::finalCut);
+    const ExportFormat format = exportFormatForName(
+        paths->front().toStdString(),
+        exportFormatFromText(choices.format->currentData().toString().toStdString()).value_or(ExportFormat::finalCut));
     defaults->setValue("exportFormat", QString::fromStdString(std::string(toText(format))));
     const auto& presets = ExportHandles::choices();
     const std::size_t handlesChoice =

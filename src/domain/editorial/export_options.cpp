@@ -39,6 +39,13 @@ std::string_view fileExtension(ExportFormat format) { return isXMEML(format) ? "
 
 bool isXMEML(ExportFormat format) { return format != ExportFormat::finalCut; }
 
+ExportFormat exportFormatForName(std::string_view name, ExportFormat chosen) {
+    const std::string lower = lowercased(name);
+    if (lower.ends_with(".fcpxml")) return ExportFormat::finalCut;
+    if (lower.ends_with(".xml") && !isXMEML(chosen)) return ExportFormat::premiere;
+    return chosen;
+}
+
 std::optional<ExportHandles> ExportHandles::parse(std::string_view typed) {
     const std::string text = lowercased(trimmedSpacesAndTabs(typed));
     if (text.size() > 1 && text.back() == 'f') {

@@ -25,6 +25,11 @@ std::string_view displayName(ExportFormat format);
 std::string_view fileExtension(ExportFormat format);
 // Premiere Pro and DaVinci Resolve read XMEML; Final Cut Pro reads FCPXML.
 bool isXMEML(ExportFormat format);
+// The format a document named so is written in: the one chosen, unless the
+// name's extension (in any case) is the other kind's, which the person
+// typed and which opens the file in the application it names. A ".xml"
+// typed over Final Cut Pro is written as Premiere Pro's XMEML.
+ExportFormat exportFormatForName(std::string_view name, ExportFormat chosen);
 
 // Extra media kept on either side of every select, as far as the clip
 // reaches.

@@ -327,6 +327,23 @@ TEST(ExportSheet, AnExportWritesTheFileRemembersTheChoicesAndSaysSo) {
     EXPECT_FALSE(desk.banner->isVisible());
 }
 
+// A format kept from the last export does not outrank the extension typed.
+TEST(ExportSheet, ANameTypedWithTheOtherKindsExtensionIsWrittenInThatKind) {
+    ExportDesk desk;
+    const StackID selects = desk.stack("Selects");
+    desk.selects(selects, 1, "A001.mov");
+    desk.reload(selects);
+    ExportDesk::remember("exportFormat", "resolve");
+    desk.openSheet();
+    ASSERT_EQ(desk.format().currentText(), "DaVinci Resolve");
+    desk.confirm("Q1.fcpxml");
+    std::ifstream written(desk.folder.path() / "Q1.fcpxml");
+    const std::string document((std::istreambuf_iterator<char>(written)), {});
+    EXPECT_NE(document.find("<fcpxml"), std::string::npos);
+    EXPECT_EQ(document.find("xmeml"), std::string::npos);
+    EXPECT_EQ(ExportDesk::remembered("exportFormat")->toString(), "finalCut");
+}
+
 // The panel opens in the folder of the last export, else in the videos or
 // the documents folder, whatever folder the program was started from; it
 // lists and names files of the format chosen.
