@@ -47,6 +47,11 @@ constexpr char chosenKey[] = "chosenStudio";
 // The old place of a studio that has moved, until its emptied package has
 // gone.
 constexpr char movedFromKey[] = "studioMovedFrom";
+// What a launch made of a move cut short, until the window has said it: a
+// launch ended before then leaves it to the next.
+constexpr char moveNoteKey[] = "studioMoveNote";
+constexpr char messageKey[] = "message";
+constexpr char informativeKey[] = "informative";
 constexpr char pathKey[] = "path";
 // A move under way: the package it moves and its staging folder.
 constexpr char fromKey[] = "from";
@@ -198,6 +203,18 @@ std::optional<MoveNote> noteOn(Resumed resumed, const std::optional<PendingMove>
     if (launch.sentence) return std::nullopt;
     return MoveNote{"Tarnix moved " + moving + " again.",
                     "Tarnix stopped before the move was done; the move was undone and made again from the start."};
+}
+
+void keepNote(const MoveNote& note) {
+    userDefaults()->setValue(moveNoteKey, QVariantMap{{messageKey, QString::fromStdString(note.message)},
+                                                      {informativeKey, QString::fromStdString(note.informative)}});
+}
+
+std::optional<MoveNote> keptNote() {
+    const QVariantMap record = userDefaults()->value(moveNoteKey).toMap();
+    const QString message = record.value(messageKey).toString();
+    if (message.isEmpty()) return std::nullopt;
+    return MoveNote{message.toStdString(), record.value(informativeKey).toString().toStdString()};
 }
 
 // Applies a scheduled move to the package's database. It is tried once: a
@@ -357,6 +374,10 @@ Launch resolvePackage(const StudioLocation::MoveOperations& operations) {
         if (!alone) return Launch{package / databaseName, std::nullopt};
         Launch launch = openWithPendingMove(package, operations);
         launch.resumed = noteOn(resumed, pending, launch);
+        if (launch.resumed)
+            keepNote(*launch.resumed);
+        else
+            launch.resumed = keptNote();
         return launch;
     };
     if (const std::optional<fs::path> package = rememberedPackage()) {
@@ -411,6 +432,8 @@ void choose(const fs::path& package) {
 }
 
 void scheduleMove(const fs::path& folder) { userDefaults()->setValue(moveKey, entryFor(folder)); }
+
+void moveNoteSaid() { userDefaults()->remove(moveNoteKey); }
 
 std::shared_ptr<const VolumeSource>& volumeSource() {
     static std::shared_ptr<const VolumeSource> source;

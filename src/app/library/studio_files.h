@@ -61,7 +61,8 @@ struct MoveNote {
 };
 
 // What the launch opens, why a scheduled move did not happen, and what
-// became of a move cut short.
+// became of a move cut short (kept for later launches until the window has
+// said it).
 struct Launch {
     std::filesystem::path database;
     std::optional<std::string> sentence;
@@ -134,6 +135,8 @@ void remember(const std::filesystem::path& package);
 // missing at launch.
 void choose(const std::filesystem::path& package);
 void scheduleMove(const std::filesystem::path& folder);
+// The window has said the launch's MoveNote: later launches say it no more.
+void moveNoteSaid();
 
 // Throws StudioLocation::Refusal (on a network drive, name taken) or the
 // error of creating the folder; nothing is recorded.

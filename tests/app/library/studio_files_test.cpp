@@ -331,6 +331,11 @@ TEST_F(StudioFilesTest, AMoveKilledAtAnyStepEndsWholeAtTheNextLaunch) {
             EXPECT_EQ(next.sentence, std::nullopt) << at;
             if (next.resumed) said.insert(next.resumed->message + " " + next.resumed->informative);
             EXPECT_TRUE(next.resumed) << at << ": nothing said of the move";
+            // A launch that ended before its window said so leaves it to the
+            // next, until a window has said it.
+            EXPECT_EQ(StudioFiles::resolvePackage().resumed, next.resumed) << at;
+            StudioFiles::moveNoteSaid();
+            EXPECT_EQ(StudioFiles::resolvePackage().resumed, std::nullopt) << at;
             EXPECT_EQ(clipCount(target / "Studio.sqlite"), 2) << at;
             EXPECT_TRUE(fs::exists(target / "Proxy" / "1" / "0.jpgs")) << at;
             EXPECT_TRUE(fs::exists(target / "Backups" / "Studio 2026-12-01 09.00.sqlite")) << at;
