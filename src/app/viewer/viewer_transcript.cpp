@@ -23,6 +23,7 @@
 #include "app/viewer/viewer_host.h"
 #include "core/footage/clip_pictures.h"
 #include "core/footage/existing_footage.h"
+#include "core/indexing/failed_clips.h"
 #include "core/stacks/stack_item.h"
 #include "domain/base/dropped_failure.h"
 
@@ -37,13 +38,23 @@ struct HeardWords {
     QString emptyText;
 };
 
-QString emptyTranscriptText(const Clip& clip) {
+// A speech stage that failed heard nothing: its silence is not known, and
+// the failure says why.
+QString unheardText(Studio& studio, const Clip& clip) {
+    QString said = "The speech in this clip couldn't be heard.";
+    for (const ClipFailure& failure : failedClips(studio, clip.projectID))
+        if (failure.clip.id == clip.id) said += " " + QString::fromStdString(failure.reason);
+    return said;
+}
+
+QString emptyTranscriptText(Studio& studio, const Clip& clip) {
     // Photos are never listened to.
     if (clip.kind == MediaKind::photo) return "No speech in this clip";
     switch (clip.audioState) {
     case IndexState::indexed:
-    case IndexState::failed:
         return "No speech in this clip";
+    case IndexState::failed:
+        return unheardText(studio, clip);
     case IndexState::indexing:
         return "Listening to this clip\u2026";
     case IndexState::pending:
@@ -58,7 +69,7 @@ HeardWords heardWords(Studio& studio, ClipID id) {
     HeardWords heard{tarnix::transcript(studio, id), "No speech in this clip"};
     if (heard.segments.empty())
         dropFailure("read a clip's speech stage",
-                    [&] { heard.emptyText = emptyTranscriptText(existingClip(studio, id)); });
+                    [&] { heard.emptyText = emptyTranscriptText(studio, existingClip(studio, id)); });
     return heard;
 }
 

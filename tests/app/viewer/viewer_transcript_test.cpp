@@ -23,8 +23,8 @@ bool showsWords(const ViewerController& viewer, std::size_t count) {
     return processEventsUntil([&] { return viewer.views.transcript->words.size() == count; });
 }
 
-void setSpeechStage(ViewerBench& bench, IndexState stage) {
-    bench.service.thread.run([&] { setAudioState(*bench.service.store, bench.clip.id, stage, std::nullopt); });
+void setSpeechStage(ViewerBench& bench, IndexState stage, std::optional<std::string> error = std::nullopt) {
+    bench.service.thread.run([&] { setAudioState(*bench.service.store, bench.clip.id, stage, error); });
 }
 
 TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
@@ -54,23 +54,30 @@ TEST(ViewerTranscript, AClipWithoutSpeechSaysSoAndAQueryChangeReloadsTheWords) {
     EXPECT_EQ(viewer.views.transcript->currentIndex, 1);
 }
 
-// A clip not yet listened to to the end has no silence to tell of.
+// A clip not yet listened to to the end, or whose listening failed, has no
+// silence to tell of.
 TEST(ViewerTranscript, ASilentClipIsSaidToHaveNoSpeechOnlyOnceItsSpeechStageEnded) {
+    ViewerBench bench;
+    ViewerController& viewer = *bench.viewer;
+    const QString name = QString::fromStdString(bench.clip.filename);
     struct Case {
         IndexState stage;
+        std::optional<std::string> error;
         QString said;
     };
     const Case cases[] = {
-        {IndexState::pending, ""},
-        {IndexState::indexing, "Listening to this clip\u2026"},
-        {IndexState::indexed, "No speech in this clip"},
-        {IndexState::failed, "No speech in this clip"},
+        {IndexState::pending, std::nullopt, ""},
+        {IndexState::indexing, std::nullopt, "Listening to this clip\u2026"},
+        {IndexState::indexed, std::nullopt, "No speech in this clip"},
+        {IndexState::failed, "speech: the recogniser could not be reached",
+         "The speech in this clip couldn't be heard. " + name +
+             " couldn't be transcribed. Try again when this computer is online."},
+        {IndexState::failed, "audio: decoding failed",
+         "The speech in this clip couldn't be heard. Tarnix couldn't read the audio in " + name + "."},
     };
-    ViewerBench bench;
-    ViewerController& viewer = *bench.viewer;
     ASSERT_TRUE(bench.show(bench.result(1, 1.5)));
     for (const Case& each : cases) {
-        setSpeechStage(bench, each.stage);
+        setSpeechStage(bench, each.stage, each.error);
         viewer.reloadTranscript();
         ASSERT_TRUE(bench.flush(viewer));
         EXPECT_EQ(viewer.views.transcript->empty->status(), each.said) << toText(each.stage);
