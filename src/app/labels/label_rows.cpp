@@ -9,6 +9,7 @@
 
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
+#include "app/kit/wrapping_label.h"
 #include "app/labels/labels_controller.h"
 
 namespace tarnix {
@@ -177,11 +178,9 @@ PackRow::PackRow(QWidget* parent) : QWidget(parent) {
     auto* title = new QLabel("What do you shoot?", this);
     title->setFont(Theme::titleFont());
     colourLabel(*title, Theme::text());
-    auto* detail = new QLabel("Each adds words for that kind of work. Choose as many as apply.", this);
+    auto* detail = new WrappingLabel("Each adds words for that kind of work. Choose as many as apply.", 640, this);
     detail->setFont(Theme::bodyFont());
     colourLabel(*detail, Theme::secondary());
-    detail->setWordWrap(true);
-    detail->setMaximumWidth(640);
     stack->addWidget(title);
     stack->addWidget(detail);
     stack->addSpacing(4);

@@ -12,6 +12,7 @@
 
 #include "app/kit/style_colours.h"
 #include "app/kit/theme.h"
+#include "app/kit/wrapping_label.h"
 #include "app/labels/banner.h"
 #include "app/labels/label_composer.h"
 #include "app/labels/labels_outline.h"
@@ -36,7 +37,7 @@ QString LabelsController::countText(std::int64_t count) {
 LabelsController::LabelsController()
     : outline(new LabelsOutline(*this)), model(new LabelsOutlineModel(*this)), packs(new PackRow),
       composer(new LabelComposer), scope(new QComboBox), summary(new QLabel), banner(new Banner),
-      picturesUnworded(new QLabel), menu(new QMenu(outline)) {
+      picturesUnworded(new WrappingLabel({}, 640)), menu(new QMenu(outline)) {
     model->setParent(this);
     outline->setModel(model);
 
@@ -91,15 +92,11 @@ QWidget* LabelsController::buildBannerSlot() {
 }
 
 void LabelsController::layOutPage(QWidget& page) {
-    auto* intro = new QLabel("The words Tarnix puts on your shots. Search and filter by any of them.");
+    auto* intro = new WrappingLabel("The words Tarnix puts on your shots. Search and filter by any of them.", 640);
     intro->setFont(Theme::bodyFont());
     colourLabel(*intro, Theme::secondary());
-    intro->setWordWrap(true);
-    intro->setMaximumWidth(640);
     picturesUnworded->setFont(Theme::bodyFont());
     colourLabel(*picturesUnworded, Theme::red());
-    picturesUnworded->setWordWrap(true);
-    picturesUnworded->setMaximumWidth(640);
     picturesUnworded->setTextInteractionFlags(Qt::TextSelectableByMouse);
     picturesUnworded->hide();
     auto* introBlock = new QWidget;

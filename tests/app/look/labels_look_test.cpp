@@ -75,5 +75,25 @@ TEST(Look, TheLabelsPage) {
     EXPECT_GT(colours(gaps, onScreen(*page.outline)), 6U);
 }
 
+// Without the models the page says where they go, whole, however long the
+// folder's path: the sentence comes once the page has been laid out.
+TEST(Look, TheLabelsPageWithoutItsModels) {
+    LabelsController page;
+    QWidget& view = page.view();
+    view.setWindowTitle("Labels");
+    page.update({}, {}, 0, LabelsController::Own{{}, {}});
+    testing::showWindow(view, QRect(30, 20, 1440, 900));
+    const QString resources = "/home/editor/Applications/Tarnix-2026.12/share/tarnix/resources";
+    page.showPicturesUnworded("Labels can't be seen in pictures without the image and text models: put "
+                              "ViT-B-16-SigLIP-256-image.tsmodel and ViT-B-16-SigLIP-256-text.tsmodel in " +
+                              resources + "/models and siglip_vocab.txt in " + resources + ", then open Tarnix again.");
+    QApplication::processEvents();
+    const QImage shown = saveScreen("labels-page-without-models");
+    QLabel& said = *page.picturesUnworded;
+    EXPECT_GE(said.height(), said.heightForWidth(said.width())) << "the sentence is cut off below";
+    EXPECT_LE(said.sizeHint().width(), said.width()) << said.sizeHint().width();
+    EXPECT_GT(colours(shown, onScreen(said)), 1U);
+}
+
 } // namespace
 } // namespace tarnix
