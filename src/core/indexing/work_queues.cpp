@@ -7,6 +7,7 @@
 #include "core/indexing/face_stage.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/proxy_stage.h"
+#include "core/indexing/stage_support.h"
 #include "core/indexing/visual_pump.h"
 
 namespace tarnix {
@@ -55,7 +56,11 @@ void enqueue(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
 }
 
 void enqueueAudio(Indexer& indexer, const std::vector<ClipID>& clips, bool front) {
-    if (queueClips(indexer, {&Indexer::State::audioQueue, &audioTotal}, clips, front)) startAudioPump(indexer);
+    if (!queueClips(indexer, {&Indexer::State::audioQueue, &audioTotal}, clips, front)) return;
+    // Told at once: queued as a clip's pictures end, its sound is otherwise
+    // first counted when heard, and the run would read as done meanwhile.
+    emitProgress(indexer);
+    startAudioPump(indexer);
 }
 
 void enqueueFaces(Indexer& indexer, const std::vector<ClipID>& clips) {

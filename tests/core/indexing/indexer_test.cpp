@@ -28,6 +28,7 @@
 #include "store/studio_store.h"
 #include "store/upkeep.h"
 #include "store/usage.h"
+#include "support/deadline.h"
 #include "support/fake_frame_encoder.h"
 #include "support/studio_fixture.h"
 
@@ -323,6 +324,28 @@ TEST(WorkQueues, WorkQueuedWhileIdleOpensARunAndProxiesNeverDo) {
     progress = tarnix::progress(indexer);
     EXPECT_EQ(progress.clipsTotal, 6);
     EXPECT_EQ(progress.audioTotal, 3);
+}
+
+// The window's banner reads the run from progress events: sound queued as
+// a clip's pictures end is told at once, or the banner says the run is
+// indexed while the clip is still being heard.
+TEST(WorkQueues, SoundQueuedAfterTheLastPicturesIsToldAtOnce) {
+    IndexerBench bench;
+    Indexer& indexer = bench.indexer;
+    indexer.withState([](Indexer::State& state) {
+        // A pump at work takes the clip up; none starts here.
+        state.audioRunning = true;
+        state.run.clipsDone = state.run.clipsTotal = 1;
+    });
+    IndexEventStream stream = events(indexer);
+    enqueueAudio(indexer, ids({1}));
+    const testing::Deadline deadline(std::chrono::seconds(60));
+    const std::optional<IndexEvent> told = stream.next(deadline.token());
+    ASSERT_TRUE(told && std::holds_alternative<IndexEvent::Progress>(told->value));
+    const IndexProgress& progress = std::get<IndexEvent::Progress>(told->value).progress;
+    EXPECT_EQ(progress.clipsDone, 1);
+    EXPECT_EQ(progress.audioTotal, 1);
+    EXPECT_EQ(progress.audioDone, 0);
 }
 
 TEST(WorkQueues, WithoutFacesOrAnEncoderNothingIsQueued) {
