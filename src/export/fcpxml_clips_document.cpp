@@ -34,14 +34,17 @@ std::string clip(const Item& item, const std::optional<std::string>& event, cons
     FrameDuration frame = pal;
     std::int64_t start = 0, length = 0, offset = 0;
     switch (clip.kind) {
-    case MediaKind::audio:
+    case MediaKind::audio: {
+        frame = soundFrame(clip);
+        const double perFrame = asDouble(frame.dent) / asDouble(frame.num);
         offset = sourceStart(clip, frame);
-        start = offset + nearest(item.range.start * 25);
-        length = std::max<std::int64_t>(1, nearest(item.range.duration() * 25));
+        start = offset + nearest(item.range.start * perFrame);
+        length = std::max<std::int64_t>(1, nearest(item.range.duration() * perFrame));
         addAttribute(attributes, "start", time(start, frame));
         addAttribute(attributes, "duration", time(length, frame));
         addAttribute(attributes, "audioRole", "dialogue");
         break;
+    }
     case MediaKind::photo: {
         // A still range without length shows for four seconds. It goes as an
         // asset clip like the rest: Final Cut Pro's DTD has no video element

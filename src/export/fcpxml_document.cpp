@@ -49,7 +49,8 @@ std::optional<std::size_t> soundAngle(const Multicam& group, std::size_t own, do
 // timecode in its asset's own frames, as a camera's clip does, so that its
 // start cannot round to before the asset's.
 FrameDuration audioFrame(const Clip& clip, FrameDuration sequence) {
-    return sourceStart(clip, pal) > 0 ? pal : sequence;
+    const FrameDuration own = soundFrame(clip);
+    return sourceStart(clip, own) > 0 ? own : sequence;
 }
 
 // Alternates as disabled connected clips on lanes above the select.

@@ -46,7 +46,7 @@ std::string keywordClips(const std::vector<Item>& items, Resources& resources) {
         const auto asset = resources.assetIDs.find(clip.id);
         if (asset == resources.assetIDs.end()) continue;
         const bool video = clip.kind == MediaKind::video;
-        const FrameDuration frame = video ? frameDuration(clip.fps) : pal;
+        const FrameDuration frame = video ? frameDuration(clip.fps) : soundFrame(clip);
         const double perFrame = asDouble(frame.dent) / asDouble(frame.num);
         const std::int64_t first = sourceStart(clip, frame);
         const std::int64_t extent = nearest(clip.duration * perFrame);

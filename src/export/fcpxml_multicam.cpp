@@ -43,9 +43,18 @@ std::int64_t writeAngle(std::string& angles, const Multicam::Angle& angle, const
     std::int64_t end = 0;
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const Clip& clip = placed[i].clip;
-        const std::int64_t start = std::max(nearest(placed[i].at * perFrame), end);
-        const FrameDuration own = clip.kind == MediaKind::video ? frameDuration(clip.fps) : pal;
-        const std::int64_t ownLength = nearest(clip.duration * asDouble(own.dent) / asDouble(own.num));
+        const double at = placed[i].at;
+        const FrameDuration own = clip.kind == MediaKind::video ? frameDuration(clip.fps) : soundFrame(clip);
+        // A clip counted in samples keeps its sound on the sample the sync
+        // put it at: it starts on the media's first frame at or after that,
+        // its own media cut by the rest.
+        const bool toTheSample = clip.kind == MediaKind::audio && clip.timecode && clip.timecode->countsSamples();
+        const std::int64_t start = std::max(toTheSample ? -wholeFrames(-at * perFrame) : nearest(at * perFrame), end);
+        const std::int64_t cut =
+            toTheSample ? std::max<std::int64_t>(
+                              0, nearest((asDouble(start) / perFrame - at) * (asDouble(own.dent) / asDouble(own.num))))
+                        : 0;
+        const std::int64_t ownLength = nearest(clip.duration * asDouble(own.dent) / asDouble(own.num)) - cut;
         std::int64_t length =
             std::max<std::int64_t>(1, wholeFrames(asDouble(own.num * ownLength) / asDouble(own.dent) * perFrame));
         if (i + 1 < placed.size()) {
@@ -65,7 +74,7 @@ std::int64_t writeAngle(std::string& angles, const Multicam::Angle& angle, const
         addAttribute(angles, "ref", resources.assetIDs.at(clip.id));
         addAttribute(angles, "name", escape(nameWithoutExtension(clip.filename)));
         addAttribute(angles, "offset", time(start, frame));
-        addAttribute(angles, "start", time(sourceStart(clip, own), own));
+        addAttribute(angles, "start", time(sourceStart(clip, own) + cut, own));
         addAttribute(angles, "duration", time(length, frame));
         if (clip.kind == MediaKind::audio) addAttribute(angles, "audioRole", "dialogue");
         angles += "/>\n";

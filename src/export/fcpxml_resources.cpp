@@ -118,9 +118,11 @@ void Resources::addAssets(const std::vector<Clip>& clips) {
             break;
         }
         case MediaKind::audio: {
-            const std::int64_t start = sourceStart(*clip, pal);
-            addAttribute(element, "start", start > 0 ? time(start, pal) : "0s");
-            addAttribute(element, "duration", time(nearest(clip->duration * 25), pal));
+            const FrameDuration own = soundFrame(*clip);
+            const std::int64_t start = sourceStart(*clip, own);
+            addAttribute(element, "start", start > 0 ? time(start, own) : "0s");
+            addAttribute(element, "duration",
+                         time(nearest(clip->duration * (asDouble(own.dent) / asDouble(own.num))), own));
             addAttribute(element, "hasAudio", "1");
             addAttribute(element, "audioSources", "1");
             break;
@@ -169,7 +171,12 @@ std::string documentHead(const std::optional<std::string>& library, const Resour
 std::int64_t sourceStart(const Clip& clip, FrameDuration frame) {
     if (clip.kind == MediaKind::photo || !clip.timecode || clip.timecode->origin != SourceTimecode::Origin::container)
         return 0;
-    return nearest(clip.timecode->startSeconds() * static_cast<double>(frame.dent) / static_cast<double>(frame.num));
+    return clip.timecode->nearestFrame(frame.dent, frame.num);
+}
+
+FrameDuration soundFrame(const Clip& clip) {
+    if (clip.timecode && clip.timecode->countsSamples()) return {1, clip.timecode->rateNum};
+    return pal;
 }
 
 std::string tcFormat(const Clip& clip) {

@@ -223,7 +223,7 @@ std::string fileElement(const Clip& clip, std::size_t indent, Rate outer, Docume
     text += line(indent + 2, "pathurl", escape(fileURL(clip.path)));
     text += rateLine(indent + 2, rate);
     text += line(indent + 2, "duration", frames(rate, clipSeconds(clip)));
-    text += timecodeElement(clip, indent + 2);
+    text += timecodeElement(clip, indent + 2, rate);
     text += pad(indent + 2) + "<media>\n";
     if (clip.kind != MediaKind::audio) {
         text += pad(indent + 4) + "<video>\n";
@@ -240,14 +240,17 @@ std::string fileElement(const Clip& clip, std::size_t indent, Rate outer, Docume
     return text + pad(indent) + "</file>\n";
 }
 
-std::string timecodeElement(const Clip& clip, std::size_t indent) {
+std::string timecodeElement(const Clip& clip, std::size_t indent, Rate rate) {
     if (clip.kind == MediaKind::photo || !clip.timecode) return {};
     const SourceTimecode& timecode = *clip.timecode;
-    const std::int64_t timebase = timecode.timebase();
+    const Rate counted = timecode.countsSamples() ? rate : Rate{timecode.timebase(), timecode.rateDen == 1001};
+    const auto [rateNum, rateDen] = SourceTimecode::rational(counted.timebase, counted.ntsc);
+    const std::int64_t startFrame =
+        timecode.countsSamples() ? timecode.nearestFrame(rateNum, rateDen) : timecode.startFrame;
     std::string text = pad(indent) + "<timecode>\n";
-    text += rateLine(indent + 2, {timebase, timecode.rateDen == 1001});
-    text += line(indent + 2, "string", SourceTimecode::label(timecode.startFrame, timebase, timecode.dropFrame));
-    text += line(indent + 2, "frame", timecode.startFrame);
+    text += rateLine(indent + 2, counted);
+    text += line(indent + 2, "string", SourceTimecode::label(startFrame, counted.timebase, timecode.dropFrame));
+    text += line(indent + 2, "frame", startFrame);
     text += line(indent + 2, "displayformat", timecode.dropFrame ? "DF" : "NDF");
     if (clip.reel && !clip.reel->empty())
         text += pad(indent + 2) + "<reel><name>" + escape(*clip.reel) + "</name></reel>\n";

@@ -25,6 +25,7 @@ extern "C" {
 #include "media/sony_sidecar.h"
 #include "media/whole_file.h"
 #include "platform/ffmpeg_input.h"
+#include "platform/still_image_media_source.h"
 
 namespace tarnix {
 
@@ -203,16 +204,15 @@ std::optional<SourceTimecode> taggedTimecode(const FFmpegInput& input, int video
     return SourceTimecode::parse(text, rate.num, rate.den);
 }
 
-// A sound recorder's timecode: the time reference of a Broadcast WAV file.
-// FFmpeg's own reading of it runs past a short bext chunk into the next one,
-// so the chunk is read here.
-std::optional<SourceTimecode> readRecorderTimecode(const FFmpegInput& input, int audio,
-                                                   const std::filesystem::path& file) {
+// A sound recorder's Broadcast WAV bext chunk: its time reference and
+// origination date. FFmpeg's own reading of it runs past a short bext chunk
+// into the next one, so the chunk is read here.
+std::optional<BroadcastExtension> readBroadcastExtension(const FFmpegInput& input, int audio,
+                                                         const std::filesystem::path& file) {
     if (audio < 0 || std::string_view(input.context()->iformat->name) != "wav") return std::nullopt;
-    std::optional<std::uint64_t> samples;
-    dropFailure("read a time reference", [&] { samples = broadcastTimeReference(file); });
-    if (!samples) return std::nullopt;
-    return recorderTimecode(*samples, input.context()->streams[audio]->codecpar->sample_rate);
+    std::optional<BroadcastExtension> extension;
+    dropFailure("read a recorder's bext chunk", [&] { extension = broadcastExtension(file); });
+    return extension;
 }
 
 std::optional<std::string> metadataModel(const AVFormatContext* context) {
@@ -596,6 +596,11 @@ ClipProbe FFmpegMediaSource::probe(const std::filesystem::path& file) const {
     const auto sidecar = SonySidecar::read(file);
     probe.recordedAt = sidecar ? sidecar->creationDate : std::nullopt;
     if (!probe.recordedAt) probe.recordedAt = metadataDate(context);
+    const auto bext = video < 0 ? readBroadcastExtension(input, audio, file) : std::nullopt;
+    // The recorder's clock, local time without a zone, as a camera's EXIF
+    // date is read.
+    if (const auto origination = bext ? originationDateTime(*bext) : std::nullopt; !probe.recordedAt && origination)
+        probe.recordedAt = StillImageMediaSource::exifDate(*origination);
     auto model = sidecar ? sidecar->modelName : std::nullopt;
     if (!model) model = metadataModel(context);
     if (model) probe.cameraModel = sidecar && sidecar->manufacturer ? *sidecar->manufacturer + " " + *model : *model;
@@ -626,7 +631,8 @@ ClipProbe FFmpegMediaSource::probe(const std::filesystem::path& file) const {
     } else {
         probe.timecode = taggedTimecode(input, video);
     }
-    if (!probe.timecode && video < 0) probe.timecode = readRecorderTimecode(input, audio, file);
+    if (!probe.timecode && bext)
+        probe.timecode = recorderTimecode(bext->timeReference, context->streams[audio]->codecpar->sample_rate);
     if (!probe.timecode && sidecar) probe.timecode = sidecar->timecode;
     probe.timecodeWithheld = !probe.timecode && SonySidecar::isBlocked(file);
     return probe;

@@ -52,7 +52,9 @@ Clip clipFromRow(const Statement& row) {
 std::optional<SourceTimecode> timecodeFromRow(const Statement& row, int first) {
     const std::int64_t rateNum = row.int64(first + 1);
     const std::int64_t rateDen = row.int64(first + 2);
-    if (row.isNull(first) || !SourceTimecode::plausibleRate(rateNum, rateDen)) return std::nullopt;
+    if (row.isNull(first) ||
+        !(SourceTimecode::plausibleRate(rateNum, rateDen) || SourceTimecode::plausibleSampleRate(rateNum, rateDen)))
+        return std::nullopt;
     const std::int64_t flags = row.int64(first + 3);
     const auto origin = (flags & 2) != 0 ? SourceTimecode::Origin::sidecar : SourceTimecode::Origin::container;
     // The record keeps the drop-frame flag only at the two rates that drop.

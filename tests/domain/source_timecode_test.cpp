@@ -41,6 +41,39 @@ TEST(SourceTimecode, PlausibleRates) {
     for (const Case& c : cases)
         EXPECT_EQ(SourceTimecode::plausibleRate(c.num, c.den), c.plausible) << c.num << "/" << c.den;
     EXPECT_FALSE(SourceTimecode::parse("01:00:00:00", int64_t{1} << 60, 1));
+
+    // Sample rates are a rule of their own: no frame rate passes it.
+    const Case samples[] = {
+        {48000, 1, true},  {1001, 1, true}, {INT32_MAX, 1, true}, {1000, 1, false}, {int64_t{INT32_MAX} + 1, 1, false},
+        {96000, 2, false}, {25, 1, false},  {0, 0, false},
+    };
+    for (const Case& c : samples)
+        EXPECT_EQ(SourceTimecode::plausibleSampleRate(c.num, c.den), c.plausible) << c.num << "/" << c.den;
+}
+
+// A recorder's start counted in samples labels at 25 frames a second, the
+// frame each moment falls in, and comes to the nearest frame of any rate.
+TEST(SourceTimecode, SampleCountsLabelAndRound) {
+    const SourceTimecode half(1728024000, 48000, 1, false, SourceTimecode::Origin::container); // 10:00:00.5
+    struct Case {
+        double seconds;
+        std::string label;
+    };
+    for (const Case& c : {Case{0, "10:00:00:12"}, Case{0.02, "10:00:00:13"}, Case{0.0199, "10:00:00:12"},
+                          Case{-1, "10:00:00:12"}, Case{3599.5, "11:00:00:00"}, Case{14 * 3600 - 0.5, "00:00:00:00"}})
+        EXPECT_EQ(half.labelAt(c.seconds), c.label) << c.seconds;
+    EXPECT_EQ(half.description(), "10:00:00:12");
+
+    struct Rounded {
+        std::int64_t num, den, frame;
+    };
+    for (const Rounded& r : {Rounded{25, 1, 900013}, Rounded{24, 1, 864012}, Rounded{24000, 1001, 863149},
+                             Rounded{30000, 1001, 1078936}, Rounded{48000, 1, 1728024000}, Rounded{0, 1, 0}})
+        EXPECT_EQ(half.nearestFrame(r.num, r.den), r.frame) << r.num << "/" << r.den;
+    // Frame counts keep their own rate.
+    const SourceTimecode frames(900000, 25, 1, false, SourceTimecode::Origin::container);
+    EXPECT_EQ(frames.labelAt(1.48), "10:00:01:12");
+    EXPECT_EQ(frames.nearestFrame(50, 1), 1800000);
 }
 
 TEST(SourceTimecode, ImplausibleRatesStillPrint) {

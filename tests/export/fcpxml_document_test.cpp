@@ -236,6 +236,55 @@ TEST_F(FCPXMLDocument, ARecordersTimecodeStartsItsAudio) {
     EXPECT_EQ(linesWith(plain, "name=\"T001\" offset=").at(0).find("start=\"48048/24000s\""), 67u);
 }
 
+// A recorder's timecode kept in samples, 10:00:00.5 beside a camera's
+// 10:00:00:00: its asset starts on that sample, and in a multicam its sound
+// lies exactly 0.5 s after the camera's first frame, the clip starting on
+// the media's first frame at or after that with its own start cut by the rest.
+TEST_F(FCPXMLDocument, ARecordersStartToTheSample) {
+    Clip recorder = clip(2, "T001.wav", MediaKind::audio, 0, 30);
+    recorder.timecode = SourceTimecode(1728024000, 48000, 1, false, SourceTimecode::Origin::container);
+    struct Case {
+        double fps;
+        std::string recorderLine;
+    };
+    const Case cases[] = {
+        {25, "          <asset-clip ref=\"a2\" name=\"T001\" offset=\"1300/2500s\" start=\"1728024960/48000s\" "
+             "duration=\"74900/2500s\" audioRole=\"dialogue\"/>"},
+        {24, "          <asset-clip ref=\"a2\" name=\"T001\" offset=\"1200/2400s\" start=\"1728024000/48000s\" "
+             "duration=\"72000/2400s\" audioRole=\"dialogue\"/>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        Clip camera = clip(1, "A.mov", MediaKind::video, c.fps);
+        camera.timecode = SourceTimecode(36000 * static_cast<std::int64_t>(c.fps), static_cast<std::int64_t>(c.fps), 1,
+                                         false, SourceTimecode::Origin::container);
+        Item select = item(camera, 2, 4);
+        select.multicam = Multicam{"A Multicam", {{"A", {{camera, 0}}}, {"Recorder", {{recorder, 0.5}}}}};
+        ExportOptions options;
+        options.multicam = true;
+        const std::string text = document("Selects", {select}, "Tarnix", options);
+        expectValidFCPXML(text);
+
+        const auto assets = linesWith(text, "<asset ");
+        ASSERT_EQ(assets.size(), 2u);
+        EXPECT_NE(assets[1].find("name=\"T001\" start=\"1728024000/48000s\" duration=\"1440000/48000s\""),
+                  std::string::npos)
+            << assets[1];
+        EXPECT_EQ(linesWith(text, "name=\"T001\" offset="), std::vector<std::string>{c.recorderLine});
+    }
+
+    // On a spine, with its keyword clip, it counts in samples too.
+    Item alone = item(recorder, 2, 4);
+    alone.moment = "Vows";
+    const std::string text = document("Selects", {alone}, "Tarnix", ExportOptions{});
+    expectValidFCPXML(text);
+    EXPECT_NE(
+        linesWith(text, "name=\"T001\" offset=").at(0).find("start=\"1728120000/48000s\" duration=\"5000/2500s\""),
+        std::string::npos);
+    EXPECT_EQ(linesWith(text, "<keyword ").at(0),
+              "        <keyword start=\"1728120000/48000s\" duration=\"96000/48000s\" value=\"Vows\"/>");
+}
+
 TEST_F(FCPXMLDocument, TwoTimelinesAndLooseNamesStayWellFormed) {
     Clip odd = clip(1, "cam\x01 \xE9t\xE9.mov");
     const Clip b = clip(2, "B.mov", MediaKind::video, 29.97);

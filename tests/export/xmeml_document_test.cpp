@@ -181,6 +181,37 @@ TEST_F(XMEMLDocument, ARecordersTimecodeAndEachFilesOwnChannels) {
     EXPECT_EQ(linesWith(text, "<timecode>").size(), 2u); // the sequence's and the recorder's
 }
 
+// A recorder's start kept in samples is written as its nearest frame at the
+// sequence's rate: 10:00:00.5 is frame 12.5 at 25, 11.988 at 23.976.
+TEST_F(XMEMLDocument, ARecordersSamplesAtTheSequencesRate) {
+    Clip recorder = clip(1, "T001.wav", MediaKind::audio, 0, 30);
+    recorder.timecode = SourceTimecode(1728024000, 48000, 1, false, SourceTimecode::Origin::container);
+    struct Case {
+        double fps;
+        std::string timecode;
+    };
+    const Case cases[] = {
+        {25, "                <rate><timebase>25</timebase><ntsc>FALSE</ntsc></rate>\n"
+             "                <string>10:00:00:13</string>\n"
+             "                <frame>900013</frame>\n"},
+        {23.976, "                <rate><timebase>24</timebase><ntsc>TRUE</ntsc></rate>\n"
+                 "                <string>09:59:24:13</string>\n"
+                 "                <frame>863149</frame>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const Clip camera = clip(2, "A.mov", MediaKind::video, c.fps);
+        const std::string text =
+            document(FCPXML::Timeline{"Selects", {item(camera, 0, 2), item(recorder, 0, 2)}}, ExportOptions{});
+        expectSound(text);
+        EXPECT_NE(text.find("<name>T001.wav</name>"), std::string::npos);
+        EXPECT_NE(text.find("              <timecode>\n" + c.timecode +
+                            "                <displayformat>NDF</displayformat>\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
 TEST_F(XMEMLDocument, RefusesEmptyAndOffline) {
     EXPECT_THROW(document(std::vector<FCPXML::Timeline>{{"A", {}}}, ExportOptions{}), FCPXML::ExportError);
     Clip gone = clip(1, "A.mov");

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -151,40 +152,61 @@ TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     EXPECT_FALSE(source.probe(rewrittenTimecode(dir / "pal.mov", dir / "absurd.mov", false, 0xFFFFFFFF, 1)).timecode);
 }
 
+// The recorder's clock as a camera's date without a zone reads: local time.
+std::optional<Date> localDate(int year, int month, int day, int hour, int minute, int second) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return Date{static_cast<double>(std::mktime(&fields))};
+}
+
 // A sound recorder's Broadcast WAV carries the time of its first sample as
-// samples since midnight; the clip's timecode counts from there at 25 frames.
-// Each file says its own channels.
-TEST(FFmpegMediaSource, ReadsARecordersTimeReferenceAndChannels) {
+// samples since midnight, kept to the sample, and the date and time it was
+// made by the recorder's clock. Each file says its own channels.
+TEST(FFmpegMediaSource, ReadsARecordersTimeReferenceDateAndChannels) {
     TempDir dir;
     const FFmpegMediaSource source;
     struct Case {
         const char* file;
         std::string arguments;
-        std::optional<std::string> timecode;
+        std::optional<std::int64_t> samples;
+        std::int64_t sampleRate;
+        std::optional<Date> recordedAt;
         std::int64_t channels;
     };
+    const std::string dated = " -metadata origination_date=2026-06-12 -metadata origination_time=09:30:05";
     const Case cases[] = {
-        {"T001.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1 -metadata time_reference=1728000000",
-         "10:00:00:00", 1},
-        {"T002.wav", "-f lavfi -i sine=r=44100:d=1 -ac 2 -write_bext 1 -metadata time_reference=1600830000",
-         "10:05:00:00", 2},
-        {"eight.wav", "-f lavfi -i sine=r=48000:d=1 -ac 8 -write_bext 1 -metadata time_reference=1728001920",
-         "10:00:00:01", 8},
-        {"unset.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1", std::nullopt, 1},
-        {"plain.wav", stereo, std::nullopt, 2},
-        {"voice.mp3", "-f lavfi -i sine=r=44100:d=1 -ac 1", std::nullopt, 1},
+        {"T001.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1 -metadata time_reference=1728000000" + dated,
+         1728000000, 48000, localDate(2026, 6, 12, 9, 30, 5), 1},
+        {"T002.wav", "-f lavfi -i sine=r=44100:d=1 -ac 2 -write_bext 1 -metadata time_reference=1600830000", 1600830000,
+         44100, std::nullopt, 2},
+        {"half.wav",
+         "-f lavfi -i sine=r=48000:d=1 -ac 8 -write_bext 1 -rf64 always -metadata time_reference=1728024000" + dated,
+         1728024000, 48000, localDate(2026, 6, 12, 9, 30, 5), 8},
+        {"baddate.wav",
+         "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1 -metadata time_reference=1728000000 "
+         "-metadata origination_date=2026-02-30 -metadata origination_time=09:30:05",
+         1728000000, 48000, std::nullopt, 1},
+        {"unset.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1", std::nullopt, 0, std::nullopt, 1},
+        {"plain.wav", stereo, std::nullopt, 0, std::nullopt, 2},
+        {"voice.mp3", "-f lavfi -i sine=r=44100:d=1 -ac 1", std::nullopt, 0, std::nullopt, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::filesystem::path file = makeMedia(dir / c.file, c.arguments);
         const ClipProbe probe = source.probe(file);
         EXPECT_EQ(probe.kind, MediaKind::audio);
-        ASSERT_EQ(probe.timecode.has_value(), c.timecode.has_value());
+        ASSERT_EQ(probe.timecode.has_value(), c.samples.has_value());
         if (probe.timecode) {
-            EXPECT_EQ(probe.timecode->description(), *c.timecode);
-            EXPECT_EQ(probe.timecode->rateNum, 25);
-            EXPECT_EQ(probe.timecode->origin, SourceTimecode::Origin::container);
+            EXPECT_EQ(*probe.timecode,
+                      SourceTimecode(*c.samples, c.sampleRate, 1, false, SourceTimecode::Origin::container));
         }
+        EXPECT_EQ(probe.recordedAt, c.recordedAt);
         EXPECT_EQ(source.audioChannels(file), c.channels);
     }
     EXPECT_EQ(source.audioChannels(makeMedia(dir / "mute.mov", tinyVideo + "-frames:v 3 -c:v prores_ks")),

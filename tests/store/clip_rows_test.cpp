@@ -93,6 +93,15 @@ TEST_F(ClipRowsTest, TimecodeColumnsRecordWhetherTimecodeWasRead) {
     EXPECT_EQ(clip(store, id)->timecode, sidecar);
     setTimecode(store, id, SourceTimecode(0, 25, 1, false, SourceTimecode::Origin::container), std::nullopt);
     EXPECT_EQ(studio.text("SELECT tc_drop FROM clip"), "0");
+
+    // A recorder's start kept in samples reads back; a rate that is neither
+    // a camera's nor a sample rate does not.
+    const SourceTimecode recorder(1728024000, 48000, 1, false, SourceTimecode::Origin::container);
+    setTimecode(store, id, recorder, std::nullopt);
+    EXPECT_EQ(clip(store, id)->timecode, recorder);
+    setTimecode(store, id, SourceTimecode(1728024000, 48000, 2, false, SourceTimecode::Origin::container),
+                std::nullopt);
+    EXPECT_EQ(clip(store, id)->timecode, std::nullopt);
 }
 
 TEST_F(ClipRowsTest, IndexStateMovesTheOtherColumnsByRule) {

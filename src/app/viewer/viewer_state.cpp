@@ -251,11 +251,8 @@ bool isOnVolume(const std::filesystem::path& file, const std::filesystem::path& 
 
 std::string timecodeText(const Clip& clip, double seconds, double frameDuration) {
     const double t = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-    if (const std::optional<SourceTimecode>& timecode = clip.timecode; timecode && timecode->rateDen > 0) {
-        const auto frames = static_cast<std::int64_t>(
-            std::floor(t * static_cast<double>(timecode->rateNum) / static_cast<double>(timecode->rateDen) + 0.000001));
-        return SourceTimecode::label(timecode->startFrame + frames, timecode->timebase(), timecode->dropFrame);
-    }
+    if (const std::optional<SourceTimecode>& timecode = clip.timecode; timecode && timecode->rateDen > 0)
+        return timecode->labelAt(t);
     const double duration = std::max(frameDuration, 0.001);
     const std::int64_t rate = std::max<std::int64_t>(std::llround(1 / duration), 1);
     const auto frames = static_cast<std::int64_t>(std::floor(t / duration + 0.000001));

@@ -22,6 +22,13 @@ bool realTime(const SourceTimecode& timecode) {
 
 double endOnReference(const ClipSync& row, double duration) { return row.offset + row.rate * duration; }
 
+// How far a clock's reading may lie from the moment: a frame. A recorder's
+// start is exact to the sample, but its microphone stands metres from the
+// camera's, so it keeps the frame its readout counts in.
+double frameSeconds(const SourceTimecode& timecode) {
+    return timecode.countsSamples() ? 1.0 / SourceTimecode::sampleLabelRate : 1 / timecode.rate();
+}
+
 } // namespace
 
 std::optional<double> TimecodeSync::offset(const SourceTimecode& p, const SourceTimecode& q) {
@@ -52,7 +59,7 @@ std::optional<TimecodeSync::Anchor> TimecodeSync::anchor(const std::vector<ClipS
             const std::optional<double> apart = offset(clipA.timecode, clipC.timecode);
             if (!apart) continue;
             ++compared;
-            const double tolerance = 1 / std::min(clipA.timecode.rate(), clipC.timecode.rate()) + frameSlack;
+            const double tolerance = std::max(frameSeconds(clipA.timecode), frameSeconds(clipC.timecode)) + frameSlack;
             if (std::abs(a.offset + a.rate * *apart - c.offset) <= tolerance) agreeing.push_back(c);
         }
         if (agreeing.empty() || compared >= 2 * agreeing.size()) continue;

@@ -1,6 +1,7 @@
 #include "domain/time/source_timecode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -58,6 +59,10 @@ bool SourceTimecode::plausibleRate(std::int64_t rateNum, std::int64_t rateDen) {
            (rateNum / rateDen < maxRate || (rateNum / rateDen == maxRate && rateNum % rateDen == 0));
 }
 
+bool SourceTimecode::plausibleSampleRate(std::int64_t rateNum, std::int64_t rateDen) {
+    return rateDen == 1 && rateNum > maxRate && rateNum <= INT32_MAX;
+}
+
 double SourceTimecode::rate() const { return static_cast<double>(rateNum) / static_cast<double>(rateDen); }
 
 std::int64_t SourceTimecode::nominal() const { return roundedRate(rateNum, rateDen); }
@@ -110,7 +115,25 @@ std::string SourceTimecode::label(std::int64_t offset) const {
     return label(static_cast<std::int64_t>(frame % framesPerDay(tb, dropFrame)), tb, dropFrame);
 }
 
-std::string SourceTimecode::description() const { return label(startFrame, timebase(), dropFrame); }
+std::string SourceTimecode::labelAt(double seconds) const {
+    // A day at the highest sample rate is far inside the range; a later
+    // time wraps with the labels anyway.
+    const double t = std::isfinite(seconds) ? std::clamp(seconds, 0.0, 1e7) : 0.0;
+    const double perSecond = rate();
+    const auto counted =
+        std::isfinite(perSecond) && perSecond > 0 ? static_cast<std::int64_t>(std::floor(t * perSecond + 0.000001)) : 0;
+    if (!countsSamples()) return label(counted);
+    const __int128 sample = std::max<__int128>(static_cast<__int128>(startFrame) + counted, 0);
+    const __int128 frame = sample * sampleLabelRate / rateNum;
+    return label(static_cast<std::int64_t>(frame % framesPerDay(sampleLabelRate, false)), sampleLabelRate, false);
+}
+
+std::int64_t SourceTimecode::nearestFrame(std::int64_t otherNum, std::int64_t otherDen) const {
+    if (rateNum < 1 || rateDen < 1 || otherNum < 1 || otherDen < 1) return 0;
+    const __int128 over = static_cast<__int128>(std::max<std::int64_t>(startFrame, 0)) * rateDen * otherNum;
+    const __int128 under = static_cast<__int128>(rateNum) * otherDen;
+    return static_cast<std::int64_t>(std::min<__int128>((2 * over + under) / (2 * under), INT64_MAX));
+}
 
 std::optional<SourceTimecode> SourceTimecode::parse(std::string_view text, std::int64_t rateNum, std::int64_t rateDen,
                                                     std::optional<bool> dropFrame) {

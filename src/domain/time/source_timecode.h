@@ -35,6 +35,15 @@ struct SourceTimecode {
     // cameras, and small enough that a day of frames cannot overflow.
     static constexpr std::int64_t maxRate = 1000;
 
+    // A sound recorder's timecode counts samples, one frame a sample, so
+    // that its start is as exact as the file: a whole rate above every frame
+    // rate, up to a WAV file's 32-bit sample rate. A database row or a file
+    // that counts samples must pass it.
+    static bool plausibleSampleRate(std::int64_t rateNum, std::int64_t rateDen);
+    bool countsSamples() const { return rateDen == 1 && rateNum > maxRate; }
+    // Samples are labelled at the rate sound counts in everywhere else.
+    static constexpr std::int64_t sampleLabelRate = 25;
+
     double rate() const;
     // The whole rate the labels count in (30 for 29.97), kept within
     // 1...maxRate.
@@ -54,7 +63,12 @@ struct SourceTimecode {
     // prints as the nearest one inside.
     static std::string label(std::int64_t frame, std::int64_t timebase, bool dropFrame);
     std::string label(std::int64_t offset) const;
-    std::string description() const;
+    // The label of the frame that the moment `seconds` after the first frame
+    // falls in (a negative time counts as 0); samples at sampleLabelRate.
+    std::string labelAt(double seconds) const;
+    std::string description() const { return labelAt(0); }
+    // The start as the nearest frame at a frame rate, halves up.
+    std::int64_t nearestFrame(std::int64_t rateNum, std::int64_t rateDen) const;
 
     // Typed timecode at a rate; nothing for anything that is not four whole
     // fields in range. Without a hint, ";" or "," in the text means drop-frame.

@@ -42,6 +42,11 @@ std::optional<std::string> formatName(std::int64_t width, std::int64_t height, d
 // clip without one.
 std::int64_t sourceStart(const Clip& clip, FrameDuration frame);
 
+// The frame an audio clip's media counts in: one sample when its timecode
+// counts samples, so that a recorder's start stays exact; 25 a second
+// otherwise.
+FrameDuration soundFrame(const Clip& clip);
+
 // "DF" for a clip whose container timecode counts drop frame, else "NDF".
 std::string tcFormat(const Clip& clip);
 

@@ -79,8 +79,9 @@ std::string clipItem(const Cell& cell, Media media, const ClipItemPlace& place, 
 // reference after.
 std::string fileElement(const Clip& clip, std::size_t indent, Rate outer, DocumentState& state);
 // The source timecode of a clip that has one, a camera's or a sound
-// recorder's; empty text for a still and a clip without one.
-std::string timecodeElement(const Clip& clip, std::size_t indent);
+// recorder's; empty text for a still and a clip without one. A timecode that
+// counts samples is written as its nearest frame at the file's rate.
+std::string timecodeElement(const Clip& clip, std::size_t indent, Rate rate);
 
 // The items as master clips in bins named after their chapters and, inside,
 // their moments.

@@ -275,6 +275,10 @@ TEST(ViewerState, TheReadoutCountsFramesOrTheSourceTimecode) {
     EXPECT_EQ(timecodeText(clip, 60 * 1.001, ntsc), "00:01:00;02");
     clip.timecode = SourceTimecode(25 * 3600 * 10, 25, 1, false, SourceTimecode::Origin::container);
     EXPECT_EQ(timecodeText(clip, 1.48, 0.04), "10:00:01:12");
+    // A recorder's start kept in samples reads at 25 frames a second.
+    clip.timecode = SourceTimecode(1728024000, 48000, 1, false, SourceTimecode::Origin::container);
+    EXPECT_EQ(timecodeText(clip, 0, 1.0 / 30), "10:00:00:12");
+    EXPECT_EQ(timecodeText(clip, 0.02, 1.0 / 30), "10:00:00:13");
 }
 
 } // namespace

@@ -78,6 +78,9 @@ TEST(TimecodeSyncTest, ClocksCompareOnlyAtTheSameSpeed) {
         {tc("12:00:00:00", 25, 1), tc("00:00:00:00", 25, 1), 43200.0},
         {tc("00:00:00:00", 25, 1), tc("00:00:01:00", 30000, 1001, true), 1.001},
         {tc("00:00:00:00", 25, 1), tc("00:00:01:00", 30000, 1001), std::nullopt},
+        // A recorder's start in samples runs in real time, to the sample.
+        {tc("10:00:00:00", 25, 1), SourceTimecode(1728024000, 48000, 1, false, {}), 0.5},
+        {tc("10:00:00:00", 24000, 1001), SourceTimecode(1728024000, 48000, 1, false, {}), std::nullopt},
     };
     for (const Case& c : cases) {
         const std::optional<double> offset = TimecodeSync::offset(c.p, c.q);
@@ -117,6 +120,21 @@ TEST(TimecodeSyncTest, AnchorNeedsAStrictMajorityThatOverlaps) {
     EXPECT_FALSE(TimecodeSync::anchor(four, wider));
     wider[id(3)].timecode = tc("10:01:40:00", 25, 1);
     EXPECT_TRUE(TimecodeSync::anchor(four, wider));
+}
+
+// Two recorders with starts to the sample: their sound, heard by
+// microphones metres apart, may lie a frame of their readout from their
+// clocks, and no further.
+TEST(TimecodeSyncTest, RecordersAgreeWithinAFrameOfTheirReadout) {
+    std::unordered_map<ClipID, TimecodeSync::Clip> clips;
+    clips[id(1)] = {id(1), SourceTimecode(1728000000, 48000, 1, false, {}), 60, {}};
+    clips[id(2)] = {id(2), SourceTimecode(1728024000, 48000, 1, false, {}), 60, {}};
+    for (const auto& [heard, agrees] : {std::pair{0.53, true}, std::pair{0.46, true}, std::pair{0.56, false}}) {
+        const std::vector<ClipSync> pair{ClipSync::reference(id(1)),
+                                         {id(2), id(1), heard, 1, 0.9, autoAssigned, audioBasis}};
+        const auto anchor = TimecodeSync::anchor(pair, clips);
+        EXPECT_EQ(anchor && anchor->agreeing.size() == 2u, agrees) << heard;
+    }
 }
 
 TEST(TimecodeSyncTest, LoneClipsJoinTheGroupTheyOverlap) {
