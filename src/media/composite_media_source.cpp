@@ -32,9 +32,10 @@ MediaKind CompositeMediaSource::kind(const std::filesystem::path& file) const {
 
 ClipProbe CompositeMediaSource::probe(const std::filesystem::path& file) const { return source(file).probe(file); }
 
-void CompositeMediaSource::frames(const std::filesystem::path& file, const std::vector<double>& times,
-                                  std::int64_t maxSize, double tolerance, const FrameSink& sink) const {
-    source(file).frames(file, times, maxSize, tolerance, sink);
+std::optional<DataEnd> CompositeMediaSource::frames(const std::filesystem::path& file, const std::vector<double>& times,
+                                                    std::int64_t maxSize, double tolerance,
+                                                    const FrameSink& sink) const {
+    return source(file).frames(file, times, maxSize, tolerance, sink);
 }
 
 Picture CompositeMediaSource::picture(const std::filesystem::path& file, double time, std::int64_t maxSize,

@@ -18,8 +18,8 @@ public:
     // video when no source declares the extension.
     MediaKind kind(const std::filesystem::path& file) const override;
     ClipProbe probe(const std::filesystem::path& file) const override;
-    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
-                double tolerance, const FrameSink& sink) const override;
+    std::optional<DataEnd> frames(const std::filesystem::path& file, const std::vector<double>& times,
+                                  std::int64_t maxSize, double tolerance, const FrameSink& sink) const override;
     Picture picture(const std::filesystem::path& file, double time, std::int64_t maxSize,
                     std::stop_token stop) const override;
     bool extractAudio(const std::filesystem::path& file, const std::filesystem::path& destination) const override;

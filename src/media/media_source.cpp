@@ -29,11 +29,11 @@ std::vector<double> gridTimes(double duration, double interval, double start) {
 
 std::optional<std::int64_t> MediaSource::audioChannels(const std::filesystem::path&) const { return std::nullopt; }
 
-void MediaSource::sampledFrames(const std::filesystem::path& file, double duration, double interval,
-                                std::int64_t maxSize, double start, const FrameSink& sink) const {
+std::optional<DataEnd> MediaSource::sampledFrames(const std::filesystem::path& file, double duration, double interval,
+                                                  std::int64_t maxSize, double start, const FrameSink& sink) const {
     const std::vector<double> times = gridTimes(duration, interval, start);
-    if (times.empty()) return;
-    frames(file, times, maxSize, interval * 0.5, sink);
+    if (times.empty()) return std::nullopt;
+    return frames(file, times, maxSize, interval * 0.5, sink);
 }
 
 std::string lowercasedExtension(const std::filesystem::path& file) {

@@ -26,6 +26,21 @@ struct SampledFrame {
 // stops the stream early.
 using FrameSink = std::function<bool(const SampledFrame&)>;
 
+// What a read of a file's frames found at the end of the file's data, in
+// seconds from the start of the media. It tells a file cut short (a copy
+// stopped part-way, a card pulled while the camera wrote), whose header still
+// claims the length it was meant to have, from one whose pictures stop while
+// its sound goes on (a screen recording, other variable-rate footage).
+struct DataEnd {
+    // How far the data of any of its tracks reaches.
+    double tracks = 0;
+    // The end of the last picture read whole: its time and its frame's
+    // length. Nothing when none was.
+    std::optional<double> pictures;
+
+    bool operator==(const DataEnd&) const = default;
+};
+
 // The one way the core reads media files. Implementations hold no mutable
 // state of their own and allow calls from several threads at once.
 class MediaSource {
@@ -41,9 +56,11 @@ public:
     // At most one frame per requested time (times ascending), each within
     // the tolerance of its time, in ascending time order and no larger than
     // maxSize on its longer side. A failure is thrown after the frames
-    // already delivered.
-    virtual void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
-                        double tolerance, const FrameSink& sink) const = 0;
+    // already delivered. Returns what the read found at the end of the
+    // file's data; nothing when it stopped before it (every time answered,
+    // or the sink said stop).
+    virtual std::optional<DataEnd> frames(const std::filesystem::path& file, const std::vector<double>& times,
+                                          std::int64_t maxSize, double tolerance, const FrameSink& sink) const = 0;
     // The picture at (or near) the time, no larger than maxSize on its
     // longer side. A stop request ends the decoding with
     // std::errc::operation_canceled.
@@ -59,8 +76,8 @@ public:
 
     // The frames of the sample grid: the middle of every interval of the
     // clip after start, asked of frames() with half an interval's tolerance.
-    void sampledFrames(const std::filesystem::path& file, double duration, double interval, std::int64_t maxSize,
-                       double start, const FrameSink& sink) const;
+    std::optional<DataEnd> sampledFrames(const std::filesystem::path& file, double duration, double interval,
+                                         std::int64_t maxSize, double start, const FrameSink& sink) const;
 };
 
 // The text after the last dot of the last path component, lower-cased;

@@ -248,12 +248,46 @@ double timelineOrigin(const AVFormatContext* context) {
                : 0.0;
 }
 
-// The next packet of the stream; false at the end of the file.
-bool readPacket(const FFmpegInput& input, int stream, AVPacket* packet) {
+// How far the packets read reach on the clip's timeline: those of every
+// track read, and the pictures read whole (the packet the end of a file cut
+// short cuts off is marked corrupt, and the decoder passes it over).
+class DataReach {
+public:
+    DataReach(const FFmpegInput& input, int video)
+        : context_(input.context()), video_(video), origin_(timelineOrigin(input.context())) {
+        const AVRational rate = nominalRate(context_->streams[video]);
+        frame_ = isValid(rate) ? av_q2d(av_inv_q(rate)) : 0;
+    }
+
+    void note(const AVPacket& packet) {
+        const std::int64_t start = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+        if (start == AV_NOPTS_VALUE) return;
+        const double unit = av_q2d(context_->streams[packet.stream_index]->time_base);
+        const bool picture = packet.stream_index == video_;
+        const double length = packet.duration > 0 ? static_cast<double>(packet.duration) * unit : picture ? frame_ : 0;
+        const double end = static_cast<double>(start) * unit - origin_ + length;
+        end_.tracks = std::max(end_.tracks, end);
+        if (picture && !(packet.flags & (AV_PKT_FLAG_CORRUPT | AV_PKT_FLAG_DISCARD)))
+            end_.pictures = std::max(end_.pictures.value_or(end), end);
+    }
+    const DataEnd& end() const { return end_; }
+
+private:
+    const AVFormatContext* context_;
+    int video_;
+    double origin_;
+    double frame_; // the nominal length of a picture, for packets that give none
+    DataEnd end_;
+};
+
+// The next packet of the stream, noting every packet read; false at the end
+// of the file.
+bool readPacket(const FFmpegInput& input, int stream, AVPacket* packet, DataReach& reach) {
     for (;;) {
         const int status = av_read_frame(input.context(), packet);
         if (status == AVERROR_EOF) return false;
         if (status < 0) throw MediaError::unreadable(input.file(), ffmpegErrorText(status));
+        reach.note(*packet);
         if (packet->stream_index == stream) return true;
         av_packet_unref(packet);
     }
@@ -286,14 +320,15 @@ std::vector<std::int64_t> indexedKeys(AVStream* stream) {
 class FrameWalk {
 public:
     FrameWalk(const FFmpegInput& input, int stream, const std::function<int()>& share, const std::vector<double>& times,
-              double tolerance, std::int64_t maxSize, const FrameSink& sink)
+              double tolerance, std::int64_t maxSize, const FrameSink& sink, DataReach& reach)
         : input_(input), stream_(stream), share_(share), decoder_(input, stream, share()), times_(times),
-          tolerance_(tolerance), maxSize_(maxSize), sink_(sink),
+          tolerance_(tolerance), maxSize_(maxSize), sink_(sink), reach_(reach),
           unit_(av_q2d(input.context()->streams[stream]->time_base)), origin_(timelineOrigin(input.context())),
           keys_(indexedKeys(input.context()->streams[stream])) {}
 
-    // Starts with the first packet of the stream, already read.
-    void run(AVPacket* packet, const std::stop_token& stop) {
+    // Starts with the first packet of the stream, already read. What the
+    // read found at the end of the file; nothing when it stopped before.
+    std::optional<DataEnd> run(AVPacket* packet, const std::stop_token& stop) {
         bool more = true;
         while (!stopped_ && more && (next_ < times_.size() || !chosen_.empty())) {
             throwIfStopped(stop);
@@ -305,12 +340,13 @@ public:
                 send();
             }
             if (!stopped_ && !landing_ && next_ < times_.size() && waitsForNothing()) jump();
-            more = readPacket(input_, stream_, packet);
+            more = readPacket(input_, stream_, packet, reach_);
         }
-        if (more || stopped_) return;
+        if (more || stopped_) return std::nullopt;
         settle(true);
         send();
         if (!stopped_) decoder_.decode(nullptr, [&](AVFrame& frame) { return deliver(frame); });
+        return reach_.end();
     }
 
 private:
@@ -511,6 +547,7 @@ private:
     double tolerance_;
     std::int64_t maxSize_;
     const FrameSink& sink_;
+    DataReach& reach_;
     double unit_;
     double origin_;
     std::vector<std::int64_t> keys_;
@@ -529,9 +566,10 @@ private:
 
 // Without timestamps on the packets there is nothing to choose from ahead
 // of decoding: each time takes the first decoded picture inside its window.
-void decodeUntimed(const FFmpegInput& input, int stream, int threads, const std::vector<double>& times,
-                   double tolerance, std::int64_t maxSize, const FrameSink& sink, AVPacket* packet,
-                   const std::stop_token& stop) {
+std::optional<DataEnd> decodeUntimed(const FFmpegInput& input, int stream, int threads,
+                                     const std::vector<double>& times, double tolerance, std::int64_t maxSize,
+                                     const FrameSink& sink, AVPacket* packet, DataReach& reach,
+                                     const std::stop_token& stop) {
     FFmpegVideoDecoder decoder(input, stream, threads);
     const double unit = av_q2d(input.context()->streams[stream]->time_base);
     const double origin = timelineOrigin(input.context());
@@ -554,8 +592,10 @@ void decodeUntimed(const FFmpegInput& input, int stream, int threads, const std:
         throwIfStopped(stop);
         more = decoder.decode(packet, onFrame);
         av_packet_unref(packet);
-    } while (more && readPacket(input, stream, packet));
-    if (more) decoder.decode(nullptr, onFrame);
+    } while (more && readPacket(input, stream, packet, reach));
+    if (!more) return std::nullopt;
+    decoder.decode(nullptr, onFrame);
+    return reach.end();
 }
 
 } // namespace
@@ -638,9 +678,9 @@ ClipProbe FFmpegMediaSource::probe(const std::filesystem::path& file) const {
     return probe;
 }
 
-void FFmpegMediaSource::frames(const std::filesystem::path& file, const std::vector<double>& times,
-                               std::int64_t maxSize, double tolerance, const FrameSink& sink) const {
-    decodeFrames(file, times, maxSize, tolerance, sink, {});
+std::optional<DataEnd> FFmpegMediaSource::frames(const std::filesystem::path& file, const std::vector<double>& times,
+                                                 std::int64_t maxSize, double tolerance, const FrameSink& sink) const {
+    return decodeFrames(file, times, maxSize, tolerance, sink, {});
 }
 
 Picture FFmpegMediaSource::picture(const std::filesystem::path& file, double time, std::int64_t maxSize,
@@ -657,18 +697,26 @@ Picture FFmpegMediaSource::picture(const std::filesystem::path& file, double tim
     return std::move(*found);
 }
 
-void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const std::vector<double>& times,
-                                     std::int64_t maxSize, double tolerance, const FrameSink& sink,
-                                     const std::stop_token& stop) const {
+std::optional<DataEnd> FFmpegMediaSource::decodeFrames(const std::filesystem::path& file,
+                                                       const std::vector<double>& times, std::int64_t maxSize,
+                                                       double tolerance, const FrameSink& sink,
+                                                       const std::stop_token& stop) const {
     // No picture lies strictly inside a window of no width.
-    if (times.empty() || !(tolerance > 0)) return;
+    if (times.empty() || !(tolerance > 0)) return std::nullopt;
     const FFmpegInput input(file);
     completeHeader(input);
     const int stream = input.firstStream(AVMEDIA_TYPE_VIDEO);
-    if (stream < 0) return;
+    if (stream < 0) return std::nullopt;
     input.readOnly(stream);
+    // The sound goes on where the pictures of a screen recording stop, and
+    // ends with them in a file cut short.
+    AVFormatContext* context = input.context();
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            context->streams[i]->discard = AVDISCARD_DEFAULT;
+    DataReach reach(input, stream);
     const FFmpegPacket packet;
-    if (!readPacket(input, stream, packet.get())) return;
+    if (!readPacket(input, stream, packet.get(), reach)) return reach.end();
     // Each decode takes the share of the cores its file's bytes are of all
     // the files decoding: the longest or densest file, the one the others
     // wait for, gets the most threads, and a file decoding alone all of them.
@@ -693,11 +741,9 @@ void FFmpegMediaSource::decodeFrames(const std::filesystem::path& file, const st
         const double part = static_cast<double>(bytes) / static_cast<double>(decoding.bytes);
         return std::max(1, static_cast<int>(std::lround(static_cast<double>(usableCores()) * part)));
     };
-    if (packet->pts == AV_NOPTS_VALUE) {
-        decodeUntimed(input, stream, share(), times, tolerance, maxSize, sink, packet.get(), stop);
-        return;
-    }
-    FrameWalk(input, stream, share, times, tolerance, maxSize, sink).run(packet.get(), stop);
+    if (packet->pts == AV_NOPTS_VALUE)
+        return decodeUntimed(input, stream, share(), times, tolerance, maxSize, sink, packet.get(), reach, stop);
+    return FrameWalk(input, stream, share, times, tolerance, maxSize, sink, reach).run(packet.get(), stop);
 }
 
 std::optional<std::int64_t> FFmpegMediaSource::audioChannels(const std::filesystem::path& file) const {

@@ -30,8 +30,10 @@ public:
     // tolerance, a key picture preferred (SampleChoice), stamped with its own
     // presentation time. Only the pictures needed are decoded: the decoder
     // jumps to the key picture before each chosen one when that skips work.
-    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
-                double tolerance, const FrameSink& sink) const override;
+    // The sound's packets are read as well, never decoded, for where the
+    // data of every track ends.
+    std::optional<DataEnd> frames(const std::filesystem::path& file, const std::vector<double>& times,
+                                  std::int64_t maxSize, double tolerance, const FrameSink& sink) const override;
     // The picture within half a second of the time.
     Picture picture(const std::filesystem::path& file, double time, std::int64_t maxSize,
                     std::stop_token stop) const override;
@@ -41,8 +43,9 @@ public:
     std::optional<std::int64_t> audioChannels(const std::filesystem::path& file) const override;
 
 private:
-    void decodeFrames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
-                      double tolerance, const FrameSink& sink, const std::stop_token& stop) const;
+    std::optional<DataEnd> decodeFrames(const std::filesystem::path& file, const std::vector<double>& times,
+                                        std::int64_t maxSize, double tolerance, const FrameSink& sink,
+                                        const std::stop_token& stop) const;
 
     // The video decodes running now across copies, and the bytes of their
     // files, by which they share the cores.

@@ -275,10 +275,11 @@ ClipProbe StillImageMediaSource::probe(const std::filesystem::path& file) const 
     return probe;
 }
 
-void StillImageMediaSource::frames(const std::filesystem::path& file, const std::vector<double>& times,
-                                   std::int64_t maxSize, double, const FrameSink& sink) const {
-    if (times.empty()) return;
-    sink(SampledFrame{0, stillPicture(file, maxSize)});
+std::optional<DataEnd> StillImageMediaSource::frames(const std::filesystem::path& file,
+                                                     const std::vector<double>& times, std::int64_t maxSize, double,
+                                                     const FrameSink& sink) const {
+    if (!times.empty()) sink(SampledFrame{0, stillPicture(file, maxSize)});
+    return std::nullopt;
 }
 
 Picture StillImageMediaSource::picture(const std::filesystem::path& file, double, std::int64_t maxSize,

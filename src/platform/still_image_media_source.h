@@ -18,8 +18,9 @@ public:
     MediaKind kind(const std::filesystem::path&) const override { return MediaKind::photo; }
     ClipProbe probe(const std::filesystem::path& file) const override;
     // One frame at time 0 however many times are asked for; none for none.
-    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t maxSize,
-                double tolerance, const FrameSink& sink) const override;
+    // A still's data has no end in time to tell.
+    std::optional<DataEnd> frames(const std::filesystem::path& file, const std::vector<double>& times,
+                                  std::int64_t maxSize, double tolerance, const FrameSink& sink) const override;
     Picture picture(const std::filesystem::path& file, double time, std::int64_t maxSize,
                     std::stop_token stop) const override;
     // A still has no sound: always false, nothing written.

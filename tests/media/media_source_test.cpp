@@ -21,12 +21,13 @@ public:
     std::set<std::string> supportedExtensions() const override { return extensions_; }
     MediaKind kind(const std::filesystem::path&) const override { return MediaKind::audio; }
     ClipProbe probe(const std::filesystem::path&) const override { return ClipProbe{.duration = marker_}; }
-    void frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t, double tolerance,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t,
+                                  double tolerance, const FrameSink& sink) const override {
         asked.push_back(times);
         lastTolerance = tolerance;
         for (double time : times)
-            if (!sink(SampledFrame{time, Picture(1, 1, 0, 0, 0)})) return;
+            if (!sink(SampledFrame{time, Picture(1, 1, 0, 0, 0)})) break;
+        return std::nullopt;
     }
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(1, 1, 0, 0, 0);

@@ -519,6 +519,114 @@ TEST(FFmpegMediaSource, SamplingKeepsItsPicturesAsItsShareOfTheCoresChanges) {
     EXPECT_EQ(delivered, expectedTimes(table, grid, 0.25));
 }
 
+// A packet of the file as the ffprobe command reads it.
+struct FilePacket {
+    bool picture = false;
+    double start = 0, end = 0; // on the clip's timeline
+    std::int64_t position = 0, size = 0;
+};
+
+std::vector<FilePacket> filePackets(const std::filesystem::path& file) {
+    std::istringstream lines(commandOutput("ffprobe -v error -of csv=p=0 -show_entries "
+                                           "packet=codec_type,pts_time,duration_time,pos,size '" +
+                                           file.string() + "'"));
+    std::vector<FilePacket> packets;
+    for (std::string line; std::getline(lines, line);) {
+        char type[16] = {};
+        double start = 0, length = 0;
+        long long size = 0, position = 0;
+        if (std::sscanf(line.c_str(), "%15[a-z],%lf,%lf,%lld,%lld", type, &start, &length, &size, &position) == 5)
+            packets.push_back({std::string_view(type) == "video", start, start + length, position, size});
+    }
+    return packets;
+}
+
+// A read of the sampled frames that meets the end of the file says how far
+// every track's data and the last whole picture reach, on the clip's
+// timeline: a file cut short shows it in all its tracks, a screen
+// recording's pictures stop while its sound goes on. A read that stops
+// before the end says nothing.
+TEST(FFmpegMediaSource, ReadsSayWhereTheFilesDataEnds) {
+    TempDir dir;
+    const FFmpegMediaSource source;
+    // Six seconds of each, whatever the pictures' filter keeps.
+    const std::string video = "-f lavfi -i testsrc=s=64x36:r=25:d=6 ";
+    const std::string sound = "-f lavfi -i sine=d=6 -c:a aac ";
+    const std::string x264 = "-c:v libx264 -preset ultrafast -g 25 ";
+    struct Case {
+        const char* name;
+        std::string arguments;
+        DataEnd end;
+    };
+    const Case cases[] = {
+        // Its index first, as cameras write, so that a part of it opens.
+        {"whole.mp4", video + sound + x264 + "-movflags +faststart", {6, 6}},
+        {"still.mp4", video + sound + "-vf \"select='lt(t,2)'\" " + x264, {6, 2}},
+        {"one picture.mp4", video + sound + "-vf \"select='eq(n,0)'\" -fps_mode vfr " + x264, {6, 0.04}},
+        {"offset.ts", video + sound + "-output_ts_offset 10 " + x264, {6, 6}},
+    };
+    const auto readToTheEnd = [&](const std::filesystem::path& file) {
+        return source.sampledFrames(file, source.probe(file).duration, 0.5, 32, 0,
+                                    [](const SampledFrame&) { return true; });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto end = readToTheEnd(makeMedia(dir / c.name, c.arguments));
+        ASSERT_TRUE(end);
+        // Sound comes in frames of 1024 samples, and a transport stream
+        // starts its pictures a little after its sound.
+        EXPECT_NEAR(end->tracks, c.end.tracks, 0.05);
+        ASSERT_TRUE(end->pictures);
+        EXPECT_NEAR(*end->pictures, *c.end.pictures, 0.05);
+    }
+
+    // Cut in the middle of the key picture at 2 s: the pictures end with the
+    // one before it, long after the last sampled one (1.75 s), and every
+    // track's data well before the 6 s the header claims.
+    const auto whole = dir / "whole.mp4";
+    const auto inWhole = filePackets(whole);
+    const auto key = std::find_if(inWhole.begin(), inWhole.end(),
+                                  [](const FilePacket& p) { return p.picture && std::abs(p.start - 2) < 1e-6; });
+    ASSERT_NE(key, inWhole.end());
+    const std::int64_t cutAt = key->position + key->size / 2;
+    const auto cut = dir / "cut.mp4";
+    {
+        std::ifstream in(whole, std::ios::binary);
+        std::string bytes(static_cast<std::size_t>(cutAt), '\0');
+        in.read(bytes.data(), cutAt);
+        std::ofstream(cut, std::ios::binary) << bytes;
+    }
+    ASSERT_EQ(source.probe(cut).duration, 6);
+    double wholeTracks = 0, begunTracks = 0;
+    for (const FilePacket& p : inWhole) {
+        if (p.position + p.size <= cutAt) wholeTracks = std::max(wholeTracks, p.end);
+        if (p.position < cutAt) begunTracks = std::max(begunTracks, p.end);
+    }
+    const auto end = readToTheEnd(cut);
+    ASSERT_TRUE(end);
+    ASSERT_TRUE(end->pictures);
+    EXPECT_NEAR(*end->pictures, 2, 1e-6);
+    EXPECT_GE(end->tracks, wholeTracks - 1e-6);
+    EXPECT_LE(end->tracks, begunTracks + 1e-6);
+
+    // A transport stream cut short claims no more than its data: its length
+    // is read from its last timestamps.
+    const auto stream = dir / "offset.ts";
+    const auto cutStream = dir / "cut.ts";
+    std::filesystem::copy_file(stream, cutStream);
+    std::filesystem::resize_file(cutStream, std::filesystem::file_size(stream) / 2);
+    const auto streamEnd = readToTheEnd(cutStream);
+    ASSERT_TRUE(streamEnd);
+    EXPECT_NEAR(streamEnd->tracks, source.probe(cutStream).duration, 0.1);
+    EXPECT_GT(streamEnd->pictures.value_or(0), 2);
+
+    const auto all = [](const SampledFrame&) { return true; };
+    EXPECT_EQ(source.frames(whole, {0.5}, 32, 0.25, all), std::nullopt) << "every time answered";
+    EXPECT_EQ(source.frames(cut, {0.5, 1.5, 4.5}, 32, 0.25, [](const SampledFrame&) { return false; }), std::nullopt)
+        << "the sink said stop";
+    EXPECT_EQ(source.frames(makeMedia(dir / "sound.m4a", sound), {0.5}, 32, 0.25, all), std::nullopt) << "no pictures";
+}
+
 TEST(FFmpegMediaSource, PicturesAreUprightAndFitted) {
     TempDir dir;
     const FFmpegMediaSource source;

@@ -26,10 +26,11 @@ public:
             throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory));
         return ClipProbe{.duration = 2, .fps = 25, .width = 64, .height = 36};
     }
-    void frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t, double,
+                                  const FrameSink& sink) const override {
         for (double time : times)
-            if (!sink(SampledFrame{time, Picture(64, 36, 128, 128, 128)})) return;
+            if (!sink(SampledFrame{time, Picture(64, 36, 128, 128, 128)})) break;
+        return std::nullopt;
     }
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(64, 36, 128, 128, 128);

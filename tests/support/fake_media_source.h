@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <stop_token>
@@ -23,8 +24,10 @@ public:
     std::set<std::string> supportedExtensions() const override { return extensions_; }
     MediaKind kind(const std::filesystem::path&) const override { return MediaKind::video; }
     ClipProbe probe(const std::filesystem::path&) const override { return {}; }
-    void frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
-                const FrameSink&) const override {}
+    std::optional<DataEnd> frames(const std::filesystem::path&, const std::vector<double>&, std::int64_t, double,
+                                  const FrameSink&) const override {
+        return std::nullopt;
+    }
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         throw std::runtime_error("no pictures here");
     }

@@ -34,8 +34,8 @@ std::int64_t writeProxySpan(Indexer& indexer, const std::vector<Picture>& pictur
     }
 }
 
-void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& file, double duration,
-                      double resumeFrom, FrameBuffers& buffers, std::stop_token stop) {
+std::optional<DataEnd> runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& file, double duration,
+                                        double resumeFrom, FrameBuffers& buffers, std::stop_token stop) {
     const std::size_t window = static_cast<std::size_t>(std::max<std::int64_t>(4, 2 * indexer.inference.batch()));
     const bool proxies = indexer.encoder != nullptr;
     std::int64_t centreCount = static_cast<std::int64_t>(buffers.centres.size());
@@ -66,7 +66,7 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
     // the stream and is thrown once the source has returned.
     std::exception_ptr failure;
     LaneTuner::Instant decodeStart = indexer.clock.now();
-    indexer.media->sampledFrames(file, duration, frameInterval, sampleSide, resumeFrom, [&](const SampledFrame& frame) {
+    const FrameSink take = [&](const SampledFrame& frame) {
         try {
             decode += secondsSince(indexer, decodeStart);
             throwIfStopped(stop);
@@ -101,7 +101,9 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
             failure = std::current_exception();
             return false;
         }
-    });
+    };
+    const std::optional<DataEnd> end =
+        indexer.media->sampledFrames(file, duration, frameInterval, sampleSide, resumeFrom, take);
     if (failure) std::rethrow_exception(failure);
     while (!pending.empty()) {
         throwIfStopped(stop);
@@ -110,6 +112,7 @@ void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& 
         collect(indexer, oldest, buffers, id, duration);
     }
     writeSpan();
+    return end;
 }
 
 } // namespace tarnix

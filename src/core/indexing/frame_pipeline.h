@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
 #include "core/indexing/frame_index.h"
 #include "core/indexing/indexer.h"
 #include "domain/footage/picture.h"
+#include "media/media_source.h"
 
 namespace tarnix {
 
@@ -22,9 +24,10 @@ inline constexpr double rerankInterval = 2.0;
 // frame whenever the window of frames in flight is full, so that decoding,
 // embedding and the checkpoints overlap; the frames' pictures become the
 // clip's proxy spans on the way. Leaves the rows after the last checkpoint
-// in the buffers. A stop request ends it with operation_canceled.
-void runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& file, double duration,
-                      double resumeFrom, FrameBuffers& buffers, std::stop_token stop);
+// in the buffers. A stop request ends it with operation_canceled. Returns
+// what the read found at the end of the file's data (MediaSource::frames).
+std::optional<DataEnd> runFramePipeline(Indexer& indexer, ClipID id, const std::filesystem::path& file, double duration,
+                                        double resumeFrom, FrameBuffers& buffers, std::stop_token stop);
 
 // Writes one proxy span file of the clip; its size, or 0 when nothing was
 // written (no encoder, no pictures, or a failure, which is logged).

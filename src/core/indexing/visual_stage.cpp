@@ -71,17 +71,24 @@ void countProbedDuration(Indexer::State& state, ClipID id, double duration) {
     if (lane != state.run.inFlight.end()) lane->second.clip.duration = duration;
 }
 
-// Where the pictures of a file cut short end (a copy stopped part-way, a
-// card pulled while the camera wrote): its header still claims the length
-// it was meant to have. The last picture read counts to the end of its
-// frame. A file whose pictures reach within a second of the claimed end
-// keeps it, so that sampling's own spacing never shortens a whole clip.
-std::optional<double> picturesEnd(const FrameBuffers& buffers, double resumeFrom, double duration, double fps) {
+// How far apart the ends of a whole file's tracks and its header's length
+// may lie (interleaving, rounding), and the sound of a file cut short run on
+// past its pictures.
+constexpr double endSlack = 1;
+
+// Where a file cut short ends (a copy stopped part-way, a card pulled while
+// the camera wrote): its header still claims the length it was meant to
+// have, and the data of all its tracks stops sooner. It ends with its last
+// whole picture, or where its data does when its pictures had stopped long
+// before, as those of a screen recording do while its sound goes on. A file
+// whose data reaches the claimed end keeps it, however early its pictures
+// stop.
+std::optional<double> dataEndsEarly(const std::optional<DataEnd>& end, const FrameBuffers& buffers, double resumeFrom,
+                                    double duration) {
     // Nothing read in this run: a resume past the last picture says nothing.
     if (buffers.centres.empty() || buffers.centres.back().time < resumeFrom) return std::nullopt;
-    const double end = buffers.centres.back().time + (fps > 0 ? 1 / fps : frameInterval);
-    if (duration - end <= 1) return std::nullopt;
-    return end;
+    if (!end || !end->pictures || duration - end->tracks <= endSlack) return std::nullopt;
+    return end->tracks - *end->pictures <= endSlack ? *end->pictures : end->tracks;
 }
 
 Clip reloaded(Indexer& indexer, ClipID id, const Clip& current) { return clip(*indexer.store, id).value_or(current); }
@@ -144,9 +151,9 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
         });
         emitProgress(indexer);
     }
-    runFramePipeline(indexer, id, file, duration, resumeFrom, buffers, stop);
-    if (const std::optional<double> end = picturesEnd(buffers, resumeFrom, duration, probe.fps)) {
-        indexer.log.notice(format("clip %lld: pictures end at %.2f s of the %.2f s its file claims",
+    const std::optional<DataEnd> dataEnd = runFramePipeline(indexer, id, file, duration, resumeFrom, buffers, stop);
+    if (const std::optional<double> end = dataEndsEarly(dataEnd, buffers, resumeFrom, duration)) {
+        indexer.log.notice(format("clip %lld: its data ends at %.2f s of the %.2f s its file claims",
                                   static_cast<long long>(id.raw), *end, duration));
         duration = *end;
         updateClipProbe(*indexer.store, id, duration, probe.fps, probe.width, probe.height, probe.kind, probe.hasAudio,

@@ -54,14 +54,15 @@ public:
         probe.height = 16;
         return probe;
     }
-    void frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
+                                  const FrameSink& sink) const override {
         {
             std::lock_guard lock(mutex_);
             ++reads_[file.filename().string()];
         }
         for (double time : times)
-            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return;
+            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) break;
+        return std::nullopt;
     }
     Picture picture(const fs::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(16, 16, 90, 90, 90);

@@ -61,10 +61,11 @@ public:
     std::optional<double> rate = 16000;
     mutable std::atomic<int> extractions = 0;
 
-    void frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const std::filesystem::path&, const std::vector<double>& times, std::int64_t, double,
+                                  const FrameSink& sink) const override {
         for (double time : times)
-            if (!sink(SampledFrame{time, Picture(64, 36, 10, 20, 30)})) return;
+            if (!sink(SampledFrame{time, Picture(64, 36, 10, 20, 30)})) break;
+        return std::nullopt;
     }
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(64, 36, 0, 0, 0);

@@ -62,8 +62,8 @@ public:
         probe.height = 16;
         return probe;
     }
-    void frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
+                                  const FrameSink& sink) const override {
         noteRead(file);
         const std::string bytes = read(file);
         if (const int more = growDuringRead.exchange(0); more > 0) {
@@ -74,12 +74,13 @@ public:
             throw std::runtime_error("invalid data found when processing input");
         const auto pictures = static_cast<double>(std::count(bytes.begin(), bytes.end(), 'x')) / 1000;
         for (double time : times) {
-            if (time >= pictures) return;
-            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return;
+            if (time >= pictures) return DataEnd{pictures, pictures};
+            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return std::nullopt;
             std::lock_guard lock(mutex_);
             double& through = readThrough_[file.filename().string()];
             through = std::max(through, time);
         }
+        return std::nullopt;
     }
     Picture picture(const fs::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(16, 16, 90, 90, 90);

@@ -251,12 +251,13 @@ public:
         probe.hasAudio = true;
         return probe;
     }
-    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t,
+                                  double, const FrameSink& sink) const override {
         requireFile(file);
         for (double time : times)
-            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return;
+            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return std::nullopt;
         if (vanishAfterPictures.exchange(false)) std::filesystem::remove(file);
+        return std::nullopt;
     }
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(16, 16, 90, 90, 90);

@@ -65,8 +65,9 @@ public:
     std::function<void(double)> beforeFrame;
     // From this call of frames() on, every stream fails at once.
     std::optional<int> failFromCall;
-    // Where the pictures of a file cut short end: later times find none.
-    std::optional<double> picturesEnd;
+    // What a read finds at the end of the file's data, for a file whose
+    // pictures end early: later times find none.
+    std::optional<DataEnd> dataEnd;
     mutable std::atomic<int> calls = 0;
 
     std::vector<double> decoded() const {
@@ -85,12 +86,12 @@ public:
         probe.kind = file.extension() == ".jpg" ? MediaKind::photo : probedKind;
         return probe;
     }
-    void frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const std::filesystem::path& file, const std::vector<double>& times, std::int64_t,
+                                  double, const FrameSink& sink) const override {
         if (const int call = ++calls; failFromCall && call >= *failFromCall)
             throw std::runtime_error("The stream broke.");
         for (double time : times) {
-            if (picturesEnd && time > *picturesEnd) return;
+            if (dataEnd && time > dataEnd->pictures) break;
             if (beforeFrame) beforeFrame(time);
             // A decoder meeting a vanished file reports a decoding failure,
             // not a missing file.
@@ -99,8 +100,9 @@ public:
                 std::lock_guard lock(mutex_);
                 decoded_.push_back(time);
             }
-            if (!sink(SampledFrame{time, Picture(64, 36, paint(time), 0, 0)})) return;
+            if (!sink(SampledFrame{time, Picture(64, 36, paint(time), 0, 0)})) return std::nullopt;
         }
+        return dataEnd;
     }
     Picture picture(const std::filesystem::path&, double time, std::int64_t, std::stop_token) const override {
         return Picture(64, 36, paint(time), 0, 0);
@@ -259,18 +261,28 @@ TEST(VisualStage, AClipEndsIndexedWithShotsTilingItAndItsTimings) {
 }
 
 // A file cut short claims in its header the length it was meant to have; its
-// pictures end sooner, and the clip is as long as they are. A file whose
-// pictures reach the sampling's last stretch keeps its length.
-TEST(VisualStage, AFileCutShortIsAsLongAsItsPictures) {
+// data ends sooner, and the clip is as long as its last whole picture, or as
+// its data when its pictures had stopped long before. A file whose data runs
+// to the claimed length keeps it, however early its pictures stop, so that
+// the sound of a screen recording goes on past its last picture.
+TEST(VisualStage, AFileCutShortIsAsLongAsItsData) {
     struct Case {
-        double picturesEnd;
+        const char* file;
+        DataEnd end; // of 70 s claimed
         double duration;
     };
-    // The last sample read counts to the end of its frame, at 25 a second.
-    for (const Case& c : {Case{40.1, 39.75 + 0.04}, Case{69.5, 70}}) {
-        SCOPED_TRACE(c.picturesEnd);
+    const Case cases[] = {
+        // The last whole picture ends well past the last one sampled.
+        {"cut mid-frame", {40.3, 40.16}, 40.16},
+        {"whole", {70, 70}, 70},
+        {"cut in its last second", {69.3, 69.2}, 70},
+        {"still pictures, sound to the end", {70, 40.04}, 70},
+        {"still pictures, cut in the sound", {55, 40.04}, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         VisualBench bench;
-        bench.source->picturesEnd = c.picturesEnd;
+        bench.source->dataEnd = c.end;
         bench.source->paint = [](double time) { return std::uint8_t(time < 30 ? 1 : 2); };
         const ClipID id = bench.addFile("cut.mov");
         // A file from a card, written long before it is read.

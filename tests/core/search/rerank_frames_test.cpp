@@ -23,12 +23,13 @@ class FrameSource final : public testing::FakeMediaSource {
 public:
     mutable std::vector<double> times;
 
-    void frames(const std::filesystem::path&, const std::vector<double>& asked, std::int64_t, double,
-                const FrameSink& sink) const override {
+    std::optional<DataEnd> frames(const std::filesystem::path&, const std::vector<double>& asked, std::int64_t, double,
+                                  const FrameSink& sink) const override {
         for (const double time : asked) {
             times.push_back(time);
             sink({time, Picture(720, 405, 10, 20, 30)});
         }
+        return std::nullopt;
     }
     Picture picture(const std::filesystem::path&, double, std::int64_t, std::stop_token) const override {
         return Picture(1, 1, 0, 0, 0);
