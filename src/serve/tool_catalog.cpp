@@ -144,7 +144,8 @@ const std::vector<ToolText>& toolTexts() {
          {{"project", "integer", "Project id.", true}, {"inSearch", "boolean", "True to search it.", true}}},
         {"add_media",
          "Add files or folders to a project and start indexing them in the background. Answers how many clips were "
-         "new, how many were already there, and which camera files were left out because this build cannot read them.",
+         "new, how many were already there, which camera files were left out because this build cannot read them, and "
+         "whether files are still arriving in a folder given: those are added once it has stood still.",
          {{"project", "integer", "Project id.", true},
           {"paths", "array of string", "Absolute paths. Folders are walked.", true}}},
         {"failed_clips",
@@ -177,7 +178,8 @@ const std::vector<ToolText>& toolTexts() {
          "its clip.",
          {{"clip", "integer", "Clip id.", false}, {"shot", "integer", "Shot id, instead of clip.", false}}},
         {"status",
-         "What indexing is doing, what undo would take back, and counters that move when results or stacks change.",
+         "What indexing is doing, how many added folders still have files arriving, what undo would take back, and "
+         "counters that move when results or stacks change.",
          {}},
         {"stacks",
          "A project's stacks, in order, with how many selects each holds. Read-only.",

@@ -96,6 +96,7 @@ TEST(AssistantRoad, FindsTheShotsOfFootageItAddedOnceIndexed) {
     EXPECT_EQ(added["added"], 1);
     EXPECT_EQ(added["alreadyThere"], 0);
     EXPECT_EQ(added["skipped"], nlohmann::json::object());
+    EXPECT_EQ(added["arriving"], true) << "the card was written just now";
     const std::int64_t clipID = added["clips"][0];
 
     const nlohmann::json indexed = assistant.untilIndexed(id);
@@ -200,7 +201,8 @@ TEST_F(FootageToolsTest, AnIdleStudioSaysSoAndPausingIsStored) {
                                                   {"stage", "idle"},
                                                   {"etaSeconds", nullptr},
                                                   {"failed", 0},
-                                                  {"waiting", nullptr}}));
+                                                  {"waiting", nullptr},
+                                                  {"arriving", 0}}));
     EXPECT_EQ(status["undo"]["undoName"], "");
     EXPECT_EQ(status["dictation"], (nlohmann::json{{"available", false}, {"listening", false}}));
 

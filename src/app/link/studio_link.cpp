@@ -1,5 +1,6 @@
 #include "app/link/studio_link.h"
 
+#include "core/footage/add_media.h"
 #include "core/studio/studio.h"
 #include "core/studio/user_message.h"
 #include "domain/base/log.h"
@@ -33,6 +34,8 @@ StudioLink::StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQue
         studio.onPrepReady = toWindows<const PrepSummary&>(
             *gui, fanout, [](StudioFanout& out, const PrepSummary& summary) { out.prepReady(summary); });
         studio.onTelemetryNoticeDue = toWindows<>(*gui, fanout, [](StudioFanout& out) { out.fireTelemetry(); });
+        studio.onImportGrown = toWindows<const MediaImport&>(
+            *gui, fanout, [](StudioFanout& out, const MediaImport& grown) { out.grownImports(grown); });
         // What the history offers is read here, on the studio thread, when
         // it changes; the windows get that copy.
         UndoManager& history = studio.undoManager;

@@ -20,6 +20,7 @@
 namespace tarnix {
 
 class Studio;
+struct MediaImport;
 
 // Listeners of one kind of change on the GUI thread, in the order they were
 // added, each tied to an owner and dropped for good once the owner is freed.
@@ -76,6 +77,8 @@ public:
     StudioEvent<std::optional<ProjectID>> project;
     // The prepared-footage summary, which the windows also hear.
     StudioEvent<PrepSummary> prepReady;
+    // An import grown by the files that arrived in its folders.
+    StudioEvent<MediaImport> grownImports;
     // What the studio's history offers changed; `undoOffer` holds it now.
     StudioEvent<> undo;
     // An undo or redo ran, asked by a window or a tool. It may have taken
@@ -122,7 +125,7 @@ public:
 
     // Takes the studio's callbacks (onIndexChanged, onStacksChanged,
     // onAnnotationsChanged, onSavedSearchesChanged, onPrepReady,
-    // onTelemetryNoticeDue, and the undo manager's onChanged) for the
+    // onTelemetryNoticeDue, onImportGrown, and the undo manager's onChanged) for the
     // windows: from then on they fire this link's fan-out, and nothing else
     // sets them.
     StudioLink(Studio& studio, MainQueue& studioQueue, MainQueue& guiQueue);

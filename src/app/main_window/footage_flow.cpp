@@ -32,6 +32,7 @@ constexpr double resultHold = 8;
 constexpr double workHold = 600;
 constexpr double importLineHold = 20;
 const QString separator = " · ";
+const QString stillArriving = "more files are still arriving";
 
 QString lastComponent(const std::filesystem::path& path) {
     // A folder given with its closing slash is still named by its last part.
@@ -65,10 +66,12 @@ QString importStatusText(const MediaImport& result, const std::vector<std::files
     if (!result.added.empty()) parts << "added " + clips(std::int64_t(result.added.size()));
     if (result.relinked > 0) parts << "relinked " + clips(result.relinked);
     if (result.found > 0) parts << "found " + clips(result.found) + " on this drive";
+    const QString arriving = result.stillArriving ? ", " + stillArriving : QString();
     if (parts.isEmpty())
-        return skipped.isEmpty() ? "no new footage in " + subject
-                                 : "no footage Tarnix can read in " + subject + " (" + skipped + ")";
-    return parts.join(", ") + (skipped.isEmpty() ? QString() : ", skipped " + skipped);
+        return (skipped.isEmpty() ? "no new footage in " + subject
+                                  : "no footage Tarnix can read in " + subject + " (" + skipped + ")") +
+               arriving;
+    return parts.join(", ") + (skipped.isEmpty() ? QString() : ", skipped " + skipped) + arriving;
 }
 
 QString importLineText(const MediaImport& result) {
@@ -86,6 +89,7 @@ QString importLineText(const MediaImport& result) {
         text += separator + counted(result.found, "found on this drive");
     const QString skipped = skippedListText(result.skipped);
     if (!skipped.isEmpty()) text += separator + skipped + " skipped";
+    if (result.stillArriving) text += separator + stillArriving;
     return text;
 }
 
@@ -107,6 +111,7 @@ FootageFlow::FootageFlow(StudioLink& studio, Pieces pieces, MainViewProjects& pr
         surface_.view().onDrop = [self = QPointer(this)](const QList<QUrl>& urls) {
             if (self) self->addMediaURLs(urls);
         };
+    studio_.fanout().grownImports.listen(*this, [this](const MediaImport& grown) { importGrew(grown); });
     keys.setActionHandler("media.add", [self = QPointer(this)](const KeyChord&, const QKeyEvent&) {
         if (self) self->addMedia();
         return true;
@@ -197,6 +202,7 @@ void FootageFlow::startAdd(const Paths& paths, std::optional<ProjectID> project)
                 if (self) self->surface_.runSearch(true);
             });
             status(importStatusText(result, paths), resultHold);
+            arriving_ = result.stillArriving ? std::optional(result.arrivals) : std::nullopt;
             if (!result.project || result.isEmpty()) return;
             if (result.added.empty()) return showImportResult(result, false);
             studio_.call(
@@ -229,7 +235,15 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
         buttons.emplace_back("Follow Folder", [self, project, folder = *result.folder] {
             if (self) self->followFolder(project, folder);
         });
-    pieces_.importLine->show(importLineText(result), std::move(buttons), importLineHold);
+    pieces_.importLine->show(importLineText(result), std::move(buttons),
+                             result.stillArriving ? workHold : importLineHold);
+}
+
+void FootageFlow::importGrew(const MediaImport& grown) {
+    if (arriving_ != grown.arrivals) return;
+    arriving_.reset();
+    projects_.refresh();
+    showImportResult(grown, false);
 }
 
 void FootageFlow::newProjectFromImport(const MediaImport& result) {

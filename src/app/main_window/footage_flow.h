@@ -78,7 +78,8 @@ public:
     void addArchive();
     void showArchivePage(ArchiveProposal proposal);
     // Fills the import line; an import without a project, or an empty one,
-    // leaves it as it was.
+    // leaves it as it was. While files still arrive it stays until the
+    // import grown by them replaces it.
     void showImportResult(const MediaImport& result, bool offerLabels);
 
     // The archive page now open in the library, none when there is none.
@@ -93,6 +94,9 @@ private:
     // Runs `then` once the view has read its projects the first time,
     // starting that reading when it has not begun.
     void afterFirstLoad(std::function<void()> then);
+    // The flow's latest import, grown by the files that arrived since: it
+    // takes the line. Any other import's growth is not this flow's to tell.
+    void importGrew(const MediaImport& grown);
     void newProjectFromImport(const MediaImport& result);
     void followFolder(const Project& project, const std::filesystem::path& folder);
     void status(const QString& text, double seconds);
@@ -106,6 +110,8 @@ private:
     WorkSurface& surface_;
     QPointer<AddArchivePage> archivePage_;
     std::vector<std::function<void()>> afterLoad_;
+    // The walk still to come of the latest import, while files arrive.
+    std::optional<std::int64_t> arriving_;
 };
 
 // "added 12 clips, skipped 2 XML files", "no new footage in A001": the

@@ -1,8 +1,10 @@
 #include "core/footage/add_media.h"
 
+#include <algorithm>
 #include <numeric>
 #include <unordered_set>
 
+#include "core/footage/arriving_folders.h"
 #include "core/footage/clip_access.h"
 #include "core/footage/file_settling.h"
 #include "core/footage/footage_state.h"
@@ -182,15 +184,15 @@ void logImport(Studio& studio, const MediaImport& answer, std::size_t files) {
                              static_cast<long long>(files)));
 }
 
-// One run over paths already checked. With `gathered`, the new clips and
-// their drives are handed to the caller, and the timecode backfill and the
-// index change are left to it: a caller that runs many does each once.
-MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>& urls,
+// One run over paths already checked, with the files a walk of them found.
+// With `gathered`, the new clips and their drives are handed to the caller,
+// and the timecode backfill and the index change are left to it: a caller
+// that runs many does each once.
+MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, const MediaWalk& walk,
                         std::optional<ProjectID> project, const std::optional<std::string>& name,
                         GatheredImports* gathered) {
     StudioStore& store = *studio.store;
     MediaImport answer;
-    const MediaWalk walk = mediaFiles(urls, studio.adapters.media->supportedExtensions());
     answer.skipped = walk.skipped;
     answer.found = relinkOfflineMatches(studio, gathered ? notLookedFor(walk.files, *gathered) : walk.files);
 
@@ -243,6 +245,66 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
 
 std::string detail(const std::vector<std::filesystem::path>& urls) { return std::to_string(urls.size()) + " urls"; }
 
+// The import as the walk after its folders settled leaves it: what both
+// walks added, and the files left out as the folders hold them now.
+MediaImport grownBy(MediaImport first, const MediaImport& later) {
+    first.stillArriving = false;
+    first.skipped = later.skipped;
+    if (!later.project) return first;
+    if (!first.project || first.project->id != later.project->id) {
+        first.createdProject = later.createdProject;
+        first.matchedShoot = later.matchedShoot;
+    }
+    first.project = later.project;
+    first.added.insert(first.added.end(), later.added.begin(), later.added.end());
+    first.relinked += later.relinked;
+    first.alreadyThere += later.alreadyThere;
+    first.found += later.found;
+    if (!first.folder) first.folder = later.folder;
+    if (later.fromPackage) first.fromPackage = later.fromPackage;
+    return first;
+}
+
+// Where the files that arrived go: the project the first walk chose while
+// it holds any of that walk's files, else the one holding most of them
+// now (all moved to a project of their own, they are followed), else the
+// chosen one, else wherever the walk puts them.
+std::optional<ProjectID> arrivalsProject(StudioStore& store, const std::vector<std::string>& walked,
+                                         const MediaImport& first) {
+    const std::optional<ProjectID> chosen = first.project ? std::optional(first.project->id) : std::nullopt;
+    if (chosen &&
+        std::ranges::any_of(walked, [&](const std::string& path) { return clipID(store, *chosen, path).has_value(); }))
+        return chosen;
+    if (const std::optional<ProjectID> holder = projectHolding(store, walked)) return holder;
+    return chosen;
+}
+
+// Walks the folders still being written to again once they stand still,
+// adds the files that came meanwhile and tells the import grown by them.
+void addWhatArrives(Studio& studio, const std::vector<std::filesystem::path>& urls, std::vector<FolderLook> writing,
+                    const MediaWalk& walk, const std::optional<std::string>& name, MediaImport& answer) {
+    answer.stillArriving = true;
+    answer.arrivals = ++studio.footage.lastArrivals;
+    ++studio.footage.arrivalsAwaited;
+    std::vector<std::string> walked;
+    for (const FoundFile& file : walk.files) walked.push_back(file.url.string());
+    std::unordered_set<std::string> passOver(walked.begin(), walked.end());
+    walkOnceSettled(studio, std::move(writing), urls, std::move(passOver),
+                    [urls, walked = std::move(walked), name, first = answer](Studio& studio, MediaWalk arrived) {
+                        --studio.footage.arrivalsAwaited;
+                        MediaImport later;
+                        later.skipped = arrived.skipped;
+                        if (!arrived.files.empty())
+                            dropFailure("add the files that arrived in a folder", [&] {
+                                const std::optional<ProjectID> into = arrivalsProject(*studio.store, walked, first);
+                                later = runCommand(studio, "add_arrived_media", detail(urls), [&] {
+                                    return importMedia(studio, urls, arrived, into, name, nullptr);
+                                });
+                            });
+                        if (studio.onImportGrown) studio.onImportGrown(grownBy(first, later));
+                    });
+}
+
 } // namespace
 
 std::int64_t MediaImport::unreadable() const {
@@ -269,14 +331,23 @@ std::vector<std::filesystem::path> mediaPaths(const std::vector<std::filesystem:
 
 MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& given, std::optional<ProjectID> project,
                      const std::optional<std::string>& name) {
-    return runCommand(studio, "add_media", detail(given),
-                      [&] { return importMedia(studio, mediaPaths(given), project, name, nullptr); });
+    return runCommand(studio, "add_media", detail(given), [&] {
+        const std::vector<std::filesystem::path> urls = mediaPaths(given);
+        const MediaWalk walk = mediaFiles(urls, studio.adapters.media->supportedExtensions());
+        MediaImport answer = importMedia(studio, urls, walk, project, name, nullptr);
+        // Looked at after the walk: whatever landed during it counts.
+        if (std::vector<FolderLook> writing = foldersBeingWritten(studio, urls); !writing.empty())
+            addWhatArrives(studio, urls, std::move(writing), walk, name, answer);
+        return answer;
+    });
 }
 
 MediaImport addMediaGathering(Studio& studio, const std::vector<std::filesystem::path>& checked, ProjectID project,
                               GatheredImports& gathered) {
-    return runCommand(studio, "add_media", detail(checked),
-                      [&] { return importMedia(studio, checked, project, std::nullopt, &gathered); });
+    return runCommand(studio, "add_media", detail(checked), [&] {
+        return importMedia(studio, checked, mediaFiles(checked, studio.adapters.media->supportedExtensions()), project,
+                           std::nullopt, &gathered);
+    });
 }
 
 std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project) {

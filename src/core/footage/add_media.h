@@ -30,6 +30,12 @@ struct MediaImport {
     std::int64_t found = 0; // unreachable clips elsewhere now pointing at a found file
     std::optional<std::filesystem::path> folder; // the one folder given, when it was one
     std::optional<std::string> fromPackage;
+    // Files were still being written into a folder given: once it has stood
+    // still for the settle time it is walked again, and the import grown by
+    // the files that came meanwhile goes to Studio::onImportGrown, under the
+    // same `arrivals` number and with this cleared.
+    bool stillArriving = false;
+    std::int64_t arrivals = 0; // that walk's number; 0 when there is none
 
     std::int64_t unreadable() const;
     bool isEmpty() const { return added.empty() && relinked == 0 && found == 0; }
@@ -43,7 +49,13 @@ struct MediaImport {
 // else the one whose footage their recording dates continue, else a new one
 // named `name` or after the folders and dates. Not undoable as a whole: the
 // new project and the clips found on another drive are undone on their own.
-// A path mediaPaths refuses ends the run before anything is done.
+// A path mediaPaths refuses ends the run before anything is done. A folder
+// written to within the settle time is walked once more when it has stood
+// still that long, on the main thread, its new files added to the project
+// that now holds most of the import's files (the one chosen when none
+// does): files the first walk found are never taken again, so a clip moved
+// elsewhere meanwhile stays there. A quit before then leaves that walk
+// undone.
 MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, std::optional<ProjectID> project,
                      const std::optional<std::string>& name = std::nullopt);
 

@@ -8,6 +8,7 @@
 
 #include "core/footage/decode_gate.h"
 #include "core/footage/follow_task.h"
+#include "core/studio/background_work.h"
 #include "domain/base/id.h"
 
 namespace tarnix {
@@ -35,6 +36,13 @@ struct FootageState {
     // Whether clips could be read when last asked; forgotten when clip paths
     // change.
     std::unordered_map<ClipID, bool> reachable;
+    // Imports whose folders were still being written to, each walked again
+    // once they stand still (add_media.h): the number of the latest, how
+    // many of those walks are still to come, and the looks that wait for
+    // them.
+    std::int64_t lastArrivals = 0;
+    std::int64_t arrivalsAwaited = 0;
+    BackgroundWork arrivalLooks;
     // Set by startFolderFollowing, once.
     std::optional<FollowTask> followTask;
 };

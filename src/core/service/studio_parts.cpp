@@ -151,4 +151,6 @@ void sleepOnClock(const Studio& studio, std::chrono::steady_clock::duration dura
     studio.indexer.clock.sleep(duration, stop);
 }
 
+double fileSettleTime(const Studio& studio) { return studio.indexer.copies.settleTime; }
+
 } // namespace tarnix

@@ -42,6 +42,7 @@ class ClipAccess;
 class Indexer;
 class StudioStore;
 struct IndexerOptions;
+struct MediaImport;
 struct PrepSummary;
 
 // The one service object of an open studio, through which every window and
@@ -128,6 +129,9 @@ public:
     std::function<void(ShotID)> onAnnotationsChanged;
     std::function<void()> onSavedSearchesChanged;
     std::function<void()> onTelemetryNoticeDue;
+    // An import whose folders were still being written to, grown by what
+    // arrived in them once they stood still (core/footage/add_media.h).
+    std::function<void(const MediaImport&)> onImportGrown;
 
     // Expires when the service goes: work posted to the main queue holds it
     // in place of the studio, and does nothing once it has expired.

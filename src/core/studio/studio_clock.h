@@ -20,4 +20,8 @@ Date wallClock(const Studio& studio);
 // it while the studio stands.
 void sleepOnClock(const Studio& studio, std::chrono::steady_clock::duration duration, std::stop_token stop);
 
+// The seconds a file must stand still to be taken as written: the
+// indexer's, which tests shorten.
+double fileSettleTime(const Studio& studio);
+
 } // namespace tarnix

@@ -6,6 +6,7 @@
 
 #include "core/footage/add_media.h"
 #include "core/footage/existing_footage.h"
+#include "core/footage/footage_state.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/failed_clips.h"
 #include "core/indexing/indexer.h"
@@ -142,7 +143,10 @@ nlohmann::json statusJSON(Studio& studio) {
           {"failed", failed},
           // Why indexing waits, while it waits for something the user can
           // mend.
-          {"waiting", orNull(snapshot.waiting, [](const std::string& sentence) { return sentence; })}}},
+          {"waiting", orNull(snapshot.waiting, [](const std::string& sentence) { return sentence; })},
+          // Imports whose folders had files still arriving, not yet walked
+          // again: their clips are still to come.
+          {"arriving", studio.footage.arrivalsAwaited}}},
         {"generation", {{"index", indexGeneration(studio)}, {"stacks", studio.stacksGeneration}}},
         {"undo",
          {{"canUndo", undo.canUndo()},
@@ -173,8 +177,13 @@ nlohmann::json addMediaTool(const nlohmann::json& arguments, Studio& studio) {
     for (const Clip& clip : import.added) clips.push_back(clip.id.raw);
     nlohmann::json skipped = nlohmann::json::object();
     for (const auto& [extension, count] : import.skipped) skipped[extension] = count;
-    return {
-        {"added", import.added.size()}, {"clips", clips}, {"alreadyThere", import.alreadyThere}, {"skipped", skipped}};
+    // While files still arrive in a folder given, those that came are added
+    // once it has stood still; status counts the folders still awaited.
+    return {{"added", import.added.size()},
+            {"clips", clips},
+            {"alreadyThere", import.alreadyThere},
+            {"skipped", skipped},
+            {"arriving", import.stillArriving}};
 }
 
 nlohmann::json failedClipJSON(const ClipFailure& failure) {

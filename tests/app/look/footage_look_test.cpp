@@ -72,11 +72,14 @@ TEST(Look, TheImportLineAfterAddingAFolder) {
 
     testing::probe(look.main).footage()->addMediaURLs({card});
     ASSERT_TRUE(testing::processEventsUntil([&] { return testing::probe(look.main).importLine()->isVisible(); }));
-    testing::processEventsUntil([&] {
-        return testing::probe(look.main).drawer()->views.trailingLabel->status() == "added 2 clips, skipped 1 R3D file";
-    });
-    EXPECT_EQ(testing::probe(look.main).drawer()->views.trailingLabel->status(), "added 2 clips, skipped 1 R3D file");
-    EXPECT_TRUE(testing::probe(look.main).importLine()->text->text().endsWith(" · 2 clips added · 1 R3D file skipped"))
+    // Written just now, the card may still be being copied: the line says
+    // so until it has stood still.
+    const QString said = "added 2 clips, skipped 1 R3D file, more files are still arriving";
+    testing::processEventsUntil(
+        [&] { return testing::probe(look.main).drawer()->views.trailingLabel->status() == said; });
+    EXPECT_EQ(testing::probe(look.main).drawer()->views.trailingLabel->status(), said);
+    EXPECT_TRUE(testing::probe(look.main).importLine()->text->text().endsWith(
+        " · 2 clips added · 1 R3D file skipped · more files are still arriving"))
         << testing::probe(look.main).importLine()->text->text().toStdString();
     const QImage picture = saveScreen("footage-import-line");
     EXPECT_GT(colours(picture, onScreen(*testing::probe(look.main).importLine())), 4U);

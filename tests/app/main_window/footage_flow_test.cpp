@@ -166,6 +166,42 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
     EXPECT_TRUE(followed[0].following);
 }
 
+// A card still being copied in: the line says more is coming until the
+// import grown by what came takes it; another import's growth is not its.
+TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
+    FootageArea area;
+    const std::filesystem::path folder = area.service.dir / "A001";
+    MediaImport first;
+    area.flow.addMediaCommand = [&first](Studio& studio, const FootageFlow::Paths& paths, std::optional<ProjectID>) {
+        first = importInto(studio, "Harbour", 1, paths.front());
+        first.folder = paths.front();
+        first.stillArriving = true;
+        first.arrivals = 7;
+        return first;
+    };
+    area.flow.addMediaURLs(FootageFlow::Paths{folder});
+    ImportLine& line = *testing::probe(area.main).importLine();
+    ASSERT_TRUE(processEventsUntil([&] { return line.isVisible(); }));
+    EXPECT_EQ(area.status(), "added 1 clip, more files are still arriving");
+    EXPECT_EQ(line.text->text(), "Harbour · 1 clip added · more files are still arriving");
+
+    const auto grow = [&](std::int64_t arrivals) {
+        MediaImport grown = first;
+        grown.stillArriving = false;
+        grown.arrivals = arrivals;
+        grown.added.push_back(grown.added.front());
+        area.service.thread.run([&] { area.service.studio->onImportGrown(grown); });
+    };
+    grow(8);
+    settle(50);
+    EXPECT_EQ(line.text->text(), "Harbour · 1 clip added · more files are still arriving");
+    grow(7);
+    ASSERT_TRUE(processEventsUntil([&] { return line.text->text() == "Harbour · 2 clips added"; }))
+        << line.text->text().toStdString();
+    EXPECT_TRUE(line.isVisible());
+    EXPECT_EQ(area.buttonTitles(), std::vector<QString>{"Follow Folder"});
+}
+
 TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
     struct Case {
         const char* name;
@@ -505,7 +541,8 @@ TEST(ImportTexts, StatusAndImportLineSayWhatTheImportDid) {
     Project day;
     day.name = "Day 1";
     const auto imported = [&](int added, std::int64_t relinked, std::int64_t found,
-                              std::map<std::string, std::int64_t> skipped, std::optional<std::string> package = {}) {
+                              std::map<std::string, std::int64_t> skipped, std::optional<std::string> package = {},
+                              bool stillArriving = false) {
         MediaImport result;
         result.project = day;
         result.added.resize(std::size_t(added));
@@ -513,6 +550,7 @@ TEST(ImportTexts, StatusAndImportLineSayWhatTheImportDid) {
         result.found = found;
         result.skipped = std::move(skipped);
         result.fromPackage = std::move(package);
+        result.stillArriving = stillArriving;
         return result;
     };
     struct Case {
@@ -546,6 +584,15 @@ TEST(ImportTexts, StatusAndImportLineSayWhatTheImportDid) {
          {"/m/Harbour"},
          "added 2 clips",
          "Day 1 · copied from Harbour.tarnixproject"},
+        // A card still being copied in.
+        {imported(1, 0, 0, {{"xml", 2}}, {}, true),
+         {"/m/A001"},
+         "added 1 clip, skipped 2 XML files, more files are still arriving",
+         "Day 1 · 1 clip added · 2 XML files skipped · more files are still arriving"},
+        {imported(0, 0, 0, {}, {}, true),
+         {"/m/A001"},
+         "no new footage in A001, more files are still arriving",
+         "Day 1 · 0 clips relinked · more files are still arriving"},
     };
     const testing::English english;
     for (const Case& test : cases) {
