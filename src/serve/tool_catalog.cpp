@@ -159,8 +159,9 @@ const std::vector<ToolText>& toolTexts() {
         {"indexing",
          "Every clip and what indexing is doing with it: each stage (pictures, speech, faces, speakers, preview) as "
          "done, queued, working or failed, the clip's place in the queue, who holds it, how far its checkpoint has "
-         "reached, why a failed one failed, and which files changed since they were indexed (kept as they were for "
-         "the work on their shots until a reindex). Grouped now, next, offline, failed, indexed, with the counts, the "
+         "reached, why a failed one failed, which files are still being copied (read once they hold still), and "
+         "which files changed since they were indexed (kept as they were for the work on their shots until a "
+         "reindex). Grouped now, next, offline, failed, indexed, with the counts, the "
          "time left and whether indexing is paused. Read-only.",
          {{"project", "integer",
            "Project id. Omit for the whole studio. Queue positions still count across the studio.", false}}},

@@ -173,6 +173,7 @@ TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
                                                   {"checkpoint", nullptr},
                                                   {"decoded", nullptr},
                                                   {"reason", nullptr},
+                                                  {"copying", false},
                                                   {"changed", nullptr}}));
     EXPECT_EQ(report["counts"], (nlohmann::json{{"clips", 1},
                                                 {"indexed", 0},
@@ -181,6 +182,13 @@ TEST_F(FootageToolsTest, AnIndexingClipHasEveryMemberWithNullsWhereAbsent) {
                                                 {"offline", 1},
                                                 {"failed", 0},
                                                 {"secondsLeft", 0.0}}));
+    // A clip waiting for its file to be copied says so.
+    studio.indexer.withState([&](Indexer::State& state) {
+        CopyWait wait;
+        wait.clip = *clip(store, id);
+        state.copying.emplace(id, wait);
+    });
+    EXPECT_EQ(call("indexing")["clips"][0]["copying"], true);
     EXPECT_EQ(report["progress"].size(), 15u);
     EXPECT_TRUE(report["progress"]["eta"].is_null());
     EXPECT_TRUE(report["progress"]["waiting"].is_null());

@@ -74,6 +74,7 @@ nlohmann::json indexingClipJSON(const IndexingClip& row) {
         {"checkpoint", orNull(row.checkpoint)},
         {"decoded", orNull(row.decoded)},
         {"reason", orNull(row.reason, [](const std::string& reason) { return reason; })},
+        {"copying", row.copying},
         {"changed", orNull(row.changed, [](const std::string& sentence) { return sentence; })}};
 }
 
