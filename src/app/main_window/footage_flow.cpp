@@ -203,15 +203,19 @@ void FootageFlow::startAdd(const Paths& paths, std::optional<ProjectID> project)
             });
             status(importStatusText(result, paths), resultHold);
             arriving_ = result.stillArriving ? std::optional(result.arrivals) : std::nullopt;
-            if (!result.project || result.isEmpty()) return;
-            if (result.added.empty()) return showImportResult(result, false);
-            studio_.call(
-                *this, [](Studio& studio) { return askedPacks(studio); },
-                [this, result](bool asked) { showImportResult(result, !asked); },
-                // Not knowing counts as asked.
-                [this, result](const QString&) { showImportResult(result, false); });
+            tellImport(result);
         },
         [this](const QString& sentence) { status(sentence, resultHold); });
+}
+
+void FootageFlow::tellImport(const MediaImport& result) {
+    if (!result.project || result.isEmpty()) return;
+    if (result.added.empty()) return showImportResult(result, false);
+    studio_.call(
+        *this, [](Studio& studio) { return askedPacks(studio); },
+        [this, result](bool asked) { showImportResult(result, !asked); },
+        // Not knowing counts as asked.
+        [this, result](const QString&) { showImportResult(result, false); });
 }
 
 void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) {
@@ -243,7 +247,7 @@ void FootageFlow::importGrew(const MediaImport& grown) {
     if (arriving_ != grown.arrivals) return;
     arriving_.reset();
     projects_.refresh();
-    showImportResult(grown, false);
+    tellImport(grown);
 }
 
 void FootageFlow::newProjectFromImport(const MediaImport& result) {

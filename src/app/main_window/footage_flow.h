@@ -91,6 +91,9 @@ public:
 private:
     void runAdd(Paths paths, std::optional<ProjectID> project);
     void startAdd(const Paths& paths, std::optional<ProjectID> project);
+    // The import line for an import, offering labels while none were
+    // chosen for the studio yet.
+    void tellImport(const MediaImport& result);
     // Runs `then` once the view has read its projects the first time,
     // starting that reading when it has not begun.
     void afterFirstLoad(std::function<void()> then);

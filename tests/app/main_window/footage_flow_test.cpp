@@ -168,6 +168,7 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
 
 // A card still being copied in: the line says more is coming until the
 // import grown by what came takes it; another import's growth is not its.
+// What the person types meanwhile stays theirs.
 TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
     FootageArea area;
     const std::filesystem::path folder = area.service.dir / "A001";
@@ -184,6 +185,9 @@ TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
     ASSERT_TRUE(processEventsUntil([&] { return line.isVisible(); }));
     EXPECT_EQ(area.status(), "added 1 clip, more files are still arriving");
     EXPECT_EQ(line.text->text(), "Harbour · 1 clip added · more files are still arriving");
+    ASSERT_TRUE(processEventsUntil([&] { return !area.buttonTitles().empty(); }));
+    const std::vector<QString> offered{"Choose Labels…", "Follow Folder"};
+    EXPECT_EQ(area.buttonTitles(), offered);
 
     const auto grow = [&](std::int64_t arrivals) {
         MediaImport grown = first;
@@ -192,14 +196,26 @@ TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
         grown.added.push_back(grown.added.front());
         area.service.thread.run([&] { area.service.studio->onImportGrown(grown); });
     };
+    QueryField& query = *testing::probe(area.main).queryField();
+    query.textView->setFocus();
+    ASSERT_TRUE(processEventsUntil([&] { return query.textView->hasFocus(); }));
+    // Typed as the program's keys come: to the window, whose focus takes them.
+    const auto type = [&](const char* text) {
+        for (const char* key = text; *key != 0; ++key) QTest::keyClick(area.main.window()->windowHandle(), *key);
+    };
+    type("har");
     grow(8);
-    settle(50);
+    area.service.drain();
     EXPECT_EQ(line.text->text(), "Harbour · 1 clip added · more files are still arriving");
     grow(7);
     ASSERT_TRUE(processEventsUntil([&] { return line.text->text() == "Harbour · 2 clips added"; }))
         << line.text->text().toStdString();
     EXPECT_TRUE(line.isVisible());
-    EXPECT_EQ(area.buttonTitles(), std::vector<QString>{"Follow Folder"});
+    // The labels not chosen yet are still offered.
+    ASSERT_TRUE(processEventsUntil([&] { return area.buttonTitles() == offered; }));
+    type("bour");
+    EXPECT_EQ(query.text(), "harbour");
+    EXPECT_TRUE(query.textView->hasFocus());
 }
 
 TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
