@@ -165,9 +165,12 @@ int FFmpegInput::firstStream(int mediaType) const {
     return -1;
 }
 
-void FFmpegInput::readOnly(int stream) const {
-    for (unsigned i = 0; i < context_->nb_streams; ++i)
-        context_->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+void FFmpegInput::readOnly(int stream, bool andSound) const {
+    for (unsigned i = 0; i < context_->nb_streams; ++i) {
+        const bool read = static_cast<int>(i) == stream ||
+                          (andSound && context_->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO);
+        context_->streams[i]->discard = read ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
 }
 
 namespace {

@@ -56,8 +56,9 @@ public:
     // The first stream of the type (an AVMediaType) that is not a cover
     // picture; -1 when there is none.
     int firstStream(int mediaType) const;
-    // Makes the demuxer skip every stream but this one.
-    void readOnly(int stream) const;
+    // Makes the demuxer skip every stream but this one, and but the sound
+    // streams when asked.
+    void readOnly(int stream, bool andSound = false) const;
 
 private:
     void release();

@@ -707,13 +707,9 @@ std::optional<DataEnd> FFmpegMediaSource::decodeFrames(const std::filesystem::pa
     completeHeader(input);
     const int stream = input.firstStream(AVMEDIA_TYPE_VIDEO);
     if (stream < 0) return std::nullopt;
-    input.readOnly(stream);
     // The sound goes on where the pictures of a screen recording stop, and
     // ends with them in a file cut short.
-    AVFormatContext* context = input.context();
-    for (unsigned i = 0; i < context->nb_streams; ++i)
-        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-            context->streams[i]->discard = AVDISCARD_DEFAULT;
+    input.readOnly(stream, true);
     DataReach reach(input, stream);
     const FFmpegPacket packet;
     if (!readPacket(input, stream, packet.get(), reach)) return reach.end();

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <future>
 #include <latch>
@@ -26,6 +25,7 @@
 #include "platform/ffmpeg_media_source.h"
 #include "platform/still_image_media_source.h"
 #include "support/temp_dir.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
@@ -152,19 +152,6 @@ TEST(FFmpegMediaSource, ReadsTheTimecodeTrack) {
     EXPECT_FALSE(source.probe(rewrittenTimecode(dir / "pal.mov", dir / "absurd.mov", false, 0xFFFFFFFF, 1)).timecode);
 }
 
-// The recorder's clock as a camera's date without a zone reads: local time.
-std::optional<Date> localDate(int year, int month, int day, int hour, int minute, int second) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = -1;
-    return Date{static_cast<double>(std::mktime(&fields))};
-}
-
 // A sound recorder's Broadcast WAV carries the time of its first sample as
 // samples since midnight, kept to the sample, and the date and time it was
 // made by the recorder's clock. Each file says its own channels.
@@ -182,12 +169,12 @@ TEST(FFmpegMediaSource, ReadsARecordersTimeReferenceDateAndChannels) {
     const std::string dated = " -metadata origination_date=2026-06-12 -metadata origination_time=09:30:05";
     const Case cases[] = {
         {"T001.wav", "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1 -metadata time_reference=1728000000" + dated,
-         1728000000, 48000, localDate(2026, 6, 12, 9, 30, 5), 1},
+         1728000000, 48000, testing::localTime(2026, 6, 12, 9, 30, 5), 1},
         {"T002.wav", "-f lavfi -i sine=r=44100:d=1 -ac 2 -write_bext 1 -metadata time_reference=1600830000", 1600830000,
          44100, std::nullopt, 2},
         {"half.wav",
          "-f lavfi -i sine=r=48000:d=1 -ac 8 -write_bext 1 -rf64 always -metadata time_reference=1728024000" + dated,
-         1728024000, 48000, localDate(2026, 6, 12, 9, 30, 5), 8},
+         1728024000, 48000, testing::localTime(2026, 6, 12, 9, 30, 5), 8},
         {"baddate.wav",
          "-f lavfi -i sine=r=48000:d=1 -ac 1 -write_bext 1 -metadata time_reference=1728000000 "
          "-metadata origination_date=2026-02-30 -metadata origination_time=09:30:05",

@@ -14,6 +14,7 @@
 #include "platform/still_codec.h"
 #include "platform/still_image_media_source.h"
 #include "support/temp_dir.h"
+#include "support/utc_times.h"
 
 namespace tarnix {
 namespace {
@@ -322,10 +323,7 @@ TEST(StillImageMediaSource, CameraModelNames) {
 }
 
 TEST(StillImageMediaSource, ExifDatesAreLocalWallClock) {
-    std::tm local{};
-    local.tm_year = 124, local.tm_mon = 4, local.tm_mday = 1, local.tm_hour = 14, local.tm_min = 3, local.tm_sec = 7;
-    local.tm_isdst = -1;
-    EXPECT_EQ(StillImageMediaSource::exifDate("2024:05:01 14:03:07"), Date{static_cast<double>(std::mktime(&local))});
+    EXPECT_EQ(StillImageMediaSource::exifDate("2024:05:01 14:03:07"), testing::localTime(2024, 5, 1, 14, 3, 7));
     for (const char* bad :
          {"0000:00:00 00:00:00", "                   ", "2024-05-01 14:03:07", "2024:05:01 14:03:07x"})
         EXPECT_EQ(StillImageMediaSource::exifDate(bad), std::nullopt) << bad;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <ctime>
+
+#include "domain/base/date.h"
 #include "domain/base/user_calendar.h"
 
 namespace tarnix::testing {
@@ -13,5 +16,19 @@ inline constexpr double nov14 = 1'700'000'000; // 2023-11-14 22:13:20 UTC
 inline constexpr double minute = 60;
 inline constexpr double hour = 3600;
 inline constexpr double day = 86400;
+
+// A wall-clock time in this computer's own zone, as cameras and recorders
+// write their dates without one.
+inline Date localTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    return Date{static_cast<double>(std::mktime(&fields))};
+}
 
 } // namespace tarnix::testing

@@ -20,6 +20,7 @@
 #include "store/projects.h"
 #include "support/deadline.h"
 #include "support/footage_fixture.h"
+#include "support/length_first_movies.h"
 
 namespace tarnix {
 namespace {
@@ -27,32 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Movies whose first line says how long they are ("IDX<seconds>").
-class LengthFirstMovies final : public testing::FakeMediaSource {
-public:
-    LengthFirstMovies() : FakeMediaSource({"mov"}) {}
-
-    ClipProbe probe(const fs::path& file) const override {
-        std::ifstream in(file, std::ios::binary);
-        std::string index;
-        if (!std::getline(in, index) || !index.starts_with("IDX")) throw std::runtime_error("moov atom not found");
-        ClipProbe probe;
-        probe.duration = std::stod(index.substr(3));
-        probe.fps = 25;
-        probe.width = 16;
-        probe.height = 16;
-        return probe;
-    }
-    std::optional<DataEnd> frames(const fs::path&, const std::vector<double>& times, std::int64_t, double,
-                                  const FrameSink& sink) const override {
-        for (double time : times)
-            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) break;
-        return std::nullopt;
-    }
-    Picture picture(const fs::path&, double, std::int64_t, std::stop_token) const override {
-        return Picture(16, 16, 90, 90, 90);
-    }
-};
+using testing::LengthFirstMovies;
 
 void writeMovie(const fs::path& file) {
     fs::create_directories(file.parent_path());

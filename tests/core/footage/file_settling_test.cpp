@@ -30,6 +30,7 @@
 #include "support/deadline.h"
 #include "support/footage_fixture.h"
 #include "support/index_events.h"
+#include "support/length_first_movies.h"
 
 namespace tarnix {
 namespace {
@@ -37,47 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Movies whose first line says how long they are ("IDX<seconds>"), read
-// by counting how often each file's pictures were read.
-class CountedReads final : public testing::FakeMediaSource {
-public:
-    CountedReads() : FakeMediaSource({"mov"}) {}
-
-    ClipProbe probe(const fs::path& file) const override {
-        std::ifstream in(file, std::ios::binary);
-        std::string index;
-        if (!std::getline(in, index) || !index.starts_with("IDX")) throw std::runtime_error("moov atom not found");
-        ClipProbe probe;
-        probe.duration = std::stod(index.substr(3));
-        probe.fps = 25;
-        probe.width = 16;
-        probe.height = 16;
-        return probe;
-    }
-    std::optional<DataEnd> frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
-                                  const FrameSink& sink) const override {
-        {
-            std::lock_guard lock(mutex_);
-            ++reads_[file.filename().string()];
-        }
-        for (double time : times)
-            if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) break;
-        return std::nullopt;
-    }
-    Picture picture(const fs::path&, double, std::int64_t, std::stop_token) const override {
-        return Picture(16, 16, 90, 90, 90);
-    }
-
-    int reads(const std::string& name) const {
-        std::lock_guard lock(mutex_);
-        const auto found = reads_.find(name);
-        return found == reads_.end() ? 0 : found->second;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::map<std::string, int> reads_;
-};
+using testing::LengthFirstMovies;
 
 // The file's modification time, as a copy, a restore or `touch` sets it.
 void setModified(const fs::path& file, double seconds) {
@@ -95,7 +56,7 @@ double modifiedAt(const fs::path& file) { return fileStampOf(file).value().modif
 struct FileSettlingTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
 
-    std::shared_ptr<CountedReads> media = std::make_shared<CountedReads>();
+    std::shared_ptr<LengthFirstMovies> media = std::make_shared<LengthFirstMovies>();
     testing::StudioService service{testing::indexingAdapters(media)};
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
