@@ -28,6 +28,7 @@
 
 #include "app/desktop_schemas.h"
 #include "app/kit/theme.h"
+#include "app/kit/user_defaults.h"
 #include "app/launch_fixture.h"
 #include "app/running_app.h"
 #include "app/running_copy.h"
@@ -322,6 +323,8 @@ TEST(Launch, AMoveKilledUnderWayEndsWholeAtTheNextLaunch) {
             log.find(said + "moved Default to Elsewhere again. Tarnix stopped before the move was "
                             "done; the move was undone and made again from the start.") != std::string::npos;
         EXPECT_EQ(finished || madeAgain, cutShort) << log;
+        // Said to nobody off screen, the note waits for a launch someone sees.
+        EXPECT_EQ(userDefaults()->contains("studioMoveNote"), cutShort);
         expectMovedWhole(home, elsewhere, log);
     }
 }

@@ -30,10 +30,12 @@ int alertAnswer(const QMessageBox& box) {
     return clicked ? clicked->property(indexProperty).toInt() : -1;
 }
 
+bool alertsReachSomeone() { return QGuiApplication::platformName() != "offscreen"; }
+
 int runModalAlert(const Alert& alert) {
     // Windows drawn off screen have nobody to answer them: the alert goes
     // to the log and counts as closed without a choice.
-    if (QGuiApplication::platformName() == "offscreen") {
+    if (!alertsReachSomeone()) {
         const Logger log("alerts", "com.tarnix.Tarnix");
         log.notice("alert with nobody to answer it: " + alert.message.toStdString() + " " +
                    alert.informative.toStdString());

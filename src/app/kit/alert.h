@@ -48,7 +48,10 @@ int alertAnswer(const QMessageBox& box);
 // their own answer in its place.
 using AlertHook = std::function<int(const Alert&)>;
 
-// On the offscreen platform it only logs the alert and answers -1.
+// Whether an alert reaches a person: not while windows are drawn off
+// screen, where nobody sees them.
+bool alertsReachSomeone();
+// Where alerts reach nobody it only logs the alert and answers -1.
 int runModalAlert(const Alert& alert);
 // Runs the alert's box modally, then gives the window it was over the
 // keyboard back; answers as runModalAlert does.

@@ -363,7 +363,8 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
     if (moveNote_) {
         const StudioFiles::MoveNote note = *std::exchange(moveNote_, std::nullopt);
         hooks_.alert({QString::fromStdString(note.message), QString::fromStdString(note.informative), {"OK"}});
-        StudioFiles::moveNoteSaid();
+        // Drawn off screen, it is told at the next launch someone sees.
+        if (alertsReachSomeone()) StudioFiles::moveNoteSaid();
     }
     if (moveFailure_) {
         const std::string sentence = *std::exchange(moveFailure_, std::nullopt);
