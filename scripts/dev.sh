@@ -65,10 +65,27 @@ programs=(-DTARNIX_ENGINE_TESTS=OFF)
 build_folder() {
   timed "build of ${1##*/}/" cmake --build "$1" -j "$jobs"
 }
+# Each run's output is kept in its folder, so that the cases that failed in
+# it can be named again once every run is over (failed_cases).
 run_tests() {
   local folder=$1
   shift
-  timed "tests of ${folder##*/}/" ctest --test-dir "$folder" --output-on-failure -j "$test_jobs" "$@"
+  mkdir -p "$folder/Testing"
+  timed "tests of ${folder##*/}/" ctest --test-dir "$folder" --output-on-failure -j "$test_jobs" "$@" 2>&1 |
+    tee "$folder/Testing/run.log"
+}
+# failed_cases <folder>...: the cases each folder's last run failed, as
+# ctest listed them at that run's end: the last lines of the whole test
+# command, where a case that failed in the first folder would otherwise lie
+# far above the second folder's passing output.
+failed_cases() {
+  local folder cases
+  for folder in "$@"; do
+    cases=$(awk '/^The following tests FAILED:/ { listed = 1; next }
+      listed && /^[[:space:]]+[0-9]+ - / { print; next }
+      { listed = 0 }' "$folder/Testing/run.log" 2>/dev/null)
+    [[ -z $cases ]] || printf 'failed in %s/:\n%s\n' "${folder##*/}" "$cases"
+  done
 }
 
 # The fuzz programs, built with clang in a folder of their own, each read
@@ -147,6 +164,7 @@ case "${1:-}" in
     status=0
     run_tests "$build" || status=$?
     (export "${sanitizer_env[@]}" && run_tests "$engine") || status=$?
+    ((status == 0)) || failed_cases "$build" "$engine"
     exit "$status"
     ;;
   clang)
