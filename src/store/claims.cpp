@@ -148,12 +148,20 @@ void putBackPicturesState(StudioStore& store, ClipID id, IndexState state) {
     conn->run("UPDATE clip SET index_state = ? WHERE id = ? AND index_state = 'indexing'", {toText(state), id});
 }
 
-bool resetForReindex(StudioStore& store, ClipID id, Date now) {
+bool resetForReindex(StudioStore& store, ClipID id, Date now, ReadAgain why) {
     StudioStore::Guard conn = store.connection();
+    const std::optional<std::string_view> reason = toText(why);
     return conn->run("UPDATE clip SET index_state = 'pending', index_error = NULL, index_through = 0,\n"
-                     "                audio_state = 'pending', face_state = 'pending'\n"
+                     "                audio_state = 'pending', face_state = 'pending', read_again = ?\n"
                      " WHERE id = ? AND (indexer IS NULL OR heartbeat < ?)",
-                     {id, liveBound(now)}) == 1;
+                     {reason ? std::optional<std::string>(*reason) : std::nullopt, id, liveBound(now)}) == 1;
+}
+
+ReadAgain readAgainOf(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    return readAgainFromText(conn->row("SELECT read_again FROM clip WHERE id = ?", {id},
+                                       [](const Statement& row) { return row.optionalText(0); })
+                                 .value_or(std::nullopt));
 }
 
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now) {

@@ -9,6 +9,7 @@
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
 #include "domain/footage/failed_clip.h"
+#include "domain/footage/file_stamp.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -56,7 +57,10 @@ struct UnfinishedWork {
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const IndexerID& holder, Date now);
 std::vector<Clip> clipsWithAudioState(StudioStore& store, IndexState state, const IndexerID& holder, Date now);
 UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<std::vector<ClipID>>& clips, Date now);
-bool resetForReindex(StudioStore& store, ClipID id, Date now);
+// Sets the clip back to be read from its start unless a live indexer holds
+// it, noting why it is read again; false when it is held.
+bool resetForReindex(StudioStore& store, ClipID id, Date now, ReadAgain why);
+ReadAgain readAgainOf(StudioStore& store, ClipID id);
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now);
 void countFailure(StudioStore& store, ClipID id);
 // Shows the clip's pictures under way for a stage or a look ahead of it

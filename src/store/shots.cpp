@@ -1,5 +1,10 @@
 #include "store/shots.h"
 
+#include <limits>
+#include <utility>
+
+#include "store/claims.h"
+#include "store/clips.h"
 #include "store/frames.h"
 #include "store/internal/rows.h"
 #include "store/internal/shots.h"
@@ -44,35 +49,124 @@ std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector
     return stored;
 }
 
+namespace {
+
+// The new shot that holds `time`: the one it falls in, else the nearest, so
+// that a time past the end of a shorter read lands on the last shot.
+ShotID holding(const std::vector<Shot>& shots, double time) {
+    const Shot* nearest = &shots.front();
+    double distance = std::numeric_limits<double>::infinity();
+    for (const Shot& shot : shots) {
+        if (time >= shot.range.start && time < shot.range.end) return shot.id;
+        const double away = time < shot.range.start ? shot.range.start - time : time - shot.range.end;
+        if (away < distance) {
+            distance = away;
+            nearest = &shot;
+        }
+    }
+    return nearest->id;
+}
+
+// The new shots an old one became: those that begin within it, and the one
+// that holds its middle (it was merged with a neighbour).
+std::vector<ShotID> became(const std::vector<Shot>& shots, const TimeRange& old) {
+    std::vector<ShotID> ids{holding(shots, (old.start + old.end) / 2)};
+    for (const Shot& shot : shots)
+        if (shot.range.start >= old.start && shot.range.start < old.end && shot.id != ids.front())
+            ids.push_back(shot.id);
+    return ids;
+}
+
+// The same take read further: each piece of the user's work on an old shot
+// moves to the new shot at its clip time, or for a mark of the whole shot
+// to every shot it became. Ranges and notes keep their times.
+void carryWork(Connection& conn, const std::vector<Shot>& old, const std::vector<Shot>& fresh) {
+    Statement ranges = conn.prepare("SELECT id, in_s FROM range WHERE shot_id = ?");
+    Statement notes = conn.prepare("SELECT id, start FROM annotation WHERE shot_id = ?");
+    Statement seen = conn.prepare("SELECT 1 FROM shot_seen WHERE shot_id = ?");
+    Statement moveRange = conn.prepare("UPDATE range SET shot_id = ? WHERE id = ?");
+    Statement moveNote = conn.prepare("UPDATE annotation SET shot_id = ? WHERE id = ?");
+    Statement moveFeedback = conn.prepare("UPDATE feedback SET shot_id = ? WHERE shot_id = ?");
+    Statement reject = conn.prepare("UPDATE shot SET rejected = 1 WHERE id = ?");
+    Statement markSeen = conn.prepare("INSERT OR IGNORE INTO shot_seen (shot_id) VALUES (?)");
+    const auto timed = [](Statement& statement, ShotID shot) {
+        std::vector<std::pair<std::int64_t, double>> rows;
+        statement.bind({shot});
+        while (statement.step()) rows.emplace_back(statement.int64(0), statement.real(1));
+        statement.reset();
+        return rows;
+    };
+    for (const Shot& shot : old) {
+        for (const auto& [id, time] : timed(ranges, shot.id)) moveRange.run({holding(fresh, time), id});
+        for (const auto& [id, time] : timed(notes, shot.id)) moveNote.run({holding(fresh, time), id});
+        moveFeedback.run({holding(fresh, (shot.range.start + shot.range.end) / 2), shot.id});
+        seen.bind({shot.id});
+        const bool wasSeen = seen.step();
+        seen.reset();
+        for (const ShotID into : became(fresh, shot.range)) {
+            if (shot.rejected) reject.run({into});
+            if (wasSeen) markSeen.run({into});
+        }
+    }
+}
+
 // Deleting the old shots takes their shot-text entries with them through
 // the trigger of keepShotTextInStep.
-std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
-                                        const std::vector<NewShot>& shots) {
+WrittenShots writeShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots,
+                        const std::optional<ReadFile>& read) {
     StudioStore::Guard conn = store.connection();
-    checkShots(shots);
+    const ReadAgain why = readAgainOf(store, clip);
     std::vector<Shot> stored;
-    store.transaction([&] {
-        if (!frames.empty() || !shots.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
-        conn->run("DELETE FROM frame_span WHERE clip_id = ?", {clip});
-        conn->run("DELETE FROM shot WHERE clip_id = ?", {clip});
-        conn->run("UPDATE clip SET index_through = 0 WHERE id = ?", {clip});
-        writeFrameSpan(store, clip, frames);
+    if (why != ReadAgain::asked && holdsUserWork(store, clip)) {
+        std::vector<Shot> old = tarnix::shots(store, clip);
+        // Content that is not the take the work was made on, or nothing to
+        // move the work onto.
+        if (why == ReadAgain::replaced || shots.empty()) {
+            if (why == ReadAgain::replaced) markFileChanged(store, clip);
+            return WrittenShots{std::move(old), true};
+        }
         stored = insertShots(store, clip, shots);
+        carryWork(*conn, old, stored);
+        for (const Shot& shot : old) conn->run("DELETE FROM shot WHERE id = ?", {shot.id});
+        // Read back, with the marks carried onto them.
+        for (Shot& shot : stored) shot = tarnix::shot(store, shot.id).value_or(shot);
+    } else {
+        conn->run("DELETE FROM shot WHERE clip_id = ?", {clip});
+        stored = insertShots(store, clip, shots);
+    }
+    if (read) setFileStamp(store, clip, read->stamp, read->fingerprint);
+    return WrittenShots{std::move(stored), false};
+}
+
+} // namespace
+
+WrittenShots writeReadShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots,
+                            const std::optional<ReadFile>& read) {
+    checkShots(shots);
+    WrittenShots written;
+    store.transaction([&] {
+        if (!shots.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
+        written = writeShots(store, clip, shots, read);
     });
-    return stored;
+    return written;
 }
 
 std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots) {
-    StudioStore::Guard conn = store.connection();
+    return writeReadShots(store, clip, shots, std::nullopt).shots;
+}
+
+std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
+                                        const std::vector<NewShot>& shots) {
     checkShots(shots);
-    std::vector<Shot> stored;
+    std::vector<Shot> written;
     store.transaction([&] {
-        if (!shots.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
-        conn->run("DELETE FROM shot WHERE clip_id = ?", {clip});
-        stored = insertShots(store, clip, shots);
-        conn->run("UPDATE clip SET index_through = 0 WHERE id = ?", {clip});
+        if (!frames.empty() || !shots.empty()) checkClaimedVectorModel(store, VectorFamily::frame);
+        StudioStore::Guard conn = store.connection();
+        conn->run("DELETE FROM frame_span WHERE clip_id = ?", {clip});
+        writeFrameSpan(store, clip, frames);
+        written = writeShots(store, clip, shots, std::nullopt).shots;
     });
-    return stored;
+    return written;
 }
 
 void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,

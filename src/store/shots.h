@@ -10,6 +10,7 @@
 
 #include "domain/base/id.h"
 #include "domain/footage/clip.h"
+#include "domain/footage/file_stamp.h"
 #include "domain/footage/shot.h"
 #include "domain/time/time_range.h"
 #include "store/frame.h"
@@ -37,9 +38,40 @@ struct TimedEmbedding {
     bool operator==(const TimedEmbedding&) const = default;
 };
 
+// The file a read took a clip's pictures from, kept once its shots are
+// written: its stamp and the fingerprint of its content.
+struct ReadFile {
+    FileStamp stamp;
+    std::optional<std::string> fingerprint;
+
+    bool operator==(const ReadFile&) const = default;
+};
+
+// What writing a read's shots left of the clip's shots.
+struct WrittenShots {
+    std::vector<Shot> shots;
+    // The old shots stayed for the user's work on them, the read being of
+    // other content than they were cut from: the clip is said changed.
+    bool kept = false;
+
+    bool operator==(const WrittenShots&) const = default;
+};
+
+// Replace the clip's shots, and decide in the same transaction what becomes
+// of the user's work on the old ones (selects and the outcomes and moment
+// picks on them, notes, rejects, seen marks, search feedback) by why the clip
+// was read again (ReadAgain): dropped with them on the user's own reindex;
+// moved onto the new shots at the same clip times when the file grew; kept
+// with the old shots when the content was replaced. The clip's resume
+// point stays: the stage that finishes the clip clears it. `read`, given for
+// content that replaced the old, is kept as the clip's file unless the old
+// shots stay, whose file the studio goes on comparing looks with.
+WrittenShots writeReadShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots,
+                            const std::optional<ReadFile>& read);
+// The same rule, answering the clip's shots as they stand after it.
+std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots);
 std::vector<Shot> replaceShotsAndFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
                                         const std::vector<NewShot>& shots);
-std::vector<Shot> replaceShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots);
 void writeRerankFrames(StudioStore& store, ClipID clip, const std::vector<Frame>& frames,
                        const std::vector<TimedEmbedding>& rerankFrames, const std::optional<std::string>& rerankModel,
                        double through);

@@ -268,6 +268,9 @@ ALTER TABLE clip ADD COLUMN file_changed INTEGER NOT NULL DEFAULT 0;)",
         // timecode backfill, with nothing else of the clip touched.
         R"(UPDATE clip SET tc_start_frames = NULL, tc_rate_num = NULL, tc_rate_den = NULL, tc_drop = NULL
   WHERE tc_rate_num = 0 AND kind = 'audio' AND (lower(filename) LIKE '%.wav' OR lower(filename) LIKE '%.bwf');)",
+        // 40: why a clip set back for another read is read again, which says
+        // what its new shots do with the user's work on its old ones.
+        "ALTER TABLE clip ADD COLUMN read_again TEXT;",
     };
     return steps;
 }

@@ -73,8 +73,8 @@ TEST_F(IndexingStatesTest, ResetsLeaveLiveClaimsAndOtherStagesAlone) {
     const ClipID held = clipWith("index_state = 'indexed', indexer = 'other', heartbeat = 1699999990");
     const ClipID free = clipWith("index_state = 'indexed', index_through = 9, face_state = 'failed', face_error = 'f', "
                                  "failed_attempts = 2");
-    EXPECT_FALSE(resetForReindex(store, held, Date{nov14}));
-    EXPECT_TRUE(resetForReindex(store, free, Date{nov14}));
+    EXPECT_FALSE(resetForReindex(store, held, Date{nov14}, ReadAgain::asked));
+    EXPECT_TRUE(resetForReindex(store, free, Date{nov14}, ReadAgain::asked));
     EXPECT_EQ(
         studio.text("SELECT index_state || index_through || face_state || face_error || failed_attempts FROM clip "
                     "WHERE id = ?",

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "store/annotations.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/frames.h"
 #include "store/shot_text.h"
 #include "store/shots.h"
+#include "store/stacks.h"
 #include "studio_fixture.h"
 
 namespace tarnix {
@@ -133,6 +136,119 @@ TEST_F(ShotsTest, MarksReturnWhatTheyReplaced) {
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(a.raw));
     writeShotsSeen(*studio.store, {{a, false}, {b, true}});
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(b.raw));
+}
+
+// What a read again does with the user's work on the old shots, decided as
+// the new ones are written. The old shots are 0-4 and 4-8; the work is a
+// select at 5-6, a note at 1-2, a reject and a seen mark on 0-4 and search
+// feedback on 4-8.
+struct ReadAgainCase {
+    const char* name;
+    ReadAgain why;
+    std::vector<NewShot> read;
+    bool kept;
+    // The new shots' ranges that hold the select, the note and the feedback,
+    // and the ranges marked rejected and seen; nothing when the work went.
+    std::optional<TimeRange> select, note, feedback;
+    std::vector<TimeRange> rejected, seen;
+};
+
+TEST_F(ShotsTest, AReadAgainDropsTheUsersWorkOnlyWhenTheUserAskedForIt) {
+    const std::vector<ReadAgainCase> cases = {
+        {"the user's reindex drops it", ReadAgain::asked, {newShot(0, 10)}, false, {}, {}, {}, {}, {}},
+        {"a longer read of the same take carries it",
+         ReadAgain::grown,
+         {newShot(0, 3), newShot(3, 8), newShot(8, 12)},
+         false,
+         TimeRange{3, 8},
+         TimeRange{0, 3},
+         TimeRange{3, 8},
+         {{0, 3}, {3, 8}},
+         {{0, 3}, {3, 8}}},
+        {"shots merged carry the marks of each",
+         ReadAgain::grown,
+         {newShot(0, 12)},
+         false,
+         TimeRange{0, 12},
+         TimeRange{0, 12},
+         TimeRange{0, 12},
+         {{0, 12}},
+         {{0, 12}}},
+        {"another take keeps the old shots with it",
+         ReadAgain::replaced,
+         {newShot(0, 2)},
+         true,
+         TimeRange{4, 8},
+         TimeRange{0, 4},
+         TimeRange{4, 8},
+         {{0, 4}},
+         {{0, 4}}},
+        {"nothing read to carry it onto keeps the old shots",
+         ReadAgain::grown,
+         {},
+         true,
+         TimeRange{4, 8},
+         TimeRange{0, 4},
+         TimeRange{4, 8},
+         {{0, 4}},
+         {{0, 4}}},
+    };
+    const ReadFile newFile{FileStamp{20, 2000}, "new content"};
+    for (const ReadAgainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClipID take = studio.addClip(project, std::string("/m/") + c.name + ".mov");
+        setFileStamp(*studio.store, take, FileStamp{10, 1000}, "old content");
+        const std::vector<Shot> old = replaceShots(*studio.store, take, {newShot(0, 4), newShot(4, 8)});
+        const Stack stack = insertStack(*studio.store, project, c.name, std::nullopt);
+        const Range select =
+            insertRange(*studio.store, stack.id, old[1].id, {5, 6}, std::nullopt, std::nullopt, std::nullopt);
+        const Annotation note = insertAnnotation(*studio.store, old[0].id, {1, 2}, "the gull");
+        setShotsRejected(*studio.store, {old[0].id}, true);
+        setShotSeen(*studio.store, {old[0].id}, true);
+        studio.sql->run(
+            "INSERT INTO feedback (query, query_vec, shot_id, positive, created) VALUES ('q', x'', ?, 1, 0)",
+            {old[1].id});
+        const std::int64_t feedback = std::stoll(studio.text("SELECT max(id) FROM feedback"));
+        ASSERT_TRUE(resetForReindex(*studio.store, take, Date::now(), c.why));
+
+        const WrittenShots written = writeReadShots(*studio.store, take, c.read, newFile);
+        EXPECT_EQ(written.kept, c.kept);
+        EXPECT_EQ(written.shots, shots(*studio.store, take));
+        const auto rangeOf = [&](std::optional<std::int64_t> shotID) -> std::optional<TimeRange> {
+            if (!shotID) return std::nullopt;
+            return shot(*studio.store, ShotID(*shotID)).value().range;
+        };
+        const auto shotOf = [&](const std::string& query, std::int64_t id) -> std::optional<std::int64_t> {
+            const std::string found = studio.text(query, {id});
+            return found == "no row" ? std::nullopt : std::optional(std::stoll(found));
+        };
+        EXPECT_EQ(rangeOf(shotOf("SELECT shot_id FROM range WHERE id = ?", select.id.raw)), c.select);
+        EXPECT_EQ(rangeOf(shotOf("SELECT shot_id FROM annotation WHERE id = ?", note.id.raw)), c.note);
+        EXPECT_EQ(rangeOf(shotOf("SELECT shot_id FROM feedback WHERE id = ?", feedback)), c.feedback);
+        if (c.select) {
+            EXPECT_EQ(studio.text("SELECT in_s || '-' || out_s FROM range WHERE id = ?", {select.id}), "5.0-6.0");
+            EXPECT_EQ(studio.text("SELECT start || '-' || end FROM annotation WHERE id = ?", {note.id}), "1.0-2.0");
+        }
+        std::vector<TimeRange> rejected, seen;
+        for (const Shot& now : written.shots) {
+            if (now.rejected) rejected.push_back(now.range);
+            if (studio.text("SELECT COUNT(*) FROM shot_seen WHERE shot_id = ?", {now.id}) == "1")
+                seen.push_back(now.range);
+        }
+        EXPECT_EQ(rejected, c.rejected);
+        EXPECT_EQ(seen, c.seen);
+        // Only shots kept for the work keep the file they were cut from, and
+        // only other content is said changed.
+        const KeptFile file = keptFile(*studio.store, take).value();
+        EXPECT_EQ(file.fingerprint, c.kept ? "old content" : "new content");
+        EXPECT_EQ(file.changed, c.kept && c.why == ReadAgain::replaced);
+    }
+}
+
+TEST_F(ShotsTest, WritingTheShotsKeepsTheResumePoint) {
+    writeRerankFrames(*studio.store, clip, {frame(1), frame(31)}, {}, std::nullopt, 40);
+    replaceShots(*studio.store, clip, {newShot(0, 40)});
+    EXPECT_EQ(indexThrough(), 40) << "an end once the pictures are read resumes past them";
 }
 
 } // namespace

@@ -174,12 +174,14 @@ std::int64_t reindexChanged(Studio& studio, std::vector<SeenFile> seen) {
         }
         // Its stamp stays as it was, so that the look once it is free
         // still finds the change.
-        if (!resetForReindex(store, file.clip, Date::now())) {
+        if (!resetForReindex(store, file.clip, Date::now(), ReadAgain::replaced)) {
             held.push_back(file.clip);
             continue;
         }
-        // The fingerprint is the visual stage's to take as it reads.
-        setFileStamp(store, file.clip, file.stamp, std::nullopt);
+        // The old content's fingerprint stays until the new shots are
+        // written: should the user's work keep the old shots meanwhile, later
+        // looks still compare with what they were cut from.
+        setFileStamp(store, file.clip, file.stamp, kept->fingerprint);
         queued.push_back(file.clip);
     }
     if (marked > 0)

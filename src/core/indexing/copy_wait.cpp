@@ -62,16 +62,17 @@ bool settledLongAgo(Indexer& indexer, const FileStamp& seen) {
 
 // What one look found of the clips read young.
 struct AfterReads {
-    // Stood still for the settle time, gone, or worked on by the user:
-    // what was read stands.
+    // Stood still for the settle time, or gone: what was read stands.
     std::vector<ClipID> done;
     // Written again, and set back to be read from the start.
     std::unordered_map<ClipID, FileStamp> rewritten;
 };
 
 // A clip whose file was written again is set back to be read whole, unless
-// a stage holds it now (it is looked at again at the next look) or the user
-// worked on its shots meanwhile.
+// a stage holds it now (it is looked at again at the next look). A file
+// that grew is the same take read further, which the new read's shots carry
+// the user's work on to; one that shrank was written anew, and work on it
+// keeps its old shots, the clip said changed, when the read finds it.
 AfterReads lookAfterReads(Indexer& indexer, const std::unordered_map<ClipID, CopyWait>& read, LaneTuner::Instant now,
                           Date wall) {
     AfterReads found;
@@ -82,21 +83,11 @@ AfterReads lookAfterReads(Indexer& indexer, const std::unordered_map<ClipID, Cop
         if (!seen || (*seen == wait.seen && stoodStill(indexer, wait, *seen, now, wall))) {
             found.done.push_back(id);
         } else if (*seen != wait.seen) {
-            // What the user made meanwhile on the shots read is kept, as on
-            // any clip whose file changed under the user's work: the clip
-            // is said changed, for the user's own reindex.
-            bool worked = false;
-            dropFailure("keep the user's work on a clip whose file was written again", [&] {
-                worked = holdsUserWork(*indexer.store, id);
-                if (worked) markFileChanged(*indexer.store, id);
-            });
-            if (worked) {
-                found.done.push_back(id);
-                continue;
-            }
+            const bool grew = !seen->bytes || !wait.seen.bytes || *seen->bytes >= *wait.seen.bytes;
             bool reset = false;
-            dropFailure("set a clip whose file was written again back to its start",
-                        [&] { reset = resetForReindex(*indexer.store, id, wall); });
+            dropFailure("set a clip whose file was written again back to its start", [&] {
+                reset = resetForReindex(*indexer.store, id, wall, grew ? ReadAgain::grown : ReadAgain::replaced);
+            });
             if (reset) found.rewritten.emplace(id, *seen);
         }
     }
@@ -259,10 +250,15 @@ bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<F
     // time would only make a broken file fail later.
     if (*seen == *before && (!young || settledLongAgo(indexer, *seen))) return false;
     releaseClaim(indexer, clip.id);
-    dropFailure("set a clip being copied back to its start",
-                [&] { resetForReindex(*indexer.store, clip.id, indexer.clock.wall()); });
+    dropFailure("set a clip being copied back to its start", [&] {
+        resetForReindex(*indexer.store, clip.id, indexer.clock.wall(), readAgainOf(*indexer.store, clip.id));
+    });
     awaitCopy(indexer, clip, *seen, indexer.copies.settleTime);
     return true;
+}
+
+bool watchesYoungReads(Indexer& indexer) {
+    return indexer.withState([](const Indexer::State& state) { return !state.readYoung.empty(); });
 }
 
 void watchAfterRead(Indexer& indexer, const Clip& clip, const FileStamp& read) {

@@ -53,7 +53,12 @@ bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<F
 
 // A clip read from its young file, as `read` saw it: should the file be
 // written again before it has stood still for the settle time, the clip is
-// set back to be read from the start, and waits as a failed read does.
+// set back to be read from the start, and waits as a failed read does; the
+// new read carries the user's work on the young read's shots onto its own.
 void watchAfterRead(Indexer& indexer, const Clip& clip, const FileStamp& read);
+
+// Whether a clip read from its young file is still watched: what is made of
+// a project's clips once it is indexed waits for them to be read whole.
+bool watchesYoungReads(Indexer& indexer);
 
 } // namespace tarnix

@@ -28,8 +28,10 @@ double clear(Indexer& indexer, ClipID id) {
 } // namespace
 
 double resumePoint(Indexer& indexer, ClipID id, const Clip& stored, double duration) {
+    // A point at the clip's end is a read whose pictures were all read and
+    // whose shots were not yet done: it resumes there, reading nothing again.
     const double through = stored.indexThrough;
-    if (!(through > 0) || !(through < duration)) return clear(indexer, id);
+    if (!(through > 0) || !(through <= duration)) return clear(indexer, id);
     if (!(std::abs(stored.duration - duration) < 0.05)) return clear(indexer, id);
     const std::set<std::int64_t> wanted(indexer.cropSet.begin(), indexer.cropSet.end());
     if (clipFrameCrops(*indexer.store, id) != wanted) return clear(indexer, id);

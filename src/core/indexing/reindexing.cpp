@@ -35,9 +35,10 @@ Reindexed resetClips(Studio& studio, ProjectID project, Reset reset, Queue queue
 
 Reindexed reindex(Studio& studio, ProjectID project) {
     return runCommand(studio, "reindex", std::nullopt, [&] {
-        const Reindexed result =
-            resetClips(studio, project, resetForReindex,
-                       [](Indexer& indexer, const std::vector<ClipID>& clips) { enqueue(indexer, clips); });
+        const Reindexed result = resetClips(
+            studio, project,
+            [](StudioStore& store, ClipID id, Date now) { return resetForReindex(store, id, now, ReadAgain::asked); },
+            [](Indexer& indexer, const std::vector<ClipID>& clips) { enqueue(indexer, clips); });
         if (result.busy > 0)
             studio.log.notice("reindex: " + std::to_string(result.queued) + " queued, " + std::to_string(result.busy) +
                               " busy");

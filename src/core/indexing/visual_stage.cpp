@@ -93,9 +93,10 @@ std::optional<double> dataEndsEarly(const std::optional<DataEnd>& end, const Fra
 
 Clip reloaded(Indexer& indexer, ClipID id, const Clip& current) { return clip(*indexer.store, id).value_or(current); }
 
-void finishSoundOnly(Indexer& indexer, Clip current, double duration) {
+// Ends the clip's visual stage with no pictures read: those of a sound file,
+// which has none, or of a clip left as it was.
+void finishUnread(Indexer& indexer, Clip current, double duration) {
     const ClipID id = current.id;
-    replaceShotsAndFrames(*indexer.store, id, {}, {});
     setIndexState(*indexer.store, id, IndexState::indexed, std::nullopt);
     current = reloaded(indexer, id, current);
     indexer.withState([&](Indexer::State& state) {
@@ -108,13 +109,36 @@ void finishSoundOnly(Indexer& indexer, Clip current, double duration) {
     emitProgress(indexer);
 }
 
+void finishSoundOnly(Indexer& indexer, const Clip& current, double duration) {
+    replaceShotsAndFrames(*indexer.store, current.id, {}, {});
+    finishUnread(indexer, current, duration);
+}
+
+// A take that replaced the one the user worked on since it was set back is
+// left as a look that found the work would have left it: its shots, said
+// changed, for the user's own reindex.
+bool keptForUserWork(Indexer& indexer, const Clip& current, ReadAgain why) {
+    if (why != ReadAgain::replaced || !holdsUserWork(*indexer.store, current.id)) return false;
+    markFileChanged(*indexer.store, current.id);
+    indexer.log.notice("clip " + std::to_string(current.id.raw) +
+                       " was worked on while it waited to be read again; its shots are kept");
+    finishUnread(indexer, current, current.duration);
+    return true;
+}
+
 void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>& before, LaneTuner::Instant started,
                   std::stop_token stop) {
     const ClipID id = current.id;
     const Clip asLoaded = current;
+    const ReadAgain why = readAgainOf(*indexer.store, id);
     // The file as its pictures are read from it, which later looks at it
-    // compare with.
-    if (before) setFileStamp(*indexer.store, id, *before, fileFingerprintOf(indexer.access->open(current).url));
+    // compare with. Other content than the shots were cut from becomes the
+    // clip's file only with the shots cut from it.
+    std::optional<ReadFile> read;
+    if (before) {
+        read = ReadFile{*before, fileFingerprintOf(indexer.access->open(current).url)};
+        if (why != ReadAgain::replaced) setFileStamp(*indexer.store, id, read->stamp, read->fingerprint);
+    }
     // What earlier ends of the process noted of the clip stays until the
     // stage ends.
     markPicturesUnderWay(*indexer.store, id);
@@ -124,6 +148,7 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
         emitTo(state, IndexEvent{IndexEvent::Started{current}});
     });
     emitProgress(indexer);
+    if (keptForUserWork(indexer, current, why)) return;
 
     const std::filesystem::path file = indexer.access->open(current).url;
     const ClipProbe probe = probeOf(indexer, id, file);
@@ -166,7 +191,9 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     std::vector<NewShot> cut;
     cut.reserve(segments.size());
     for (const CutShot& segment : segments) cut.push_back({segment.range, segment.keyframe, segment.vector});
-    const std::vector<Shot> shots = replaceShots(*indexer.store, id, cut);
+    const WrittenShots written =
+        writeReadShots(*indexer.store, id, cut, why == ReadAgain::replaced ? read : std::nullopt);
+    const std::vector<Shot>& shots = written.shots;
 
     std::shared_ptr<const ShotLabeler> labels;
     try {
@@ -174,7 +201,8 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     } catch (...) {
         // Shots without labels are still shots; relabelling catches up.
     }
-    attributeShots(indexer, id, file, shots, segments, buffers.centres, labels.get(), stop);
+    // Kept shots keep what was made of them; the read's segments are not theirs.
+    if (!written.kept) attributeShots(indexer, id, file, shots, segments, buffers.centres, labels.get(), stop);
     // A file gone once its pictures are read leaves them whole; one written
     // meanwhile does not.
     if (before)

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/coverage/coverage_sheet.h"
+#include "core/indexing/copy_wait.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/selects/selects_state.h"
@@ -43,7 +44,9 @@ void waitForSyncIdle(Studio& studio, std::stop_token stop) {
     const auto deadline = clock.now() + settleLimit;
     while (!stop.stop_requested() && clock.now() < deadline) {
         const SyncStage::Snapshot sync = studio.sync.syncStage.snapshot();
-        if (sync.queue.empty() && !sync.running && !sync.passing && isIdle(studio.indexer)) return;
+        if (sync.queue.empty() && !sync.running && !sync.passing && isIdle(studio.indexer) &&
+            !watchesYoungReads(studio.indexer))
+            return;
         clock.sleep(settleCheck, stop);
     }
 }

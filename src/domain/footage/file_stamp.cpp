@@ -40,4 +40,23 @@ FileLook lookAt(const KeptFile& kept, const FileStamp& seen, const std::optional
     return *fingerprint == *kept.fingerprint ? FileLook::restamped : FileLook::changed;
 }
 
+std::optional<std::string_view> toText(ReadAgain why) {
+    switch (why) {
+    case ReadAgain::asked:
+        return std::nullopt;
+    case ReadAgain::grown:
+        return "grown";
+    case ReadAgain::replaced:
+        return "replaced";
+    }
+    return std::nullopt;
+}
+
+// Unknown text, as a later release might write, drops nothing: the old
+// shots with work on them stay.
+ReadAgain readAgainFromText(const std::optional<std::string>& text) {
+    if (!text) return ReadAgain::asked;
+    return *text == "grown" ? ReadAgain::grown : ReadAgain::replaced;
+}
+
 } // namespace tarnix

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "domain/base/date.h"
 
@@ -64,5 +65,23 @@ bool needsFingerprint(const KeptFile& kept, const FileStamp& seen);
 // fingerprint, takes the look as the same file. Parts of a stamp either
 // side lacks are not compared.
 FileLook lookAt(const KeptFile& kept, const FileStamp& seen, const std::optional<std::string>& fingerprint);
+
+// Why a clip's pictures are read again, which says what becomes of the
+// user's work on its shots when the read replaces them. Only the user's own
+// reindex lets a read drop that work.
+enum class ReadAgain {
+    // The user's reindex, or no read before: the new shots replace the old.
+    asked,
+    // Read while still being written, and grown since: the same take read
+    // further, whose work moves onto the new shots at the same clip times.
+    grown,
+    // Other content: old shots with the user's work on them stay, and the
+    // clip is said changed, as a look that found the work would have left it.
+    replaced,
+};
+
+// Stored as text; `asked` is stored as nothing.
+std::optional<std::string_view> toText(ReadAgain why);
+ReadAgain readAgainFromText(const std::optional<std::string>& text);
 
 } // namespace tarnix

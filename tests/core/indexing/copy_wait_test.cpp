@@ -26,6 +26,7 @@
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
+#include "store/stacks.h"
 #include "support/deadline.h"
 #include "support/fake_audio_analyzer.h"
 #include "support/fake_embedder.h"
@@ -290,26 +291,50 @@ TEST_F(CopyWaitTest, AReadThatFailsAsTheFileGrowsIsTriedAgainOnceItSettles) {
     EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "the pictures the copy added";
 }
 
-// A file read young and written again is read again from the start, unless
-// the user worked on what was read meanwhile: that stays, and the clip is
-// said changed until the user's own reindex.
-TEST_F(CopyWaitTest, AFileWrittenAgainAfterItsReadKeepsTheUsersWorkOnWhatWasRead) {
+// A file read young and written again is the same take read further: it is
+// read again from the start once it settles, and what the user made on the
+// young read's shots, before and after it was set back, moves onto the new
+// shots at the same clip times.
+TEST_F(CopyWaitTest, AFileThatGrowsAfterItsReadIsReadWholeWithTheUsersWorkOnIt) {
     const fs::path movie = writeMovie(card / "A001.mp4", 3, 2);
     IndexEventStream stream = events(studio.indexer);
     const ClipID added = idsOf(addMedia(studio, {card}, shoot)).at(0);
     testing::gatherUntilIdle(stream, 60s);
     ASSERT_EQ(clip(store, added)->indexState, IndexState::indexed);
-    const std::vector<Shot> read = shots(store, added);
-    ASSERT_FALSE(read.empty());
-    insertAnnotation(store, read.front().id, TimeRange{0, 1}, "the gull");
+    const ShotID young = shots(store, added).at(0).id;
+    const Stack stack = insertStack(store, shoot, "Selects", std::nullopt);
+    const Range select = insertRange(store, stack.id, young, {0.5, 1.5}, std::nullopt, std::nullopt, std::nullopt);
+    const Annotation before = insertAnnotation(store, young, TimeRange{0.2, 0.8}, "the gull");
+    setShotsRejected(store, {young}, true);
 
     std::ofstream(movie, std::ios::app) << std::string(1000, 'x');
     const testing::Deadline deadline(60s);
-    while (!keptFile(store, added)->changed && !deadline.token().stop_requested()) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(keptFile(store, added)->changed);
-    EXPECT_EQ(clip(store, added)->indexState, IndexState::indexed);
-    EXPECT_EQ(shots(store, added).size(), read.size());
-    EXPECT_EQ(annotations(store, read.front().id).size(), 1u);
+    while (clip(store, added)->indexState == IndexState::indexed && !deadline.token().stop_requested())
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(clip(store, added)->indexState, IndexState::pending) << "set back once its file is written again";
+    IndexEventStream again = events(studio.indexer);
+    const Annotation after = insertAnnotation(store, young, TimeRange{1.0, 1.2}, "the boat");
+    testing::gatherUntilIdle(again, 60s);
+
+    const Clip whole = *clip(store, added);
+    EXPECT_EQ(whole.indexState, IndexState::indexed);
+    EXPECT_FALSE(keptFile(store, added)->changed);
+    EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "the pictures written after the first read";
+    const std::vector<Shot> now = shots(store, added);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(shot(store, young), std::nullopt) << "the young read's shots were replaced";
+    const std::vector<Range> selects = ranges(store, stack.id);
+    ASSERT_EQ(selects.size(), 1u);
+    EXPECT_EQ(selects[0].id, select.id);
+    EXPECT_EQ(selects[0].range, (TimeRange{0.5, 1.5}));
+    EXPECT_EQ(shot(store, selects[0].shotID)->clipID, added);
+    for (const Annotation& note : {before, after}) {
+        const std::optional<Annotation> kept = annotation(store, note.id);
+        ASSERT_TRUE(kept) << note.text;
+        EXPECT_EQ(kept->range, note.range);
+        EXPECT_EQ(shot(store, kept->shotID)->clipID, added);
+    }
+    EXPECT_TRUE(now.front().rejected);
 }
 
 // Its first read comes once a look finds it still, but a writer may only
@@ -383,6 +408,37 @@ TEST_P(ChangedFileTest, AClipWhoseFileChangedSinceItWasIndexedIsIndexedAgainFrom
     EXPECT_EQ(again.indexState, IndexState::indexed);
     EXPECT_EQ(again.duration, 3);
     EXPECT_GE(media->readThrough("A001.mp4"), 2.5);
+}
+
+// The look found no work and set the clip back; the user worked on its old
+// shots before the read came: the read finds the work and leaves the clip as
+// the look would have, its shots kept and said changed.
+TEST_P(ChangedFileTest, AReplacedTakeWorkedOnWhileItWaitsForItsReadKeepsItsShots) {
+    const fs::path movie = writeMovie(card / "A001.mp4", 2);
+    IndexEventStream stream = events(studio.indexer);
+    const ClipID id = idsOf(addMedia(studio, {card}, shoot)).at(0);
+    testing::gatherUntilIdle(stream, 60s);
+    const std::vector<Shot> read = shots(store, id);
+    ASSERT_FALSE(read.empty());
+
+    setIndexingPaused(studio, true);
+    writeMovie(movie, 3);
+    lookAgain(GetParam());
+    ASSERT_EQ(clip(store, id)->indexState, IndexState::pending) << "no work on it when the look came";
+    const Annotation note = insertAnnotation(store, read.front().id, TimeRange{0.5, 1}, "the gull");
+    setIndexingPaused(studio, false);
+    testing::gatherUntilIdle(stream, 60s);
+
+    EXPECT_EQ(clip(store, id)->indexState, IndexState::indexed);
+    EXPECT_EQ(shots(store, id), read);
+    EXPECT_EQ(annotation(store, note.id), note);
+    EXPECT_TRUE(keptFile(store, id)->changed);
+    EXPECT_EQ(rowOf(id).changed, "A001.mp4 changed since it was indexed");
+    // The next look still finds other content than the shots were cut from.
+    lookAgain(GetParam());
+    EXPECT_TRUE(isIdle(studio.indexer));
+    EXPECT_TRUE(keptFile(store, id)->changed);
+    EXPECT_EQ(shots(store, id), read);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRoad, ChangedFileTest,
