@@ -346,6 +346,33 @@ TEST(VisualStage, APauseStopsAfterTheNextCheckpointAndTheClipResumesThere) {
     EXPECT_TRUE(bench.timings("index_clip")[0].starts_with("dur=39.75 frames=140")) << bench.timings("index_clip")[0];
 }
 
+// The process ended once every picture was read, while the shots were cut
+// and labelled: the next launch cuts them from the stored frames and reads
+// no picture again.
+TEST(VisualStage, AClipEndedAfterItsPicturesWereReadResumesWithoutReadingThem) {
+    VisualBench bench;
+    const ClipID id = bench.addFile("a.mov");
+    bench.indexUntilIdle({id});
+    const std::vector<Shot> cut = shots(*bench.store, id);
+    ASSERT_FALSE(cut.empty());
+    // As the store holds it once the last checkpoint and the shots are
+    // written, before the stage ends.
+    bench.store->connection()->run("UPDATE clip SET index_through = 70, index_state = 'indexing' WHERE id = ?", {id});
+    const std::size_t before = bench.source->decoded().size();
+    const std::vector<IndexEvent> events = bench.indexUntilIdle({id});
+    // The shots' keyframes are read for their features, as after any read.
+    const std::vector<double> decoded = bench.source->decoded();
+    std::vector<double> keyframes;
+    for (const Shot& shot : cut) keyframes.push_back(shot.keyframe);
+    EXPECT_EQ(std::vector<double>(decoded.begin() + static_cast<std::ptrdiff_t>(before), decoded.end()), keyframes)
+        << "no sampled picture read again";
+    const auto finished = testing::eventsOf<IndexEvent::Finished>(events);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].footage, 0);
+    EXPECT_EQ(bench.row(id).indexState, IndexState::indexed);
+    EXPECT_EQ(shots(*bench.store, id).back().range.end, cut.back().range.end);
+}
+
 TEST(VisualStage, AVanishedFileIsLeftForAResumeAndAForeignModelFailsTheClip) {
     testing::quietLogs();
     {
@@ -605,13 +632,16 @@ TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
         std::optional<std::string> storedReranker;
         double probed;
         double expected;
+        double through = 30.25;
     };
     const Case cases[] = {
         {"the same file, crops and reranker", "rerank-a", 70, 30.25},
         {"another reranker", "rerank-b", 70, 0},
         {"rerank frames of a reranker now gone", "rerank-a", 70, 0},
         {"a longer file", "rerank-a", 80, 0},
-        {"a checkpoint at the end", "rerank-a", 30.25, 0},
+        {"a shorter file that ends at the checkpoint", "rerank-a", 30.25, 0},
+        {"every picture read, the shots not yet written", "rerank-a", 70, 70, 70},
+        {"a checkpoint past the end", "rerank-a", 70, 0, 75},
     };
     for (const Case& c : cases) {
         const bool gone = std::string(c.name).find("gone") != std::string::npos;
@@ -623,7 +653,7 @@ TEST(FrameIndex, AStoredIndexResumesOnlyWhenItCanBeContinued) {
         ASSERT_FALSE(recordVectorModel(*bench.store, VectorFamily::frame, "colours", StudioStore::vectorValues));
         const std::vector<float> vector(StudioStore::vectorValues, 0.5f);
         writeRerankFrames(*bench.store, id, {Frame{0.25, 1, vector}, Frame{30.25, 1, vector}}, {{0.25, vector}},
-                          c.storedReranker, 30.25);
+                          c.storedReranker, c.through);
         const double resume = resumePoint(bench.indexer, id, bench.row(id), c.probed);
         EXPECT_EQ(resume, c.expected) << c.name;
         EXPECT_EQ(spanCount(*bench.store, id), resume > 0 ? 2 : 0) << c.name;

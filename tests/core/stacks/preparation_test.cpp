@@ -161,34 +161,49 @@ TEST_F(PreparationTest, AFailingUnattendedRunKeepsItsSelectsAndTheOthersGoOn) {
 }
 
 // Preparation waits for indexing to settle, but an indexer that never does
-// holds it back an hour at most, on the indexer's clock.
+// holds it back an hour at most, on the indexer's clock. A clip read while
+// its file was still written holds it too: the file may grow yet, and the
+// stacks are made from what it is once read whole.
 TEST(PreparationWait, GoesOnAfterAnHourOfIndexingThatDoesNotSettle) {
     testing::quietLogs();
-    testing::TempDir dir;
-    LoopMainQueue queue;
-    auto store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
-    std::atomic<std::int64_t> elapsed = 0; // seconds on the fake clock
-    IndexerOptions options;
-    options.clock.now = [&] { return LaneTuner::Instant{} + std::chrono::seconds(elapsed.load()); };
-    options.clock.sleep = [&](std::chrono::steady_clock::duration wait, std::stop_token) {
-        elapsed += std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+    const std::pair<const char*, void (*)(Indexer::State&, const Clip&, bool)> holds[] = {
+        {"speaker work that never ends, and no pump to end it",
+         [](Indexer::State& state, const Clip&, bool on) { state.speakerRunning = on; }},
+        {"a young read still watched",
+         [](Indexer::State& state, const Clip& read, bool on) {
+             if (on)
+                 state.readYoung.insert_or_assign(read.id, CopyWait{read, FileStamp{10, 0}, {}, 0, 30});
+             else
+                 state.readYoung.clear();
+         }},
     };
-    Studio studio(store, testing::plainAdapters(), queue, options);
-    std::vector<PrepSummary> announced;
-    studio.onPrepReady = [&](const PrepSummary& summary) { announced.push_back(summary); };
-    const ProjectID project = createProject(*store, "Shoot", {}, true).id;
-    const ClipID clip = addClip(*store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
-    setIndexState(*store, clip, IndexState::indexed, std::nullopt);
-    // Speaker work that never ends, and no pump to end it.
-    studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = true; });
+    for (const auto& [name, hold] : holds) {
+        SCOPED_TRACE(name);
+        testing::TempDir dir;
+        LoopMainQueue queue;
+        auto store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+        std::atomic<std::int64_t> elapsed = 0; // seconds on the fake clock
+        IndexerOptions options;
+        options.clock.now = [&] { return LaneTuner::Instant{} + std::chrono::seconds(elapsed.load()); };
+        options.clock.sleep = [&](std::chrono::steady_clock::duration wait, std::stop_token) {
+            elapsed += std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+        };
+        Studio studio(store, testing::plainAdapters(), queue, options);
+        std::vector<PrepSummary> announced;
+        studio.onPrepReady = [&](const PrepSummary& summary) { announced.push_back(summary); };
+        const ProjectID project = createProject(*store, "Shoot", {}, true).id;
+        const Clip read = *addClip(*store, project, "/footage/a.mov", std::nullopt, MediaKind::video, std::nullopt);
+        setIndexState(*store, read.id, IndexState::indexed, std::nullopt);
+        studio.indexer.withState([&](Indexer::State& state) { hold(state, read, true); });
 
-    startPrep(studio, {project});
-    ASSERT_TRUE(testing::drainUntil(queue, [&] { return studio.selects.prepWaits.empty(); }));
-    ASSERT_EQ(announced.size(), 1u);
-    EXPECT_EQ(announced[0].project, project);
-    EXPECT_GE(elapsed.load(), 3600);
-    EXPECT_LT(elapsed.load(), 3600 + 3);
-    studio.indexer.withState([](Indexer::State& state) { state.speakerRunning = false; });
+        startPrep(studio, {project});
+        ASSERT_TRUE(testing::drainUntil(queue, [&] { return studio.selects.prepWaits.empty(); }));
+        ASSERT_EQ(announced.size(), 1u);
+        EXPECT_EQ(announced[0].project, project);
+        EXPECT_GE(elapsed.load(), 3600);
+        EXPECT_LT(elapsed.load(), 3600 + 3);
+        studio.indexer.withState([&](Indexer::State& state) { hold(state, read, false); });
+    }
 }
 
 } // namespace
