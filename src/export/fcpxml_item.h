@@ -96,6 +96,11 @@ struct Item {
     Item withHandles(const ExportHandles& handles) const;
 };
 
+// Every clip a document of the items names, each once, in first-seen
+// order: the selects', and beside each the other cameras' and, with
+// alternates on, the other takes'.
+std::vector<Clip> referencedClips(const std::vector<Item>& items, const ExportOptions& options);
+
 // One project of a document: its selects in playback order.
 struct Timeline {
     std::string name;

@@ -337,7 +337,8 @@ const std::vector<ToolText>& toolTexts() {
           {"text", "string", "What it should say.", true}}},
         {"remove_annotation", "Delete a note. Undo puts it back.", {{"annotation", "integer", "Note id.", true}}},
         {"export_stacks",
-         "Write stacks to a file for an NLE, and answer where it went. Requires the source drive.",
+         "Write stacks to a file for an NLE, and answer where it went and which of its clips changed since they "
+         "were indexed (changed_clips). Requires the source drive.",
          {{"stacks", "array of integer", "Stack ids.", true},
           {"format", "string", "finalCut, premiere or resolve. Premiere and Resolve share one writer.", true},
           {"destination", "string", "Absolute path to write. Omit to have one picked, which is what a panel wants.",
@@ -359,8 +360,8 @@ const std::vector<ToolText>& toolTexts() {
            false}}},
         {"export_ranges",
          "Shots with an in and out, no stack needed, as one document for an NLE: answered as text for a panel to put "
-         "on a drag, or written to a file for the NLE to import. Changes nothing in the studio. Requires the source "
-         "drive.",
+         "on a drag, or written to a file for the NLE to import, with the clips in it that changed since they were "
+         "indexed (changed_clips). Changes nothing in the studio. Requires the source drive.",
          {{"ranges", "array of object",
            "One entry per shot: {shot, in, out}, seconds, held to the clip as add_range holds them.", true},
           {"format", "string",

@@ -149,8 +149,11 @@ TEST_F(ExportToolsTest, ExportStacksReadsTheFormatAndHandlesBeforeExporting) {
     for (const Case& c : cases) {
         nlohmann::json arguments = c.handles;
         arguments.update({{"format", "finalCut"}, {"stacks", {stack.raw}}, {"destination", destination.string()}});
-        EXPECT_EQ(call("export_stacks", arguments),
-                  (nlohmann::json{{"ok", true}, {"path", destination.string()}, {"handles", c.answered}}))
+        EXPECT_EQ(call("export_stacks", arguments), (nlohmann::json{{"ok", true},
+                                                                    {"path", destination.string()},
+                                                                    {"handles", c.answered},
+                                                                    {"changed_clips", nlohmann::json::array()},
+                                                                    {"changed", nullptr}}))
             << c.handles;
         // The command was handed the same handles.
         EXPECT_EQ(exportDetails().back(), "finalCut 1 stacks handles " + c.answered + " Selects.fcpxml") << c.handles;
@@ -172,6 +175,31 @@ TEST_F(ExportToolsTest, WithoutADestinationEachExportGetsANewHandOffFile) {
     EXPECT_EQ(second.extension(), ".xml");
     EXPECT_NE(text(first).find("<fcpxml"), std::string::npos);
     EXPECT_NE(text(second).find("<xmeml"), std::string::npos);
+}
+
+// The exports say which of their clips' files changed under the selects,
+// by name and in the indexing tool's words, and are written all the same.
+TEST_F(ExportToolsTest, TheExportsNameTheClipsSaidChanged) {
+    const std::vector<Shot> other = clipOf("B001.mov", 10, 1);
+    insertRange(store, stack, other[0].id, {1, 2}, std::nullopt, std::nullopt, std::nullopt);
+    markFileChanged(store, shots[1].clipID);
+    const std::string sentence =
+        "A001.mov changed since it was indexed: its shots were read from the file it replaced.";
+
+    const nlohmann::json stacks =
+        call("export_stacks", {{"format", "finalCut"}, {"stacks", {stack.raw}}, {"destination", destination.string()}});
+    EXPECT_EQ(stacks["changed_clips"], nlohmann::json::array({"A001.mov"}));
+    EXPECT_EQ(stacks["changed"], sentence);
+    EXPECT_NE(text(destination).find("<fcpxml"), std::string::npos);
+
+    const nlohmann::json both = {{{"shot", other[0].id.raw}, {"in", 1}, {"out", 2}},
+                                 {{"shot", shots[1].id.raw}, {"in", 3}, {"out", 4}}};
+    for (const bool write : {false, true}) {
+        const nlohmann::json ranges =
+            call("export_ranges", {{"format", "premiere"}, {"ranges", both}, {"write", write}});
+        EXPECT_EQ(ranges["changed_clips"], nlohmann::json::array({"A001.mov"})) << write;
+        EXPECT_EQ(ranges["changed"], sentence) << write;
+    }
 }
 
 TEST_F(ExportToolsTest, RefusesDestinationsItMustNotWriteThrough) {
@@ -205,8 +233,9 @@ TEST_F(ExportToolsTest, ExportRangesAnswersTheDocumentOrWritesIt) {
     EXPECT_FALSE(std::filesystem::exists(HandOff::folder()));
 
     const nlohmann::json written = call("export_ranges", {{"format", "resolve"}, {"ranges", one}, {"write", true}});
-    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.size(), 4u);
     EXPECT_EQ(written["format"], "resolve");
+    EXPECT_EQ(written["changed_clips"], nlohmann::json::array());
     const std::filesystem::path file = written["path"];
     EXPECT_EQ(file.parent_path(), HandOff::folder());
     EXPECT_EQ(file.extension(), ".xml");

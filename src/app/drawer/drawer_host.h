@@ -48,9 +48,10 @@ public:
 
     // Stacks were written to a file: the window's notice says so, with a
     // button that opens the file in the editing application (none without
-    // `openTitle`) and one that shows it in the file manager.
+    // `openTitle`), one that shows it in the file manager and the note on
+    // what the file holds (none when empty).
     virtual void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
-                              std::function<void()> reveal) = 0;
+                              std::function<void()> reveal, const QString& note) = 0;
 };
 
 } // namespace tarnix

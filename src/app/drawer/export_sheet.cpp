@@ -22,6 +22,7 @@
 #include "app/kit/user_defaults.h"
 #include "app/link/studio_link.h"
 #include "core/stacks/stack_export.h"
+#include "domain/base/text.h"
 
 namespace tarnix {
 
@@ -236,15 +237,24 @@ void ExportSheet::runExport(std::vector<StackID> stacks, const QString& file, Ex
     studio_.call(
         *this,
         [stacks = std::move(stacks), path = std::filesystem::path(file.toStdString()), format,
-         options = std::move(options)](Studio& service) { exportStacks(service, stacks, path, format, options); },
-        [this, file, format, count] { showExportResult(file, format, count); },
+         options = std::move(options)](Studio& service) {
+            return exportStacks(service, stacks, path, format, options);
+        },
+        [this, file, format, count](const StackExport& exported) {
+            showExportResult(file, format, count, exported.changedClips);
+        },
         [this](const QString& sentence) { drawer_.views.trailingLabel->setStatus(sentence); });
 }
 
-void ExportSheet::showExportResult(const QString& file, ExportFormat format, std::size_t stacks) {
+void ExportSheet::showExportResult(const QString& file, ExportFormat format, std::size_t stacks,
+                                   const std::vector<std::string>& changedClips) {
     const QString suffix = stacks == 1 ? QString() : QString(" (%1 stacks)").arg(stacks);
     const QString name = QFileInfo(file).fileName();
-    drawer_.views.trailingLabel->setStatus("exported " + name + suffix);
+    const QString changed = QString::fromStdString(changedClipsSentence(changedClips).value_or(std::string()));
+    QString status = "exported " + name + suffix;
+    // The notice goes after a while; the status keeps what it said.
+    if (!changed.isEmpty()) status += QString::fromStdString(std::string(partSeparator)) + changed;
+    drawer_.views.trailingLabel->setStatus(status);
     const std::optional<EditorApplication> application = editors_.find(format);
     EditorApplications& editors = editors_;
     host_.showExported(
@@ -253,7 +263,7 @@ void ExportSheet::showExportResult(const QString& file, ExportFormat format, std
         [&editors, application, file] {
             if (application) editors.open(*application, file);
         },
-        [file] { FileManager::reveal(file); });
+        [file] { FileManager::reveal(file); }, changed);
 }
 
 } // namespace tarnix

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/kit/responder_chain.h"
@@ -59,7 +60,9 @@ public:
     // The panel's answer: the chosen path, or nothing for Cancel.
     void finishExportSheet(const std::optional<QStringList>& paths);
     void runExport(std::vector<StackID> stacks, const QString& file, ExportFormat format, ExportOptions options);
-    void showExportResult(const QString& file, ExportFormat format, std::size_t stacks);
+    // The clips said changed are named in the notice and the status.
+    void showExportResult(const QString& file, ExportFormat format, std::size_t stacks,
+                          const std::vector<std::string>& changedClips);
 
     bool answers(std::string_view selector) const override;
     // Only a current stack can be exported.

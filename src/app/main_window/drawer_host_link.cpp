@@ -78,8 +78,8 @@ public:
     void revealInFileManager() override { ResponderChain::sendAction("revealInFinder"); }
 
     void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
-                      std::function<void()> reveal) override {
-        exportBanner_.showExport(title, openTitle, std::move(open), std::move(reveal));
+                      std::function<void()> reveal, const QString& note) override {
+        exportBanner_.showExport(title, openTitle, std::move(open), std::move(reveal), note);
     }
 
 private:

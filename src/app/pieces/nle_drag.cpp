@@ -77,13 +77,14 @@ void NLEDrag::startExport(StudioLink& studio, QObject& source) {
             finish();
         };
         link->call(
-            *receiver, [pairs](Studio& studio) { return exportRanges(studio, pairs, ExportFormat::finalCut, {}, {}); },
+            *receiver,
+            [pairs](Studio& studio) { return exportRanges(studio, pairs, ExportFormat::finalCut, {}, {}).text; },
             [item, pairs, link, receiver, finish, fail](std::string document) {
                 if (item) item->finalCut = QByteArray::fromStdString(document);
                 link->call(
                     *receiver,
                     [pairs](Studio& studio) {
-                        const std::string xmeml = exportRanges(studio, pairs, ExportFormat::premiere, {}, {});
+                        const std::string xmeml = exportRanges(studio, pairs, ExportFormat::premiere, {}, {}).text;
                         const std::filesystem::path path = HandOff::newFile("xml", HandOff::folder(), Date::now());
                         writeDocument(path, xmeml);
                         return path;

@@ -16,6 +16,8 @@
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/name_list.h"
+#include "domain/base/text.h"
 #include "domain/footage/drives_needed.h"
 #include "export/fcpxml_clips_document.h"
 #include "export/fcpxml_document.h"
@@ -114,8 +116,30 @@ std::string makeDocument(Studio& studio, const std::function<std::string()>& wri
     }
 }
 
-std::string exportRanges(Studio& studio, const std::vector<ShotRange>& selects, ExportFormat format,
-                         const std::optional<std::string>& event, const std::optional<std::string>& library) {
+std::vector<std::string> changedClips(Studio& studio, const std::vector<FCPXML::Item>& items,
+                                      const ExportOptions& options) {
+    const std::unordered_set<ClipID> changed = clipsWithChangedFiles(*studio.store);
+    std::vector<std::string> names;
+    if (changed.empty()) return names;
+    for (const Clip& named : FCPXML::referencedClips(items, options))
+        if (changed.contains(named.id)) names.push_back(named.filename);
+    return names;
+}
+
+std::optional<std::string> changedClipsSentence(const std::vector<std::string>& names) {
+    if (names.empty()) return std::nullopt;
+    if (names.size() == 1)
+        return names.front() + " changed since it was indexed: its shots were read from the file it replaced.";
+    std::vector<std::string> listed = names;
+    if (listed.size() > 3) {
+        listed.resize(2);
+        listed.push_back(countedNoun(std::int64_t(names.size() - 2), "other clip", "other clips"));
+    }
+    return nameList(listed) + " changed since they were indexed: their shots were read from the files they replaced.";
+}
+
+RangesExport exportRanges(Studio& studio, const std::vector<ShotRange>& selects, ExportFormat format,
+                          const std::optional<std::string>& event, const std::optional<std::string>& library) {
     const std::string detail = std::string(toText(format)) + " " + std::to_string(selects.size());
     return runCommand(studio, "export_ranges", detail, [&] {
         StudioStore& store = *studio.store;
@@ -156,7 +180,10 @@ std::string exportRanges(Studio& studio, const std::vector<ShotRange>& selects, 
                 item.chapter = chapter->second;
             items.push_back(std::move(item));
         }
-        return makeDocument(studio, [&] { return rangesDocument(studio, format, items, event, library); });
+        RangesExport exported;
+        exported.text = makeDocument(studio, [&] { return rangesDocument(studio, format, items, event, library); });
+        exported.changedClips = changedClips(studio, items, ExportOptions{});
+        return exported;
     });
 }
 

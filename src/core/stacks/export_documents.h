@@ -47,6 +47,30 @@ std::string rangesDocument(Studio& studio, ExportFormat format, const std::vecto
 // them, each once, in the order met. Other errors pass through.
 std::string makeDocument(Studio& studio, const std::function<std::string()>& write);
 
+// The file names of the clips a document of the items names whose files a
+// look found changed while the user's work kept their shots, each clip
+// once, in the order the document names them: the in and out points it
+// carries were chosen on the file each replaced. Read when asked, so call
+// it once the document is made.
+std::vector<std::string> changedClips(Studio& studio, const std::vector<FCPXML::Item>& items,
+                                      const ExportOptions& options);
+
+// What an export says of the changed clips it holds, in the indexing page's
+// words ("A001.mov changed since it was indexed"), naming at most three and
+// counting the rest; none without any.
+std::optional<std::string> changedClipsSentence(const std::vector<std::string>& names);
+
+// What a stack export answers once its document is written.
+struct StackExport {
+    std::vector<std::string> changedClips;
+};
+
+// A document of loose selects, with the clips in it said changed.
+struct RangesExport {
+    std::string text;
+    std::vector<std::string> changedClips;
+};
+
 // "export_ranges", detail "<format> <number of selects>": the selects in the
 // order given, each held inside its clip, with their notes and parts of the
 // day, as one document text. Changes nothing in the studio. Throws
@@ -54,8 +78,8 @@ std::string makeDocument(Studio& studio, const std::function<std::string()>& wri
 // for a select that is empty inside its clip, FCPXML::ExportError
 // emptyStack for no selects, DrivesNeeded for offline media, and the
 // store's errors.
-std::string exportRanges(Studio& studio, const std::vector<ShotRange>& selects, ExportFormat format,
-                         const std::optional<std::string>& event, const std::optional<std::string>& library);
+RangesExport exportRanges(Studio& studio, const std::vector<ShotRange>& selects, ExportFormat format,
+                          const std::optional<std::string>& event, const std::optional<std::string>& library);
 
 // The name of the part of the day each shot lies in, from the project's
 // chapters in the search index, which is loaded first; shots without one

@@ -220,15 +220,20 @@ std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alter
     return sources;
 }
 
-void performStackExport(Studio& studio, const std::vector<StackID>& stacks, const ExportOptions& options,
-                        ExportFormat format, const std::filesystem::path& destination) {
+StackExport performStackExport(Studio& studio, const std::vector<StackID>& stacks, const ExportOptions& options,
+                               ExportFormat format, const std::filesystem::path& destination) {
     // Refused before any work: the write checks again.
     checkDestination(destination);
     const StackTimelines built = stackTimelines(studio, stacks, options);
     const std::string text =
         makeDocument(studio, [&] { return timelinesDocument(studio, format, built.timelines, options); });
+    std::vector<FCPXML::Item> items;
+    for (const FCPXML::Timeline& timeline : built.timelines)
+        items.insert(items.end(), timeline.items.begin(), timeline.items.end());
+    StackExport exported{changedClips(studio, items, options)};
     writeDocument(destination, text);
     recordOutcome(studio, PrepOutcome::kept, built.exported);
+    return exported;
 }
 
 std::optional<std::string> momentName(const std::string& key, const std::vector<MomentRow>& ownMoments) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stacks/export_documents.h"
 #include "core/stacks/select_outcomes.h"
 #include "core/stacks/stack_item.h"
 #include "core/sync/sync_commands.h"
@@ -49,12 +50,13 @@ std::vector<FCPXML::Source> alternateSources(const std::vector<Alternate>& alter
 
 // The body of "export_stack": the stacks' timelines written whole to the
 // destination in the format's document, after which the exported selects of
-// preparation are logged as kept. Throws ExportDestinationError for a destination that
-// cannot be written, FCPXML::ExportError emptyStack when no stack has a
-// select, DrivesNeeded for offline media, and the store's, the index's and
-// the file system's errors; a failed export writes no file and logs nothing.
-void performStackExport(Studio& studio, const std::vector<StackID>& stacks, const ExportOptions& options,
-                        ExportFormat format, const std::filesystem::path& destination);
+// preparation are logged as kept; answers the clips in it said changed.
+// Throws ExportDestinationError for a destination that cannot be written,
+// FCPXML::ExportError emptyStack when no stack has a select, DrivesNeeded
+// for offline media, and the store's, the index's and the file system's
+// errors; a failed export writes no file and logs nothing.
+StackExport performStackExport(Studio& studio, const std::vector<StackID>& stacks, const ExportOptions& options,
+                               ExportFormat format, const std::filesystem::path& destination);
 
 // The name of a moment key: an own moment ("own/<row id>") by the project's
 // rows, any other by the built-in packs; none when nothing has it.

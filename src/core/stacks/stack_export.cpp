@@ -7,12 +7,13 @@
 
 namespace tarnix {
 
-void exportStacks(Studio& studio, const std::vector<StackID>& stacks, const std::filesystem::path& to,
-                  ExportFormat format, const ExportOptions& options) {
+StackExport exportStacks(Studio& studio, const std::vector<StackID>& stacks, const std::filesystem::path& to,
+                         ExportFormat format, const ExportOptions& options) {
     // The count is of the ids as given, before any stack is looked up.
     const std::string detail = std::string(toText(format)) + " " + std::to_string(stacks.size()) + " stacks handles " +
                                options.handles.argument() + " " + to.filename().string();
-    runCommand(studio, "export_stack", detail, [&] { performStackExport(studio, stacks, options, format, to); });
+    return runCommand(studio, "export_stack", detail,
+                      [&] { return performStackExport(studio, stacks, options, format, to); });
 }
 
 } // namespace tarnix

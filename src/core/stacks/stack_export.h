@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/stacks/export_documents.h"
 #include "domain/base/id.h"
 #include "domain/editorial/export_options.h"
 
@@ -14,8 +15,9 @@ class Studio;
 // <file name>": the stacks as one document for the editing application,
 // written to the destination (performStackExport). Changes no stack or
 // select and registers no undo step; the timing row is written whether or
-// not the export succeeds, and its errors pass through unchanged.
-void exportStacks(Studio& studio, const std::vector<StackID>& stacks, const std::filesystem::path& to,
-                  ExportFormat format, const ExportOptions& options);
+// not the export succeeds, and its errors pass through unchanged. Answers
+// the clips in the document said changed.
+StackExport exportStacks(Studio& studio, const std::vector<StackID>& stacks, const std::filesystem::path& to,
+                         ExportFormat format, const ExportOptions& options);
 
 } // namespace tarnix

@@ -19,8 +19,6 @@ std::vector<Source> angleSources(const Item& item, const ExportOptions& options)
 // The group a select is exported in: the sync group it carries without its
 // stills, or one formed from its angle sources; none for a plain clip.
 std::optional<Multicam> multicamGroup(const Item& item, const ExportOptions& options);
-// Every clip the items will name, each once, in first-seen order.
-std::vector<Clip> referencedClips(const std::vector<Item>& items, const ExportOptions& options);
 // Throws ExportError::offline with every clip whose file is not there.
 void requireOnline(const std::vector<Clip>& clips);
 

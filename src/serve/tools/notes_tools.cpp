@@ -152,6 +152,14 @@ std::filesystem::path handOffFile(ExportFormat format) {
     return HandOff::newFile(fileExtension(format), HandOff::folder(), Date::now());
 }
 
+// The clips of the document said changed, by file name, and the sentence
+// saying so (null without any), as the indexing tool's rows say it.
+void addChangedClips(nlohmann::json& answer, const std::vector<std::string>& names) {
+    answer["changed_clips"] = names;
+    const std::optional<std::string> sentence = changedClipsSentence(names);
+    answer["changed"] = sentence ? nlohmann::json(*sentence) : nlohmann::json(nullptr);
+}
+
 nlohmann::json exportStacksTool(const nlohmann::json& arguments, Studio& studio) {
     const ExportFormat format = exportFormat(arguments);
     const auto stacks = requiredIDs<StackID>(arguments, "stacks", studio);
@@ -166,8 +174,10 @@ nlohmann::json exportStacksTool(const nlohmann::json& arguments, Studio& studio)
     // Taken as given: the export refuses what it must not write over.
     const std::filesystem::path to =
         destination && !destination->empty() ? std::filesystem::path(*destination) : handOffFile(format);
-    exportStacks(studio, stacks, to, format, options);
-    return {{"ok", true}, {"path", to.string()}, {"handles", options.handles.argument()}};
+    const StackExport exported = exportStacks(studio, stacks, to, format, options);
+    nlohmann::json answer = {{"ok", true}, {"path", to.string()}, {"handles", options.handles.argument()}};
+    addChangedClips(answer, exported.changedClips);
+    return answer;
 }
 
 nlohmann::json exportRangesTool(const nlohmann::json& arguments, Studio& studio) {
@@ -181,13 +191,17 @@ nlohmann::json exportRangesTool(const nlohmann::json& arguments, Studio& studio)
     }
     auto event = optionalString(arguments, "event");
     if (event && event->empty()) event.reset();
-    const std::string text = exportRanges(studio, selects, format, event, libraryPath(arguments));
+    const RangesExport exported = exportRanges(studio, selects, format, event, libraryPath(arguments));
+    nlohmann::json answer;
     if (optionalBool(arguments, "write").value_or(false)) {
         const std::filesystem::path to = handOffFile(format);
-        writeDocument(to, text);
-        return {{"path", to.string()}, {"format", toText(format)}};
+        writeDocument(to, exported.text);
+        answer = {{"path", to.string()}, {"format", toText(format)}};
+    } else {
+        answer = {{"xml", exported.text}, {"format", toText(format)}};
     }
-    return {{"xml", text}, {"format", toText(format)}};
+    addChangedClips(answer, exported.changedClips);
+    return answer;
 }
 
 } // namespace

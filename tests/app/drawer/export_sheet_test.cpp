@@ -94,18 +94,19 @@ struct ExportDesk : DrawerStudio {
     }
 
     // `count` selects of 2 s on a clip whose file is there to export.
-    void selects(StackID stack, int count, const std::string& name) {
+    ClipID selects(StackID stack, int count, const std::string& name) {
         const std::filesystem::path file = folder.path() / name;
         std::ofstream(file) << "";
-        const ShotID on = service.thread.run([&] {
+        const Shot on = service.thread.run([&] {
             StudioStore& store = *service.store;
             const ClipID clip =
                 addClip(store, project, file.string(), std::nullopt, MediaKind::video, std::nullopt)->id;
             updateClipProbe(store, clip, 60, 25, 1920, 1080, MediaKind::video, false, std::nullopt, std::nullopt);
             std::vector<NewShot> shots{{{0, 60}, 0, std::vector<float>(StudioStore::vectorValues, 0.0f)}};
-            return replaceShots(store, clip, shots).front().id;
+            return replaceShots(store, clip, shots).front();
         });
-        for (int index = 0; index < count; ++index) select(stack, on, index * 2, index * 2 + 2);
+        for (int index = 0; index < count; ++index) select(stack, on.id, index * 2, index * 2 + 2);
+        return on.clipID;
     }
 
     // The sheet, opened with the choices shown as a person sees them.
@@ -412,6 +413,37 @@ TEST(ExportSheet, ThePanelOpensWhereExportsGoAndListsTheFormatsFiles) {
     EXPECT_EQ(name->text(), "Selects.xml");
     dialog->reject();
     QApplication::processEvents();
+}
+
+// A take replaced under its selects is exported all the same, and the
+// notice and the status say which; the next export without one says nothing
+// of it.
+TEST(ExportSheet, AnExportHoldingAClipSaidChangedNamesIt) {
+    ExportDesk desk;
+    const StackID selects = desk.stack("Selects");
+    desk.selects(selects, 1, "A001.mov");
+    const ClipID replaced = desk.selects(selects, 2, "B001.mov");
+    desk.reload(selects);
+    desk.service.thread.run([&] { markFileChanged(*desk.service.store, replaced); });
+
+    desk.openSheet();
+    desk.confirm("Name.fcpxml");
+    const QString sentence = "B001.mov changed since it was indexed: its shots were read from the file it replaced.";
+    EXPECT_TRUE(std::filesystem::is_regular_file(desk.folder.path() / "Name.fcpxml"));
+    EXPECT_EQ(desk.drawer->views.trailingLabel->status(), "exported Name.fcpxml \u00B7 " + sentence);
+    EXPECT_EQ(desk.banner->title->text(), "Exported Name.fcpxml");
+    EXPECT_TRUE(desk.banner->note->isVisible());
+    EXPECT_EQ(desk.banner->note->text(), sentence);
+    // The banner grows to show the whole sentence under its title.
+    desk.banner->resize(desk.banner->sizeHint());
+    EXPECT_GE(desk.banner->note->height(), desk.banner->note->heightForWidth(desk.banner->note->width()));
+
+    desk.service.thread.run([&] { setFileStamp(*desk.service.store, replaced, {0, std::nullopt}, "read again"); });
+    desk.openSheet();
+    desk.confirm("Again.fcpxml");
+    EXPECT_EQ(desk.drawer->views.trailingLabel->status(), "exported Again.fcpxml");
+    EXPECT_EQ(desk.banner->title->text(), "Exported Again.fcpxml");
+    EXPECT_FALSE(desk.banner->note->isVisible());
 }
 
 TEST(ExportSheet, AFailedExportSaysWhyAndLeavesTheBanner) {

@@ -45,8 +45,8 @@ struct RecordingDrawerHost final : DrawerHost {
     void searchLike(const Shot& shot) override { searchedLike.push_back(shot.id); }
     void revealInFileManager() override { ++revealedInFileManager; }
     void showExported(const QString& title, const std::optional<QString>& openTitle, std::function<void()> open,
-                      std::function<void()> reveal) override {
-        if (banner != nullptr) banner->showExport(title, openTitle, std::move(open), std::move(reveal));
+                      std::function<void()> reveal, const QString& note) override {
+        if (banner != nullptr) banner->showExport(title, openTitle, std::move(open), std::move(reveal), note);
     }
 };
 

@@ -18,8 +18,13 @@
 
 #include "app/drawer/drawer_controller.h"
 #include "app/drawer/stack_blocks_view.h"
+#include "app/kit/file_panel.h"
+#include "app/kit/user_defaults.h"
+#include "app/main_window/export_banner.h"
 #include "app/pieces/nle_drag.h"
 #include "search_look.h"
+#include "store/clips.h"
+#include "store/shots.h"
 #include "store/stacks.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
@@ -119,6 +124,37 @@ TEST(Look, TheExportSheetWithItsChoices) {
     EXPECT_GT(colours(screen, onScreen(*format->parentWidget())), 3U);
     dialog->reject();
     EXPECT_TRUE(processEventsUntil([&] { return openDialog() == nullptr; }));
+}
+
+// An export of a stack holding a take whose file was replaced under its
+// selects: the notice under the drawer says so beneath its title, whole.
+TEST(Look, AnExportHoldingAChangedClipSaysSoInItsNotice) {
+    const testing::TempDir out;
+    ExportWindow window;
+    window.service.thread.run([&] {
+        StudioStore& store = *window.service.store;
+        markFileChanged(store, shot(store, window.shots[1])->clipID);
+    });
+    FilePanel::Chosen chosen;
+    FilePanel::hook = [&](const FilePanel&, const FilePanel::Chosen& answer) { chosen = answer; };
+    QTest::mouseClick(testing::probe(window.main).drawer()->views.exportButton, Qt::LeftButton);
+    const bool asked = processEventsUntil([&] { return bool(chosen); });
+    FilePanel::hook = nullptr;
+    ASSERT_TRUE(asked);
+    chosen(QStringList{QString::fromStdString((out.path() / "Interviews.fcpxml").string())});
+    ExportBanner& banner = *testing::probe(window.main).exportBanner();
+    ASSERT_TRUE(processEventsUntil([&] { return banner.isVisible() && banner.note->isVisible(); }));
+    processEventsUntil([&] { return banner.note->height() >= banner.note->heightForWidth(banner.note->width()); });
+    EXPECT_EQ(banner.title->text(), "Exported Interviews.fcpxml");
+    EXPECT_EQ(banner.note->text(),
+              "Dunes_B.mov changed since it was indexed: its shots were read from the file it replaced.");
+    EXPECT_GE(banner.note->height(), banner.note->heightForWidth(banner.note->width()));
+    EXPECT_TRUE(window.main.rect().contains(banner.geometry()));
+    const QImage screen = saveScreen("export-banner-changed-clip");
+    EXPECT_GT(colours(screen, onScreen(*banner.note)), 2U);
+    for (const char* key :
+         {"exportFormat", "exportAllStacks", "exportHandles", "exportMulticam", "exportAlternates", "exportFolder"})
+        userDefaults()->remove(key);
 }
 
 // A drop only has a source in this process while a real drag runs, which

@@ -163,7 +163,7 @@ TEST_F(StackExportTest, SelectsCarryTheirPartOfTheDay) {
     ASSERT_EQ(built.timelines.size(), 1u);
     EXPECT_EQ(built.timelines[0].items[0].chapter, chapters[0].name);
     const std::string text =
-        exportRanges(studio, {{dated.id, {1, 2}}}, ExportFormat::finalCut, std::nullopt, std::nullopt);
+        exportRanges(studio, {{dated.id, {1, 2}}}, ExportFormat::finalCut, std::nullopt, std::nullopt).text;
     EXPECT_NE(text.find(chapters[0].name), std::string::npos);
 }
 
@@ -261,6 +261,15 @@ TEST_F(StackExportTest, MulticamStackPassesTheDTD) {
     const std::string text = contents(folder / "Multicam.fcpxml");
     EXPECT_NE(text.find("<multicam"), std::string::npos);
     expectValidFCPXML(text);
+
+    // What the document names beside a select is named too when said
+    // changed: the other camera, then the other take.
+    const StackID alone = createStack(studio, project, "Alone").id;
+    add(alone, camA, {2, 6});
+    markFileChanged(store, camB.clipID);
+    markFileChanged(store, retake.clipID);
+    EXPECT_EQ(exportStacks(studio, {alone}, folder / "Alone.fcpxml", ExportFormat::finalCut, options).changedClips,
+              (std::vector<std::string>{"CamB_0012.mov", "CamA_0002.mov"}));
 }
 
 TEST_F(StackExportTest, OfflineMediaNamesTheDriveAndLeavesNothing) {
@@ -304,14 +313,66 @@ TEST_F(StackExportTest, LooseSelectsNameTheirSequence) {
         {{{first.id, {1, 2}}, {second.id, {1, 2}}}, "Wedding", "Wedding"},
     };
     for (const Case& c : cases) {
-        const std::string text = exportRanges(studio, c.selects, ExportFormat::premiere, c.event, "/lib");
+        const std::string text = exportRanges(studio, c.selects, ExportFormat::premiere, c.event, "/lib").text;
         EXPECT_NE(text.find("<sequence"), std::string::npos);
         EXPECT_NE(text.find(std::string("<name>") + c.name + "</name>"), std::string::npos) << c.name;
         EXPECT_EQ(text.find("/lib"), std::string::npos) << "the library is Final Cut Pro's";
     }
     EXPECT_EQ(timings("export_ranges"),
               (std::vector<std::optional<std::string>>{"premiere 2", "premiere 1", "premiere 2"}));
-    expectValidFCPXML(exportRanges(studio, {{first.id, {-1, 30}}}, ExportFormat::finalCut, "Day", std::nullopt));
+    expectValidFCPXML(exportRanges(studio, {{first.id, {-1, 30}}}, ExportFormat::finalCut, "Day", std::nullopt).text);
+}
+
+// A take replaced by another file under the user's selects keeps its old
+// shots: an export of them is still written, and names the clip.
+TEST_F(StackExportTest, AnExportNamesTheClipsSaidChangedThatItHolds) {
+    const Shot a = onlineShot("A001.mov");
+    const Shot b = onlineShot("B001.mov");
+    const Shot c = onlineShot("C001.mov");
+    add(stack, c, {1, 2});
+    add(stack, a, {1, 2});
+    add(stack, c, {3, 4});
+    add(stack, b, {1, 2});
+    const StackID plain = createStack(studio, project, "Plain").id;
+    add(plain, a, {5, 6});
+    EXPECT_TRUE(exportStacks(studio, {stack}, folder / "Before.xml", ExportFormat::premiere, {}).changedClips.empty());
+
+    markFileChanged(store, c.clipID);
+    markFileChanged(store, b.clipID);
+    const std::filesystem::path target = folder / "Changed.fcpxml";
+    EXPECT_EQ(exportStacks(studio, {stack}, target, ExportFormat::finalCut, {}).changedClips,
+              (std::vector<std::string>{"C001.mov", "B001.mov"}));
+    expectValidFCPXML(contents(target));
+    EXPECT_TRUE(exportStacks(studio, {plain}, folder / "Plain.xml", ExportFormat::resolve, {}).changedClips.empty());
+    EXPECT_EQ(exportRanges(studio, {{a.id, {1, 2}}, {b.id, {1, 2}}}, ExportFormat::premiere, std::nullopt, std::nullopt)
+                  .changedClips,
+              std::vector<std::string>{"B001.mov"});
+
+    // Read again from the file it has now, the clip is no longer named.
+    setFileStamp(store, c.clipID, {1, std::nullopt}, "new content");
+    EXPECT_EQ(exportStacks(studio, {stack}, target, ExportFormat::finalCut, {}).changedClips,
+              std::vector<std::string>{"B001.mov"});
+}
+
+TEST(ChangedClipsSentence, NamesAFewAndCountsTheRest) {
+    struct Case {
+        std::vector<std::string> names;
+        std::optional<std::string> sentence;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"A001.mov"}, "A001.mov changed since it was indexed: its shots were read from the file it replaced."},
+        {{"A001.mov", "B001.mov"},
+         "A001.mov and B001.mov changed since they were indexed: their shots were read from the files they "
+         "replaced."},
+        {{"A001.mov", "B001.mov", "C001.mov"},
+         "A001.mov, B001.mov and C001.mov changed since they were indexed: their shots were read from the files "
+         "they replaced."},
+        {{"A001.mov", "B001.mov", "C001.mov", "D001.mov", "E001.mov"},
+         "A001.mov, B001.mov and 3 other clips changed since they were indexed: their shots were read from the "
+         "files they replaced."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(changedClipsSentence(c.names), c.sentence) << c.names.size();
 }
 
 // Channels as each file's header tells them: one for a recorder's mono take;
@@ -352,7 +413,8 @@ TEST_F(ChannelExportTest, EachFileSaysItsOwnChannels) {
     const Shot take = onlineShot("T001.wav", MediaKind::audio);
     const Shot camera = onlineShot("A001.mov", MediaKind::video);
     const std::string text =
-        exportRanges(studio, {{take.id, {1, 2}}, {camera.id, {1, 2}}}, ExportFormat::premiere, "Day", std::nullopt);
+        exportRanges(studio, {{take.id, {1, 2}}, {camera.id, {1, 2}}}, ExportFormat::premiere, "Day", std::nullopt)
+            .text;
     const auto count = [&](const std::string& piece) {
         std::size_t found = 0;
         for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++found;
