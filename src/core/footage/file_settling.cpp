@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -59,7 +60,13 @@ std::optional<std::size_t> readAt(int fd, unsigned char* into, std::size_t count
 
 } // namespace
 
+std::function<void(const std::filesystem::path&)>& fingerprintReadWatch() {
+    static std::function<void(const std::filesystem::path&)> watch;
+    return watch;
+}
+
 std::optional<std::string> fileFingerprintOf(const std::filesystem::path& file) {
+    if (const auto& watch = fingerprintReadWatch()) watch(file);
     // Opened without waiting: a named pipe in a clip's place must not hold
     // a look.
     std::optional<OpenedFile> opened;
@@ -95,21 +102,33 @@ using Seen = std::vector<SeenFile>;
 // process perhaps only after a long clip.
 constexpr auto heldPoll = std::chrono::milliseconds(500);
 
-// The clip's file as it is now, its fingerprint read where it is needed;
-// nothing when it is gone or out of reach.
+// The file at `file`, the clip's, as it is now, its fingerprint read where
+// the clip's row as it is now needs one; nothing when it is gone or out of
+// reach, or when its fingerprint cannot be read where it is needed, so
+// that what is handed on never waits for a read on the main thread.
+std::optional<SeenFile> seenAt(StudioStore& store, ClipID clip, const std::filesystem::path& file) {
+    const std::optional<FileStamp> stamp = fileStampOf(file);
+    if (!stamp) return std::nullopt;
+    SeenFile seen{clip, file, *stamp, std::nullopt};
+    // Read also where the clip only gains one: a studio from before
+    // fingerprints gains them all at its first launch.
+    if (const std::optional<KeptFile> kept = keptFile(store, clip); kept && needsFingerprint(*kept, *stamp)) {
+        seen.fingerprint = fileFingerprintOf(file);
+        if (!seen.fingerprint) return std::nullopt;
+    }
+    return seen;
+}
+
 std::optional<SeenFile> seenFile(StudioStore& store, ClipAccess& access, const Clip& clip) {
     const ClipAccess::Scoped opened = access.open(clip);
-    std::optional<SeenFile> seen;
-    if (const std::optional<FileStamp> stamp = fileStampOf(opened.url)) {
-        seen = SeenFile{clip.id, opened.url, *stamp, std::nullopt};
-        // Read here, off the main thread, also where the clip only gains
-        // one: a studio from before fingerprints gains them all at its
-        // first launch.
-        if (const std::optional<KeptFile> kept = keptFile(store, clip.id); kept && needsFingerprint(*kept, *stamp))
-            seen->fingerprint = fileFingerprintOf(opened.url);
-    }
+    std::optional<SeenFile> seen = seenAt(store, clip.id, opened.url);
     opened.stop();
     return seen;
+}
+
+// Where every look off the main thread hands what it saw.
+void reindexSeen(Studio& studio, std::future<Seen> outcome) {
+    dropFailure("index again the clips whose files changed", [&] { reindexChanged(studio, outcome.get()); });
 }
 
 // The clips were held when their files were found changed: once no one
@@ -134,56 +153,89 @@ void reindexOnceFree(Studio& studio, std::vector<ClipID> held) {
             }
             return seen;
         },
-        [](Studio& studio, std::future<Seen> outcome) {
-            dropFailure("index again the clips whose files changed", [&] { reindexChanged(studio, outcome.get()); });
-        });
+        reindexSeen);
+}
+
+// The files seen without the fingerprints their comparison needs: read off
+// the main thread, where a folder added again or a relink of thousands of
+// clips costs seconds, and compared back on it with the clips' rows as
+// they are then.
+void compareOnceRead(Studio& studio, Seen unread) {
+    inBackground(
+        studio,
+        [store = studio.store, unread = std::move(unread)](std::stop_token stop) {
+            Seen seen;
+            for (const SeenFile& file : unread) {
+                if (stop.stop_requested()) return Seen{};
+                if (std::optional<SeenFile> now = seenAt(*store, file.clip, file.file)) seen.push_back(std::move(*now));
+            }
+            return seen;
+        },
+        reindexSeen);
 }
 
 } // namespace
 
 std::int64_t reindexChanged(Studio& studio, std::vector<SeenFile> seen) {
+    if (seen.empty()) return 0;
     StudioStore& store = *studio.store;
     std::vector<ClipID> queued;
     std::vector<ClipID> held;
+    Seen unread;
     std::int64_t marked = 0;
-    for (SeenFile& file : seen) {
+    // One transaction: a commit per clip holds the main thread a third of
+    // a second when a relaunch finds the times of thousands of files moved.
+    // None where nothing is written, as at most launches: it would wait for
+    // another indexing process's writes to say nothing changed. Each clip is
+    // decided by its row as it is read here, whatever a look off the main
+    // thread found of it before.
+    const bool writes = std::any_of(seen.begin(), seen.end(), [&](const SeenFile& file) {
         const std::optional<KeptFile> kept = keptFile(store, file.clip);
-        if (!kept) continue;
-        // On the main thread only what the comparison cannot do without:
-        // a relink or a folder added again may hold thousands of clips.
-        if (!file.fingerprint && lookAt(*kept, file.stamp, std::nullopt) == FileLook::undecided)
-            file.fingerprint = fileFingerprintOf(file.file);
-        switch (lookAt(*kept, file.stamp, file.fingerprint)) {
-        case FileLook::unchanged:
-        case FileLook::undecided:
-            continue;
-        case FileLook::restamped:
-            setFileStamp(store, file.clip, file.stamp, file.fingerprint ? file.fingerprint : kept->fingerprint);
-            continue;
-        case FileLook::changed:
-            break;
-        }
-        // Shots detected anew would drop what the user made on the old
-        // ones: only the user's own reindex may.
-        if (holdsUserWork(store, file.clip)) {
-            if (!kept->changed) {
-                markFileChanged(store, file.clip);
-                ++marked;
+        const FileLook look = kept ? lookAt(*kept, file.stamp, file.fingerprint) : FileLook::unchanged;
+        return look == FileLook::restamped || look == FileLook::changed;
+    });
+    const auto decide = [&] {
+        for (SeenFile& file : seen) {
+            const std::optional<KeptFile> kept = keptFile(store, file.clip);
+            if (!kept) continue;
+            switch (lookAt(*kept, file.stamp, file.fingerprint)) {
+            case FileLook::unchanged:
+                continue;
+            case FileLook::undecided:
+                unread.push_back(std::move(file));
+                continue;
+            case FileLook::restamped:
+                setFileStamp(store, file.clip, file.stamp, file.fingerprint ? file.fingerprint : kept->fingerprint);
+                continue;
+            case FileLook::changed:
+                break;
             }
-            continue;
+            // Shots detected anew would drop what the user made on the old
+            // ones: only the user's own reindex may.
+            if (holdsUserWork(store, file.clip)) {
+                if (!kept->changed) {
+                    markFileChanged(store, file.clip);
+                    ++marked;
+                }
+                continue;
+            }
+            // Its stamp stays as it was, so that the look once it is free
+            // still finds the change.
+            if (!resetForReindex(store, file.clip, Date::now(), ReadAgain::replaced)) {
+                held.push_back(file.clip);
+                continue;
+            }
+            // The old content's fingerprint stays until the new shots are
+            // written: should the user's work keep the old shots meanwhile,
+            // later looks still compare with what they were cut from.
+            setFileStamp(store, file.clip, file.stamp, kept->fingerprint);
+            queued.push_back(file.clip);
         }
-        // Its stamp stays as it was, so that the look once it is free
-        // still finds the change.
-        if (!resetForReindex(store, file.clip, Date::now(), ReadAgain::replaced)) {
-            held.push_back(file.clip);
-            continue;
-        }
-        // The old content's fingerprint stays until the new shots are
-        // written: should the user's work keep the old shots meanwhile, later
-        // looks still compare with what they were cut from.
-        setFileStamp(store, file.clip, file.stamp, kept->fingerprint);
-        queued.push_back(file.clip);
-    }
+    };
+    if (writes)
+        store.transaction(decide);
+    else
+        decide();
     if (marked > 0)
         studio.log.notice("the files of " + std::to_string(marked) +
                           " clips changed since they were indexed; they keep the work on their shots until reindexed");
@@ -192,6 +244,7 @@ std::int64_t reindexChanged(Studio& studio, std::vector<SeenFile> seen) {
                           " clips changed while they were worked on; they are indexed again once free");
         reindexOnceFree(studio, std::move(held));
     }
+    if (!unread.empty()) compareOnceRead(studio, std::move(unread));
     if (queued.empty()) return 0;
     studio.footage.enqueue(studio, queued, false);
     studio.log.notice("the files of " + std::to_string(queued.size()) + " clips changed; they are indexed again");
@@ -211,9 +264,7 @@ void lookForChangedFiles(Studio& studio) {
                 }
             return seen;
         },
-        [](Studio& studio, std::future<Seen> outcome) {
-            dropFailure("index again the clips whose files changed", [&] { reindexChanged(studio, outcome.get()); });
-        });
+        reindexSeen);
 }
 
 } // namespace tarnix

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,14 +29,18 @@ std::optional<FileStamp> fileStampOf(const std::filesystem::path& file) noexcept
 // hash of its size and of its first, middle and last 64 KiB, which tells
 // another take from the same bytes. Nothing when it cannot be read.
 std::optional<std::string> fileFingerprintOf(const std::filesystem::path& file);
+// Called with the file on the thread about to read a fingerprint: tests see
+// through it which thread reads, and change the studio while a look reads.
+std::function<void(const std::filesystem::path&)>& fingerprintReadWatch();
 
 // A clip's file as one look found it.
 struct SeenFile {
     ClipID clip;
     std::filesystem::path file;
     FileStamp stamp;
-    // Read where the stamp cannot tell whether the content changed, and by
-    // a look off the main thread also where the clip has none yet.
+    // Read off the main thread where the stamp cannot tell whether the
+    // content changed, and by a look at every clip also where the clip has
+    // none yet; nothing where the look that saw the file read none.
     std::optional<std::string> fingerprint;
 };
 
@@ -47,7 +52,9 @@ struct SeenFile {
 // holds the user's work is left as it is and marked changed, for a reindex
 // the user asks for. A clip held meanwhile (by a stage, a sync pass,
 // another process) is looked at again once it is free, off the main
-// thread. Gives the clips queued again now.
+// thread. Reads no file: one seen without the fingerprint its comparison
+// needs has it read off the main thread and is compared then, against its
+// row as it is by that time. Gives the clips queued again now.
 std::int64_t reindexChanged(Studio& studio, std::vector<SeenFile> seen);
 
 // Looks at the file of every clip off the main thread, then hands what it

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -23,6 +26,7 @@
 #include "core/indexing/reindexing.h"
 #include "core/service/resume_indexing.h"
 #include "store/annotations.h"
+#include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
@@ -55,6 +59,8 @@ double modifiedAt(const fs::path& file) { return fileStampOf(file).value().modif
 // note, a reject and a select in a stack on each take the user worked on.
 struct FileSettlingTest : ::testing::Test {
     void SetUp() override { testing::quietLogs(); }
+    // Each test settles before it ends: no look is left to read.
+    void TearDown() override { fingerprintReadWatch() = nullptr; }
 
     std::shared_ptr<LengthFirstMovies> media = std::make_shared<LengthFirstMovies>();
     testing::StudioService service{testing::indexingAdapters(media)};
@@ -127,6 +133,18 @@ struct FileSettlingTest : ::testing::Test {
         FAIL() << "the studio never settled";
     }
 
+    // Fingerprint reads from now on, counted by the thread they run on (the
+    // test's own is the studio's main thread); `meanwhile` runs on the
+    // reading thread before each read.
+    std::atomic<int> readsOnMain = 0;
+    std::atomic<int> readsElsewhere = 0;
+    void countFingerprintReads(std::function<void(const fs::path&)> meanwhile = {}) {
+        fingerprintReadWatch() = [this, main = std::this_thread::get_id(), meanwhile](const fs::path& file) {
+            ++(std::this_thread::get_id() == main ? readsOnMain : readsElsewhere);
+            if (meanwhile) meanwhile(file);
+        };
+    }
+
     bool anyHeld() {
         std::vector<ClipID> ids;
         for (const Clip& added : clipsIn(store, shoot)) ids.push_back(added.id);
@@ -145,29 +163,34 @@ struct FileLookRoadTest : FileSettlingTest, ::testing::WithParamInterface<LookRo
 
 // A moved time never costs the user's work, nor a clip read before
 // fingerprints were kept; another content keeps the work and says so until
-// the user's reindex; a take replaced before anyone worked on it is read
-// again at once.
+// the user's reindex, work made while the look reads included; a take
+// replaced before anyone worked on it is read again at once. Whatever the
+// road, no fingerprint is read on the main thread.
 TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItself) {
     enum class Change { time, touch, sameSizeOtherPictures, longerTake };
+    enum class Work { none, before, whileLooking };
     struct Case {
         const char* file;
         Change change;
         double moved;
-        bool work;
+        Work work;
         bool keptWithoutFingerprint;
         bool saidChanged;
         bool readAgain;
     };
     const Case cases[] = {
-        {"moved 37 min.mov", Change::time, 37 * 60, true, false, false, false},
-        {"moved 83 min.mov", Change::time, 83 * 60, true, false, false, false},
-        {"moved an hour.mov", Change::time, 3600, true, false, false, false},
-        {"moved back 83 min.mov", Change::time, -83 * 60, true, false, false, false},
-        {"touched.mov", Change::touch, 0, true, false, false, false},
-        {"read before fingerprints.mov", Change::time, 83 * 60, true, true, false, false},
-        {"other pictures.mov", Change::sameSizeOtherPictures, 0, true, false, true, false},
-        {"longer take.mov", Change::longerTake, 0, true, false, true, false},
-        {"longer take, untouched.mov", Change::longerTake, 0, false, false, false, true},
+        {"moved 37 min.mov", Change::time, 37 * 60, Work::before, false, false, false},
+        {"moved 83 min.mov", Change::time, 83 * 60, Work::before, false, false, false},
+        {"moved an hour.mov", Change::time, 3600, Work::before, false, false, false},
+        {"moved back 83 min.mov", Change::time, -83 * 60, Work::before, false, false, false},
+        {"touched.mov", Change::touch, 0, Work::before, false, false, false},
+        {"read before fingerprints.mov", Change::time, 83 * 60, Work::before, true, false, false},
+        {"other pictures.mov", Change::sameSizeOtherPictures, 0, Work::before, false, true, false},
+        {"other pictures, worked on while looked at.mov", Change::sameSizeOtherPictures, 0, Work::whileLooking, false,
+         true, false},
+        {"other pictures, untouched.mov", Change::sameSizeOtherPictures, 0, Work::none, false, false, true},
+        {"longer take.mov", Change::longerTake, 0, Work::before, false, true, false},
+        {"longer take, untouched.mov", Change::longerTake, 0, Work::none, false, false, true},
     };
     std::vector<std::string> names;
     for (const Case& c : cases) names.push_back(c.file);
@@ -177,7 +200,7 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
     ASSERT_GT(once, 0);
     for (const Case& c : cases) {
         const ClipID id = clips.at(c.file);
-        if (c.work) makeWork(id);
+        if (c.work == Work::before) makeWork(id);
         if (c.keptWithoutFingerprint) store.connection()->run("UPDATE clip SET fingerprint = NULL WHERE id = ?", {id});
         const fs::path file = card / c.file;
         switch (c.change) {
@@ -198,6 +221,14 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
         }
     }
 
+    // The user works on a clip while its file is read for the look, the
+    // clip's row taken before the read saying nothing of the user's.
+    std::atomic<bool> worked = false;
+    countFingerprintReads([&](const fs::path& file) {
+        for (const Case& c : cases)
+            if (c.work == Work::whileLooking && file.filename() == c.file && !worked.exchange(true))
+                makeWork(clips.at(c.file));
+    });
     lookAgain();
     // What a look queues may start after the studio last looked settled:
     // each file read again is waited for once more.
@@ -216,7 +247,7 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
         // a second read, never a first.
         EXPECT_TRUE(c.readAgain ? media->reads(c.file) >= 2 * once : media->reads(c.file) == once)
             << media->reads(c.file) << " reads";
-        if (c.work) {
+        if (c.work != Work::none) {
             EXPECT_TRUE(keepsWork(id));
         }
         EXPECT_EQ(kept.changed, c.saidChanged);
@@ -225,8 +256,9 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
         if (!c.saidChanged) {
             EXPECT_EQ(kept.stamp, fileStampOf(card / c.file)) << "the stamp seen is taken";
         }
-        EXPECT_EQ(clip(store, id)->duration, c.readAgain ? 3 : 2);
+        EXPECT_EQ(clip(store, id)->duration, c.readAgain && c.change == Change::longerTake ? 3 : 2);
     }
+    EXPECT_TRUE(worked);
 
     // Looked at again, as the next launch does, nothing changes but the
     // fingerprint a clip read before them gains.
@@ -241,6 +273,8 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
         EXPECT_TRUE(keptFile(store, clips.at(c.file))->fingerprint.has_value())
             << "a clip read before fingerprints gains one";
     }
+    EXPECT_GT(readsElsewhere, 0);
+    EXPECT_EQ(readsOnMain, 0) << "fingerprints read on the main thread";
 
     // The user's own reindex takes up the changed files, and they are no
     // longer said changed.
@@ -253,6 +287,40 @@ TEST_P(FileLookRoadTest, OnlyAChangedContentWithoutTheUsersWorkIsReadAgainOfItse
         EXPECT_FALSE(keptFile(store, id)->changed);
         EXPECT_EQ(clip(store, id)->duration, c.change == Change::longerTake ? 3 : 2);
     }
+}
+
+// Another process takes the clip while its file is read for the look: the
+// content changed, the clip is left to its holder, then read again once
+// free, never said changed.
+TEST_P(FileLookRoadTest, AClipTakenWhileItsFileIsReadIsReadAgainOnceFree) {
+    const ClipID id = indexCard({"A001.mov"}).at("A001.mov");
+    const int once = media->reads("A001.mov");
+    writeMovie(card / "A001.mov", 2, 'y');
+    setModified(card / "A001.mov", dayAgo + 60);
+    const IndexerID other{"another process", static_cast<std::int32_t>(::getpid())};
+    std::atomic<bool> taken = false;
+    countFingerprintReads([&](const fs::path&) {
+        if (!taken.exchange(true)) {
+            EXPECT_TRUE(claimClip(store, id, other, Date::now()));
+        }
+    });
+
+    testing::lookAgainBy(studio, GetParam(), card, shoot);
+    ASSERT_TRUE(testing::drainUntil(service.queue, [] {
+        return testing::logged("the files of 1 clips changed while they were worked on; they are indexed again once "
+                               "free");
+    }));
+    EXPECT_EQ(media->reads("A001.mov"), once) << "read under its holder";
+    releaseClaims(store, other);
+    const testing::Deadline deadline(60s);
+    while (media->reads("A001.mov") < 2 * once && !deadline.token().stop_requested()) {
+        service.queue.drain();
+        std::this_thread::sleep_for(10ms);
+    }
+    settle();
+    EXPECT_GE(media->reads("A001.mov"), 2 * once);
+    EXPECT_EQ(saidChanged(id), std::nullopt);
+    EXPECT_EQ(readsOnMain, 0) << "fingerprints read on the main thread";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRoad, FileLookRoadTest,
@@ -287,8 +355,11 @@ TEST_F(FileSettlingTest, ACopyWithoutItsTimesOnAnotherDriveKeepsTheWorkOnItsClip
     fs::rename(card, service.dir / "card away");
     ASSERT_GT(modifiedAt(other / "A001.mov"), dayAgo + 3600);
 
+    countFingerprintReads();
     EXPECT_TRUE(addMedia(studio, {other}, shoot).empty()) << "both are found on the other drive";
     settle();
+    EXPECT_GT(readsElsewhere, 0);
+    EXPECT_EQ(readsOnMain, 0) << "fingerprints read on the main thread";
     for (const auto& [name, id] : clips) {
         SCOPED_TRACE(name);
         EXPECT_EQ(clip(store, id)->path, (other / name).string());
