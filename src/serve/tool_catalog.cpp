@@ -145,7 +145,8 @@ const std::vector<ToolText>& toolTexts() {
         {"add_media",
          "Add files or folders to a project and start indexing them in the background. Answers how many clips were "
          "new, how many were already there, which camera files were left out because this build cannot read them, and "
-         "whether files are still arriving in a folder given: those are added once it has stood still.",
+         "whether files are still arriving in a folder given: those are added each time it has stood still, until it "
+         "stops changing, even across a restart.",
          {{"project", "integer", "Project id.", true},
           {"paths", "array of string", "Absolute paths. Folders are walked.", true}}},
         {"failed_clips",

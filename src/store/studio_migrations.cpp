@@ -271,6 +271,14 @@ ALTER TABLE clip ADD COLUMN file_changed INTEGER NOT NULL DEFAULT 0;)",
         // 40: why a clip set back for another read is read again, which says
         // what its new shots do with the user's work on its old ones.
         "ALTER TABLE clip ADD COLUMN read_again TEXT;",
+        // 41: the imports whose folders were still being written to, looked
+        // at again until they stand still, across a quit: the folders given
+        // (a JSON list of the hex of each path's bytes), the project the
+        // files go to and the files their walks already found.
+        R"(CREATE TABLE arrival (id INTEGER PRIMARY KEY, project_id INTEGER REFERENCES project(id) ON DELETE CASCADE,
+  name TEXT, urls TEXT NOT NULL);
+CREATE TABLE arrival_file (arrival_id INTEGER NOT NULL REFERENCES arrival(id) ON DELETE CASCADE, path TEXT NOT NULL,
+  PRIMARY KEY (arrival_id, path));)",
     };
     return steps;
 }

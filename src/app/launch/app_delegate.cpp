@@ -18,6 +18,7 @@
 #include "core/diagnostics/telemetry_state.h"
 #include "core/diagnostics/this_machine.h"
 #include "core/diagnostics/usage_sending.h"
+#include "core/footage/add_media.h"
 #include "core/footage/followed_folders.h"
 #include "core/indexing/failed_clips.h"
 #include "core/search/warm_up.h"
@@ -353,6 +354,8 @@ void AppDelegate::completeLaunch(std::chrono::steady_clock::time_point started) 
         noteCrashRecords(open, crashes);
         resumeIndexing(open);
     });
+    // The window now hears what the looks the last run left add.
+    afterLaunch(takeUpArrivals);
     afterLaunch([](Studio& open) { dailyBackup(open, wallClock(open)); });
     sweeping_ = std::jthread([] { Platform::sweepModelHome(modelsDirectory()); });
     mounts_ = std::make_unique<MountWatcher>([this] { volumesChanged(); });

@@ -244,8 +244,11 @@ void FootageFlow::showImportResult(const MediaImport& result, bool offerLabels) 
 }
 
 void FootageFlow::importGrew(const MediaImport& grown) {
+    // A look the last run left has no window behind it: this one tells it
+    // while no import of its own is still under way.
+    if (grown.resumed && !arriving_) arriving_ = grown.arrivals;
     if (arriving_ != grown.arrivals) return;
-    arriving_.reset();
+    if (!grown.stillArriving) arriving_.reset();
     projects_.refresh();
     tellImport(grown);
 }

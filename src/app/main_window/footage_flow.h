@@ -98,7 +98,9 @@ private:
     // starting that reading when it has not begun.
     void afterFirstLoad(std::function<void()> then);
     // The flow's latest import, grown by the files that arrived since: it
-    // takes the line. Any other import's growth is not this flow's to tell.
+    // takes the line, which says more are coming until its look ends. Any
+    // other import's growth is not this flow's to tell, but for a look the
+    // last run left, taken up while this flow awaits none of its own.
     void importGrew(const MediaImport& grown);
     void newProjectFromImport(const MediaImport& result);
     void followFolder(const Project& project, const std::filesystem::path& folder);

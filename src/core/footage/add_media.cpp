@@ -27,6 +27,7 @@
 #include "domain/projects/shoot_match.h"
 #include "domain/projects/shoot_naming.h"
 #include "media/media_source.h"
+#include "store/arrivals.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/focus.h"
@@ -245,10 +246,9 @@ MediaImport importMedia(Studio& studio, const std::vector<std::filesystem::path>
 
 std::string detail(const std::vector<std::filesystem::path>& urls) { return std::to_string(urls.size()) + " urls"; }
 
-// The import as the walk after its folders settled leaves it: what both
-// walks added, and the files left out as the folders hold them now.
+// The import as a later walk of its folders leaves it: what the walks
+// added, and the files left out as the folders hold them now.
 MediaImport grownBy(MediaImport first, const MediaImport& later) {
-    first.stillArriving = false;
     first.skipped = later.skipped;
     if (!later.project) return first;
     if (!first.project || first.project->id != later.project->id) {
@@ -265,44 +265,139 @@ MediaImport grownBy(MediaImport first, const MediaImport& later) {
     return first;
 }
 
-// Where the files that arrived go: the project the first walk chose while
-// it holds any of that walk's files, else the one holding most of them
-// now (all moved to a project of their own, they are followed), else the
-// chosen one, else wherever the walk puts them.
-std::optional<ProjectID> arrivalsProject(StudioStore& store, const std::vector<std::string>& walked,
-                                         const MediaImport& first) {
-    const std::optional<ProjectID> chosen = first.project ? std::optional(first.project->id) : std::nullopt;
-    if (chosen &&
-        std::ranges::any_of(walked, [&](const std::string& path) { return clipID(store, *chosen, path).has_value(); }))
+// An import whose folders files still arrive in, between the rounds of its
+// look: what it was given, every file its walks found, its row in the
+// studio (none when keeping it failed) and the import as the walks have
+// grown it.
+struct Arrivals {
+    std::vector<std::filesystem::path> urls;
+    std::optional<std::string> name;
+    std::unordered_set<std::string> walked;
+    std::optional<std::int64_t> kept;
+    MediaImport grown;
+};
+
+std::vector<std::string> pathTexts(const std::vector<std::filesystem::path>& urls) {
+    std::vector<std::string> texts;
+    texts.reserve(urls.size());
+    for (const std::filesystem::path& url : urls) texts.push_back(url.string());
+    return texts;
+}
+
+// Where the files that arrived go: the project the import went to while it
+// holds any of the files its walks found, else the one holding most of them
+// now (all moved to a project of their own, they are followed), else that
+// project, else wherever the walk puts them.
+std::optional<ProjectID> arrivalsProject(StudioStore& store, const Arrivals& arrivals) {
+    const std::optional<ProjectID> chosen =
+        arrivals.grown.project ? std::optional(arrivals.grown.project->id) : std::nullopt;
+    if (chosen && std::ranges::any_of(arrivals.walked, [&](const std::string& path) {
+            return clipID(store, *chosen, path).has_value();
+        }))
         return chosen;
-    if (const std::optional<ProjectID> holder = projectHolding(store, walked)) return holder;
+    if (const std::optional<ProjectID> holder =
+            projectHolding(store, std::vector<std::string>(arrivals.walked.begin(), arrivals.walked.end())))
+        return holder;
     return chosen;
 }
 
-// Walks the folders still being written to again once they stand still,
-// adds the files that came meanwhile and tells the import grown by them.
+// Adds the files of the walk that no walk of the import found before and
+// that are no clip of the studio yet; whether it added any. When adding
+// them fails, none of them counts as found: a later walk tries again.
+bool addArrived(Studio& studio, Arrivals& arrivals, const MediaWalk& walk) {
+    StudioStore& store = *studio.store;
+    std::vector<std::string> found;
+    bool added = false;
+    dropFailure("add the files that arrived in a folder", [&] {
+        std::vector<std::string> unwalked;
+        MediaWalk fresh;
+        fresh.skipped = walk.skipped;
+        for (const FoundFile& file : walk.files) {
+            const std::string path = file.url.string();
+            if (arrivals.walked.contains(path)) continue;
+            unwalked.push_back(path);
+            if (clipsAt(store, path).empty()) fresh.files.push_back(file);
+        }
+        MediaImport later;
+        later.skipped = walk.skipped;
+        if (!fresh.files.empty()) {
+            const std::optional<ProjectID> into = arrivalsProject(store, arrivals);
+            later = runCommand(studio, "add_arrived_media", detail(arrivals.urls),
+                               [&] { return importMedia(studio, arrivals.urls, fresh, into, arrivals.name, nullptr); });
+            added = true;
+        }
+        arrivals.grown = grownBy(std::move(arrivals.grown), later);
+        found = std::move(unwalked);
+    });
+    if (found.empty()) return added;
+    arrivals.walked.insert(found.begin(), found.end());
+    if (arrivals.kept)
+        dropFailure("note the files that arrived in a folder", [&] {
+            noteArrivalWalk(store, *arrivals.kept,
+                            arrivals.grown.project ? std::optional(arrivals.grown.project->id) : std::nullopt, found);
+        });
+    return added;
+}
+
+void lookAgain(Studio& studio, std::shared_ptr<Arrivals> arrivals, std::vector<FolderLook> folders, bool walkOwed);
+
+// A project deleted meanwhile ends the look; one that cannot be read does
+// not.
+bool projectRemains(StudioStore& store, const MediaImport& import) {
+    bool remains = true;
+    if (import.project)
+        dropFailure("read the project files arrive for",
+                    [&] { remains = project(store, import.project->id).has_value(); });
+    return remains;
+}
+
+// One round of the look is over: the files that came are added, and the
+// look goes on while the folders remain, or ends, telling the import as it
+// grew.
+void takeArrivals(Studio& studio, std::shared_ptr<Arrivals> arrivals, std::optional<ArrivalWalk> found) {
+    const bool grew = found && addArrived(studio, *arrivals, found->walk);
+    if (found && !found->folders.empty() && projectRemains(*studio.store, arrivals->grown)) {
+        if (grew && studio.onImportGrown) studio.onImportGrown(arrivals->grown);
+        return lookAgain(studio, std::move(arrivals), std::move(found->folders), false);
+    }
+    --studio.footage.arrivalsAwaited;
+    if (arrivals->kept)
+        dropFailure("forget an import whose files arrived",
+                    [&] { forgetArrivingImport(*studio.store, *arrivals->kept); });
+    arrivals->grown.stillArriving = false;
+    if (studio.onImportGrown) studio.onImportGrown(arrivals->grown);
+}
+
+void lookAgain(Studio& studio, std::shared_ptr<Arrivals> arrivals, std::vector<FolderLook> folders, bool walkOwed) {
+    std::vector<std::filesystem::path> urls = arrivals->urls;
+    lookForArrivals(studio, std::move(folders), walkOwed, std::move(urls),
+                    [arrivals = std::move(arrivals)](Studio& studio, std::optional<ArrivalWalk> found) {
+                        takeArrivals(studio, arrivals, std::move(found));
+                    });
+}
+
+// Looks at the folders still being written to until they stand still for
+// the arrival span, adding after each change, once they have settled, the
+// files that came meanwhile; the import is kept in the studio so that a
+// quit does not end the look.
 void addWhatArrives(Studio& studio, const std::vector<std::filesystem::path>& urls, std::vector<FolderLook> writing,
                     const MediaWalk& walk, const std::optional<std::string>& name, MediaImport& answer) {
     answer.stillArriving = true;
     answer.arrivals = ++studio.footage.lastArrivals;
     ++studio.footage.arrivalsAwaited;
+    auto arrivals = std::make_shared<Arrivals>();
+    arrivals->urls = urls;
+    arrivals->name = name;
     std::vector<std::string> walked;
     for (const FoundFile& file : walk.files) walked.push_back(file.url.string());
-    std::unordered_set<std::string> passOver(walked.begin(), walked.end());
-    walkOnceSettled(studio, std::move(writing), urls, std::move(passOver),
-                    [urls, walked = std::move(walked), name, first = answer](Studio& studio, MediaWalk arrived) {
-                        --studio.footage.arrivalsAwaited;
-                        MediaImport later;
-                        later.skipped = arrived.skipped;
-                        if (!arrived.files.empty())
-                            dropFailure("add the files that arrived in a folder", [&] {
-                                const std::optional<ProjectID> into = arrivalsProject(*studio.store, walked, first);
-                                later = runCommand(studio, "add_arrived_media", detail(urls), [&] {
-                                    return importMedia(studio, urls, arrived, into, name, nullptr);
-                                });
-                            });
-                        if (studio.onImportGrown) studio.onImportGrown(grownBy(first, later));
-                    });
+    arrivals->walked.insert(walked.begin(), walked.end());
+    arrivals->grown = answer;
+    dropFailure("keep an import whose files are still arriving", [&] {
+        arrivals->kept =
+            keepArrivingImport(*studio.store, pathTexts(urls),
+                               answer.project ? std::optional(answer.project->id) : std::nullopt, name, walked);
+    });
+    lookAgain(studio, std::move(arrivals), std::move(writing), true);
 }
 
 } // namespace
@@ -352,6 +447,41 @@ MediaImport addMediaGathering(Studio& studio, const std::vector<std::filesystem:
 
 std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project) {
     return addMedia(studio, urls, std::optional<ProjectID>(project)).added;
+}
+
+void takeUpArrivals(Studio& studio) {
+    StudioStore& store = *studio.store;
+    std::vector<ArrivingImport> kept;
+    dropFailure("read the imports whose files were still arriving", [&] { kept = arrivingImports(store); });
+    for (const ArrivingImport& import : kept) {
+        auto arrivals = std::make_shared<Arrivals>();
+        arrivals->urls.assign(import.urls.begin(), import.urls.end());
+        arrivals->name = import.name;
+        arrivals->kept = import.id;
+        // Without what its walks found, a clip moved away or deleted since
+        // would come back: the import waits for a launch that reads them.
+        bool read = false;
+        dropFailure("take up an import whose files were still arriving", [&] {
+            arrivals->walked = arrivalWalked(store, import.id);
+            if (import.project) arrivals->grown.project = project(store, *import.project);
+            read = true;
+        });
+        if (!read) continue;
+        std::vector<FolderLook> folders = foldersOf(studio, arrivals->urls);
+        if (folders.empty()) {
+            dropFailure("forget an import whose folders are gone", [&] { forgetArrivingImport(store, import.id); });
+            continue;
+        }
+        arrivals->grown.stillArriving = true;
+        arrivals->grown.resumed = true;
+        arrivals->grown.arrivals = ++studio.footage.lastArrivals;
+        if (arrivals->urls.size() == 1 && isFolder(arrivals->urls.front()))
+            arrivals->grown.folder = arrivals->urls.front();
+        ++studio.footage.arrivalsAwaited;
+        // Whatever landed while the studio was closed is walked once the
+        // folders have settled.
+        lookAgain(studio, std::move(arrivals), std::move(folders), true);
+    }
 }
 
 } // namespace tarnix

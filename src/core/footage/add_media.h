@@ -30,12 +30,17 @@ struct MediaImport {
     std::int64_t found = 0; // unreachable clips elsewhere now pointing at a found file
     std::optional<std::filesystem::path> folder; // the one folder given, when it was one
     std::optional<std::string> fromPackage;
-    // Files were still being written into a folder given: once it has stood
-    // still for the settle time it is walked again, and the import grown by
-    // the files that came meanwhile goes to Studio::onImportGrown, under the
-    // same `arrivals` number and with this cleared.
+    // Files were still being written into a folder given: it is looked at
+    // until it stands still for the arrival span, and walked again each
+    // time it has stood still for the settle time after a change. The
+    // import grown by the files a walk added goes to Studio::onImportGrown
+    // under the same `arrivals` number, and once more with this cleared
+    // when the look ends.
     bool stillArriving = false;
-    std::int64_t arrivals = 0; // that walk's number; 0 when there is none
+    std::int64_t arrivals = 0; // that look's number; 0 when there is none
+    // That look was left by the last run and taken up at this launch
+    // (takeUpArrivals): no caller of this run waits for it.
+    bool resumed = false;
 
     std::int64_t unreadable() const;
     bool isEmpty() const { return added.empty() && relinked == 0 && found == 0; }
@@ -50,14 +55,23 @@ struct MediaImport {
 // named `name` or after the folders and dates. Not undoable as a whole: the
 // new project and the clips found on another drive are undone on their own.
 // A path mediaPaths refuses ends the run before anything is done. A folder
-// written to within the settle time is walked once more when it has stood
-// still that long, on the main thread, its new files added to the project
-// that now holds most of the import's files (the one chosen when none
-// does): files the first walk found are never taken again, so a clip moved
-// elsewhere meanwhile stays there. A quit before then leaves that walk
-// undone.
+// written to within the settle time is looked at until it has stood still
+// for the arrival span, and walked again, on the main thread, each time it
+// has stood still for the settle time after a change: its new files go to
+// the project that now holds most of the import's files (the one chosen
+// when none does). A file an earlier walk of the import found, or one that
+// is a clip of the studio already, is never taken, so a clip moved
+// elsewhere meanwhile stays there. The look is kept in the studio: a quit
+// leaves it to takeUpArrivals. It ends, too, once the project is deleted
+// or the folders are gone.
 MediaImport addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, std::optional<ProjectID> project,
                      const std::optional<std::string>& name = std::nullopt);
+
+// Takes up, at launch, the looks at arriving files that the last run left:
+// whatever landed in their folders meanwhile is walked and added once the
+// folders have settled, and each looks on as after a walk. A look whose
+// folders are all gone is dropped.
+void takeUpArrivals(Studio& studio);
 
 // The same into a named project; answers the clips added.
 std::vector<Clip> addMedia(Studio& studio, const std::vector<std::filesystem::path>& urls, ProjectID project);

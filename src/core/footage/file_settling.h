@@ -20,6 +20,11 @@ inline constexpr double folderSettleTime = 30;
 // A file written more lately than that is looked at again this long after
 // by the indexer: unchanged, it is taken as written.
 inline constexpr double copyLookInterval = 2;
+// A folder given to an import while files were still being written into it
+// is looked at until it has stood still this long: an offload tool that
+// checks each file it copied pauses well under a minute between files, and
+// a card whose last file lands later than this is a card added again.
+inline constexpr double arrivingFolderSpan = 300;
 
 // The regular file's size and modification time now; nothing when it
 // cannot be looked at.

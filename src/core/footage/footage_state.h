@@ -36,10 +36,9 @@ struct FootageState {
     // Whether clips could be read when last asked; forgotten when clip paths
     // change.
     std::unordered_map<ClipID, bool> reachable;
-    // Imports whose folders were still being written to, each walked again
-    // once they stand still (add_media.h): the number of the latest, how
-    // many of those walks are still to come, and the looks that wait for
-    // them.
+    // Imports whose folders were still being written to, each looked at
+    // until they stop changing (add_media.h): the number of the latest look,
+    // how many looks still go on, and the threads they look on.
     std::int64_t lastArrivals = 0;
     std::int64_t arrivalsAwaited = 0;
     BackgroundWork arrivalLooks;

@@ -82,6 +82,9 @@ struct IndexerClock {
 struct CopySettling {
     double settleTime = folderSettleTime;
     double lookInterval = copyLookInterval;
+    // How long a folder given to an import while it was written to is
+    // looked at after it last changed (core/footage/add_media.h).
+    double arrivalSpan = arrivingFolderSpan;
 
     bool operator==(const CopySettling&) const = default;
 };

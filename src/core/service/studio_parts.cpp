@@ -153,4 +153,6 @@ void sleepOnClock(const Studio& studio, std::chrono::steady_clock::duration dura
 
 double fileSettleTime(const Studio& studio) { return studio.indexer.copies.settleTime; }
 
+double arrivalSpan(const Studio& studio) { return studio.indexer.copies.arrivalSpan; }
+
 } // namespace tarnix

@@ -23,5 +23,8 @@ void sleepOnClock(const Studio& studio, std::chrono::steady_clock::duration dura
 // The seconds a file must stand still to be taken as written: the
 // indexer's, which tests shorten.
 double fileSettleTime(const Studio& studio);
+// The seconds a folder files were arriving in is looked at after it last
+// changed: the indexer's, which tests shorten.
+double arrivalSpan(const Studio& studio);
 
 } // namespace tarnix

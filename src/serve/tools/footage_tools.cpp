@@ -145,8 +145,8 @@ nlohmann::json statusJSON(Studio& studio) {
           // Why indexing waits, while it waits for something the user can
           // mend.
           {"waiting", orNull(snapshot.waiting, [](const std::string& sentence) { return sentence; })},
-          // Imports whose folders had files still arriving, not yet walked
-          // again: their clips are still to come.
+          // Imports whose folders files are still arriving in, looked at
+          // until they stop changing: more of their clips may come.
           {"arriving", studio.footage.arrivalsAwaited}}},
         {"generation", {{"index", indexGeneration(studio)}, {"stacks", studio.stacksGeneration}}},
         {"undo",
@@ -179,7 +179,8 @@ nlohmann::json addMediaTool(const nlohmann::json& arguments, Studio& studio) {
     nlohmann::json skipped = nlohmann::json::object();
     for (const auto& [extension, count] : import.skipped) skipped[extension] = count;
     // While files still arrive in a folder given, those that came are added
-    // once it has stood still; status counts the folders still awaited.
+    // each time it has stood still; status counts the imports still looked
+    // at.
     return {{"added", import.added.size()},
             {"clips", clips},
             {"alreadyThere", import.alreadyThere},

@@ -167,8 +167,9 @@ TEST(FootageFlow, AddingAFolderReportsTheImportAndOffersItsFollowUps) {
 }
 
 // A card still being copied in: the line says more is coming until the
-// import grown by what came takes it; another import's growth is not its.
-// What the person types meanwhile stays theirs.
+// look at its folder ends, growing with each walk's files meanwhile;
+// another import's growth is not its. What the person types meanwhile
+// stays theirs.
 TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
     FootageArea area;
     const std::filesystem::path folder = area.service.dir / "A001";
@@ -189,9 +190,9 @@ TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
     const std::vector<QString> offered{"Choose Labels…", "Follow Folder"};
     EXPECT_EQ(area.buttonTitles(), offered);
 
-    const auto grow = [&](std::int64_t arrivals) {
-        MediaImport grown = first;
-        grown.stillArriving = false;
+    MediaImport grown = first;
+    const auto grow = [&](std::int64_t arrivals, bool stillArriving) {
+        grown.stillArriving = stillArriving;
         grown.arrivals = arrivals;
         grown.added.push_back(grown.added.front());
         area.service.thread.run([&] { area.service.studio->onImportGrown(grown); });
@@ -204,11 +205,15 @@ TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
         for (const char* key = text; *key != 0; ++key) QTest::keyClick(area.main.window()->windowHandle(), *key);
     };
     type("har");
-    grow(8);
+    grow(8, false);
     area.service.drain();
     EXPECT_EQ(line.text->text(), "Harbour · 1 clip added · more files are still arriving");
-    grow(7);
-    ASSERT_TRUE(processEventsUntil([&] { return line.text->text() == "Harbour · 2 clips added"; }))
+    grow(7, true);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return line.text->text() == "Harbour · 3 clips added · more files are still arriving";
+    })) << line.text->text().toStdString();
+    grow(7, false);
+    ASSERT_TRUE(processEventsUntil([&] { return line.text->text() == "Harbour · 4 clips added"; }))
         << line.text->text().toStdString();
     EXPECT_TRUE(line.isVisible());
     // The labels not chosen yet are still offered.
@@ -216,6 +221,43 @@ TEST(FootageFlow, AnImportWithFilesStillArrivingSaysSoUntilTheyHaveCome) {
     type("bour");
     EXPECT_EQ(query.text(), "harbour");
     EXPECT_TRUE(query.textView->hasFocus());
+}
+
+// A look the last run left, taken up at launch, has its growth told while
+// the window awaits no import of its own; another import's is not.
+TEST(FootageFlow, ALookTakenUpAtLaunchTellsWhatItAdds) {
+    FootageArea area;
+    MediaImport resumed;
+    area.service.thread.run([&] {
+        resumed = importInto(*area.service.studio, "Harbour", 1, area.service.dir / "A001");
+        resumed.stillArriving = true;
+        resumed.resumed = true;
+        resumed.arrivals = 3;
+    });
+    const auto tell = [&](const MediaImport& grown) {
+        area.service.thread.run([&] { area.service.studio->onImportGrown(grown); });
+    };
+    ImportLine& line = *testing::probe(area.main).importLine();
+    tell(resumed);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return line.text->text() == "Harbour · 1 clip added · more files are still arriving";
+    })) << line.text->text().toStdString();
+
+    MediaImport other = resumed;
+    other.resumed = false;
+    other.arrivals = 4;
+    other.stillArriving = false;
+    other.added.clear();
+    other.relinked = 1;
+    tell(other);
+    area.service.drain();
+    QApplication::processEvents();
+    EXPECT_EQ(line.text->text(), "Harbour · 1 clip added · more files are still arriving");
+    resumed.stillArriving = false;
+    resumed.added.push_back(resumed.added.front());
+    tell(resumed);
+    ASSERT_TRUE(processEventsUntil([&] { return line.text->text() == "Harbour · 2 clips added"; }))
+        << line.text->text().toStdString();
 }
 
 TEST(FootageFlow, WhatCannotBeAddedIsToldAndTheImportLineStaysAsItWas) {
