@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "domain/base/cores.h"
+#include "domain/base/freed_memory.h"
 #include "domain/base/log.h"
 #include "domain/base/stopping.h"
 #include "domain/base/text.h"
@@ -104,14 +105,29 @@ std::vector<TimeRange> voicedStretches(const PCMAudio& audio) {
 // heard in one piece.
 constexpr double pieceSpeech = 12;
 
+// A recogniser holds about 110 MB while it hears, its models loaded and
+// its search under way. Helpers hear a clip's speech beside its own thread
+// while fewer than this many recognisers hear across the process, and only
+// on spare cores: a long interview's speech is heard in under half a
+// gigabyte however many cores the computer has, where a recogniser per core
+// took 2 GB on 15 cores. Each clip in the audio stage hears on its own
+// thread whatever the count.
+constexpr std::int64_t mostRecognisers = 4;
+
+std::int64_t recognisersAtOnce() { return std::min(mostRecognisers, usableCores()); }
+
 // The recognisers hearing now, across the process, and a signal each time
-// one of them ends. A piece of a clip's speech gets a thread of its own only
-// while they leave a core spare, so that recognisers, and the memory each
-// holds, never outnumber the cores.
+// one of them ends; and the helper threads running, for every clip, which
+// are as many as may hear beside one clip's own. A thread keeps the
+// allocator's arena it freed its recognisers into, about a recogniser's
+// worth of free memory: a helper for every piece held gigabytes for an
+// hour's interview, and helpers of their own for every clip heard at once
+// would hold that much for each.
 struct Recognisers {
     std::mutex mutex;
     std::condition_variable ended;
     std::int64_t hearing = 0;
+    std::int64_t helpers = 0;
 };
 
 Recognisers& recognisers() {
@@ -137,6 +153,26 @@ struct Hearing {
     Hearing(const Hearing&) = delete;
     Hearing& operator=(const Hearing&) = delete;
 };
+
+// Counts a helper thread for as long as it runs, from a place taken for it
+// ahead (takeHelperPlace).
+struct HelperPlace {
+    HelperPlace() = default;
+    ~HelperPlace() {
+        const std::lock_guard lock(recognisers().mutex);
+        recognisers().helpers -= 1;
+    }
+    HelperPlace(const HelperPlace&) = delete;
+    HelperPlace& operator=(const HelperPlace&) = delete;
+};
+
+// Whether another helper thread may start, counted from now on if so.
+bool takeHelperPlace() {
+    const std::lock_guard lock(recognisers().mutex);
+    if (recognisers().helpers >= recognisersAtOnce() - 1) return false;
+    recognisers().helpers += 1;
+    return true;
+}
 
 // The index of the first stretch of each piece: the stretch edges nearest
 // to equal shares of the voiced time, as many shares as whole pieces of
@@ -209,10 +245,10 @@ Heard hear(const PCMAudio& audio, ClipID clip, const SpeechModel& model, std::sp
 // they would only slow what runs there, the clip's own thread included.
 constexpr int helperNiceSteps = 19;
 
-// The pieces of one clip's speech, each taken once: the clip's own thread
-// takes them in order, and helper threads take them beside it whenever the
-// recognisers hearing leave a core spare, at the start or as soon as another
-// recogniser ends.
+// The pieces of one clip's speech, each taken once and in order: the clip's
+// own thread takes the next whenever it is done with one, and helper threads
+// take them beside it whenever the recognisers hearing leave room, at the
+// start or as soon as another recogniser ends.
 class PieceQueue {
 public:
     explicit PieceQueue(std::size_t count) : count_(count) {}
@@ -232,15 +268,21 @@ public:
         return piece;
     }
 
-    // Waits for a spare core and the next piece, and counts a recogniser
-    // for it; none when every piece is taken.
+    // Waits for room for one more recogniser and the next piece, and counts
+    // a recogniser for it; none when every piece is taken.
     std::optional<std::size_t> takeAside() {
         Recognisers& shared = recognisers();
         std::unique_lock lock(shared.mutex);
-        shared.ended.wait(lock, [&] { return next_ == count_ || shared.hearing < usableCores(); });
+        shared.ended.wait(lock, [&] { return next_ == count_ || shared.hearing < recognisersAtOnce(); });
         if (next_ == count_) return std::nullopt;
         shared.hearing += 1;
         return next_++;
+    }
+
+    // Whether a piece is left to take.
+    bool left() {
+        const std::lock_guard lock(recognisers().mutex);
+        return next_ < count_;
     }
 
     // No piece is taken after this.
@@ -265,24 +307,54 @@ Heard hearInPieces(const PCMAudio& audio, ClipID clip, const SpeechModel& model,
     };
     std::vector<Heard> pieces(starts.size());
     PieceQueue queue(starts.size());
-    // Their threads are joined when the futures go, however this one ends.
+    // Helpers, each taking the next piece as it is done with one, start
+    // while the process has places for them: now, or between this thread's
+    // pieces as other clips' helpers end. Their threads are joined when the
+    // futures go, however this one ends; one that fails leaves the pieces
+    // to nobody.
     std::vector<std::future<void>> helpers;
-    for (std::size_t i = 1; i < starts.size(); ++i)
-        helpers.push_back(std::async(std::launch::async, [&] {
-            lowerThreadPriority(helperNiceSteps);
-            while (const std::optional<std::size_t> index = queue.takeAside()) {
-                const Hearing counted(true);
-                pieces[*index] = hear(audio, clip, model, piece(*index), stop);
+    helpers.reserve(starts.size());
+    const auto addHelpers = [&] {
+        while (helpers.size() + 1 < starts.size() && queue.left() && takeHelperPlace()) {
+            const auto helper = [&] {
+                const HelperPlace place;
+                lowerThreadPriority(helperNiceSteps);
+                try {
+                    while (const std::optional<std::size_t> index = queue.takeAside()) {
+                        const Hearing counted(true);
+                        pieces[*index] = hear(audio, clip, model, piece(*index), stop);
+                    }
+                } catch (...) {
+                    queue.close();
+                    throw;
+                }
+            };
+            try {
+                helpers.push_back(std::async(std::launch::async, helper));
+            } catch (...) {
+                // No thread took the place.
+                const HelperPlace unused;
+                throw;
             }
-        }));
+        }
+    };
     try {
-        while (const std::optional<std::size_t> index = queue.takeHere())
+        addHelpers();
+        while (const std::optional<std::size_t> index = queue.takeHere()) {
             pieces[*index] = hear(audio, clip, model, piece(*index), stop);
+            addHelpers();
+        }
     } catch (...) {
         queue.close();
         throw;
     }
     for (std::future<void>& helper : helpers) helper.get();
+    // What the helpers' recognisers freed goes back to the system now, not
+    // at the next clip's start: after a long interview what comes next may
+    // be no clip at all but a sync pass, which reads the sound of every
+    // clip. A trim takes a few tens of milliseconds against the minutes
+    // such speech takes to hear.
+    if (!helpers.empty()) releaseFreedMemory();
     Heard heard;
     for (Heard& one : pieces) {
         std::ranges::move(one.segments, std::back_inserter(heard.segments));

@@ -2,10 +2,15 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <future>
 #include <stop_token>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "domain/base/text.h"
 #include "media/pcm_audio.h"
@@ -14,6 +19,7 @@
 #include "platform/pocket_sphinx_decoder.h"
 #include "support/default_locale.h"
 #include "support/temp_dir.h"
+#include "support/thread_count.h"
 
 namespace tarnix {
 namespace {
@@ -138,6 +144,59 @@ TEST_F(LongSpeech, IsHeardTheSameHoweverItsPiecesAreScheduled) {
         std::async(std::launch::async, [&] { return defaultAnalyzer().transcribe(phrase, clip); });
     EXPECT_EQ(wordsOf(defaultAnalyzer().transcribe(file, clip)), spare);
     EXPECT_FALSE(meanwhile.get().empty());
+}
+
+// The words heard in each file, the files heard at once, and the most
+// threads the process ran meanwhile.
+std::pair<std::vector<std::vector<std::string>>, std::int64_t> hearCountingThreads(
+    const std::vector<std::filesystem::path>& files) {
+    std::atomic<bool> hearing = true;
+    std::atomic<std::int64_t> most = testing::threadCount() + 1; // with the counting thread
+    std::jthread counting([&] {
+        for (; hearing; std::this_thread::sleep_for(std::chrono::milliseconds(5)))
+            most = std::max(most.load(), testing::threadCount());
+    });
+    std::vector<std::future<std::vector<TranscriptSegment>>> meanwhile;
+    for (std::size_t i = 1; i < files.size(); ++i)
+        meanwhile.push_back(
+            std::async(std::launch::async, [&, i] { return defaultAnalyzer().transcribe(files[i], clip); }));
+    std::vector<std::vector<std::string>> words{wordsOf(defaultAnalyzer().transcribe(files.front(), clip))};
+    for (auto& other : meanwhile) words.push_back(wordsOf(other.get()));
+    hearing = false;
+    return {std::move(words), most};
+}
+
+// A long interview's speech, many more pieces than cores, is heard on a
+// thread per core whatever its length, each thread taking the next piece as
+// it is done, and two interviews heard at once share the helpers: the same
+// words at the same times, in the same order, as when a thread hears each
+// piece.
+TEST_F(LongSpeech, ManyMorePiecesThanCoresAreHeardOnAThreadPerCore) {
+    const auto interview = dir / "interview.caf";
+    const std::string sentence = "the light was good this morning so we started with the wide shot on the hill. "
+                                 "camera two stayed on the actors while the sound team recorded the room tone. ";
+    std::string text;
+    for (int turn = 0; turn < 5; ++turn) text += sentence;
+    ASSERT_TRUE(testing::makeSpeech(interview, text, 1));
+    // Three pieces and more: more than two cores' threads.
+    ASSERT_GT(PCMAudio::read(interview).duration(), 36);
+
+    const std::int64_t alone = testing::threadCount();
+    const auto [spare, spareThreads] = hearCountingThreads({interview});
+    ASSERT_FALSE(spare.front().empty());
+    // However many cores are spare, the counting thread and at most three
+    // helpers: recognisers hold about 110 MB each, and four at most hear.
+    EXPECT_LE(spareThreads, alone + 4);
+    const OnCores two(2);
+    const auto [onTwo, twoThreads] = hearCountingThreads({interview});
+    EXPECT_EQ(onTwo.front(), spare.front());
+    // The counting thread and one helper.
+    EXPECT_LE(twoThreads, alone + 2);
+    const auto [together, togetherThreads] = hearCountingThreads({interview, interview});
+    EXPECT_EQ(together.front(), spare.front());
+    EXPECT_EQ(together.back(), spare.front());
+    // The counting thread, the second interview's own and one helper for both.
+    EXPECT_LE(togetherThreads, alone + 3);
 }
 
 // A short spoken phrase as the decoder takes it, and the English model.

@@ -15,6 +15,7 @@
 #include "platform/tesseract_frame_analyzer.h"
 #include "support/scoped_variable.h"
 #include "support/temp_dir.h"
+#include "support/thread_count.h"
 
 namespace tarnix {
 namespace {
@@ -216,13 +217,6 @@ TEST(TesseractFrameAnalyzer, ReadsLettersThatStandOutFromAPlainGround) {
     }
 }
 
-// The threads of this process, as the kernel lists them.
-std::int64_t threadCount() {
-    std::int64_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
-    return count;
-}
-
 TEST(TesseractFrameAnalyzer, ReadsTextWithoutATeamOfThreads) {
     // Frames are read in several lanes at once; a team of threads per
     // reading would put several threads on every core.
@@ -232,9 +226,9 @@ TEST(TesseractFrameAnalyzer, ReadsTextWithoutATeamOfThreads) {
     std::int64_t before = 0, after = 0;
     std::string text;
     std::thread([&] {
-        before = threadCount();
+        before = testing::threadCount();
         text = TesseractFrameAnalyzer().analyze(card).text;
-        after = threadCount();
+        after = testing::threadCount();
     }).join();
     EXPECT_EQ(text, "WIDE SHOT TAKE TWO");
     EXPECT_EQ(after, before);
