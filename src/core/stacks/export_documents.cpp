@@ -16,7 +16,6 @@
 #include "core/studio/studio.h"
 #include "core/studio/studio_error.h"
 #include "domain/base/dropped_failure.h"
-#include "domain/base/name_list.h"
 #include "domain/base/text.h"
 #include "domain/footage/drives_needed.h"
 #include "export/fcpxml_clips_document.h"
@@ -124,18 +123,6 @@ std::vector<std::string> changedClips(Studio& studio, const std::vector<FCPXML::
     for (const Clip& named : FCPXML::referencedClips(items, options))
         if (changed.contains(named.id)) names.push_back(named.filename);
     return names;
-}
-
-std::optional<std::string> changedClipsSentence(const std::vector<std::string>& names) {
-    if (names.empty()) return std::nullopt;
-    if (names.size() == 1)
-        return names.front() + " changed since it was indexed: its shots were read from the file it replaced.";
-    std::vector<std::string> listed = names;
-    if (listed.size() > 3) {
-        listed.resize(2);
-        listed.push_back(countedNoun(std::int64_t(names.size() - 2), "other clip", "other clips"));
-    }
-    return nameList(listed) + " changed since they were indexed: their shots were read from the files they replaced.";
 }
 
 RangesExport exportRanges(Studio& studio, const std::vector<ShotRange>& selects, ExportFormat format,

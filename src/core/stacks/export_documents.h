@@ -55,16 +55,6 @@ std::string makeDocument(Studio& studio, const std::function<std::string()>& wri
 std::vector<std::string> changedClips(Studio& studio, const std::vector<FCPXML::Item>& items,
                                       const ExportOptions& options);
 
-// What an export says of the changed clips it holds, in the indexing page's
-// words ("A001.mov changed since it was indexed"), naming at most three and
-// counting the rest; none without any.
-std::optional<std::string> changedClipsSentence(const std::vector<std::string>& names);
-
-// What a stack export answers once its document is written.
-struct StackExport {
-    std::vector<std::string> changedClips;
-};
-
 // A document of loose selects, with the clips in it said changed.
 struct RangesExport {
     std::string text;

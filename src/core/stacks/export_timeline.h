@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/stacks/export_documents.h"
 #include "core/stacks/select_outcomes.h"
+#include "core/stacks/stack_export.h"
 #include "core/stacks/stack_item.h"
 #include "core/sync/sync_commands.h"
 #include "domain/base/id.h"

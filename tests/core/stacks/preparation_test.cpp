@@ -177,8 +177,9 @@ TEST(PreparationWait, GoesOnAfterAnHourOfIndexingThatDoesNotSettle) {
                  state.readYoung.clear();
          }},
     };
-    for (const auto& [name, hold] : holds) {
-        SCOPED_TRACE(name);
+    for (const auto& entry : holds) {
+        SCOPED_TRACE(entry.first);
+        const auto hold = entry.second;
         testing::TempDir dir;
         LoopMainQueue queue;
         auto store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
