@@ -67,23 +67,40 @@ std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID
     // Claims left alone here still age out after a minute without a beat.
     for (const auto& [token, pid] : holders) {
         if (token == holder.token || !processIsGone(pid)) continue;
-        const std::vector<InterruptedClip> freed = conn->rows(
-            "UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
-            " RETURNING id, index_state, audio_state, face_state, failed_attempts, heartbeat",
-            {token}, [pid = pid](const Statement& row) {
-                InterruptedClip clip{
-                    ClipID(row.int64(0)), {}, row.int64(4), static_cast<std::int32_t>(pid), Date{row.real(5)}};
-                for (int column = 0; column < 3; ++column)
-                    if (row.text(1 + column) == "indexing") clip.stages.push_back(allFailedStages[column]);
-                return clip;
-            });
+        const std::vector<InterruptedClip> freed =
+            conn->rows("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
+                       " RETURNING id, index_state, audio_state, face_state, failed_attempts, heartbeat, audio_error",
+                       {token}, [pid = pid](const Statement& row) {
+                           InterruptedClip clip;
+                           clip.clip = ClipID(row.int64(0));
+                           clip.attempts = row.int64(4);
+                           clip.pid = static_cast<std::int32_t>(pid);
+                           clip.beat = Date{row.real(5)};
+                           for (int column = 0; column < 3; ++column)
+                               if (row.text(1 + column) == "indexing") clip.stages.push_back(allFailedStages[column]);
+                           if (row.text(2) == "indexed") clip.soundRead = row.optionalText(6);
+                           return clip;
+                       });
         for (const InterruptedClip& clip : freed)
-            if (!clip.stages.empty()) interrupted.push_back(clip);
+            if (!clip.stages.empty() || clip.soundRead) interrupted.push_back(clip);
     }
     // RETURNING gives its rows in no promised order.
     std::sort(interrupted.begin(), interrupted.end(),
               [](const InterruptedClip& a, const InterruptedClip& b) { return a.clip.raw < b.clip.raw; });
     return interrupted;
+}
+
+std::optional<std::string> soundReadNote(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    return conn
+        ->row("SELECT audio_error FROM clip WHERE id = ? AND audio_state = 'indexed'", {id},
+              [](const Statement& row) { return row.optionalText(0); })
+        .value_or(std::nullopt);
+}
+
+void setSoundReadNote(StudioStore& store, ClipID id, const std::optional<std::string>& note) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET audio_error = ? WHERE id = ? AND audio_state = 'indexed'", {note, id});
 }
 
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const IndexerID& holder, Date now) {
@@ -211,6 +228,47 @@ void setAudioState(StudioStore& store, ClipID id, IndexState state, const std::o
 void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error) {
     StudioStore::Guard conn = store.connection();
     conn->run("UPDATE clip SET face_state = ?, face_error = ? WHERE id = ?", {toText(state), error, id});
+}
+
+void markUnderWay(StudioStore& store, ClipID id, FailedClip::Stage stage) {
+    if (stage == FailedClip::Stage::visual) {
+        markPicturesUnderWay(store, id);
+        return;
+    }
+    const std::string column = stage == FailedClip::Stage::audio ? "audio" : "face";
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET " + column + "_state = 'indexing',\n  " + column + "_error = CASE WHEN " + column +
+                  "_state = 'indexing' THEN " + column + "_error END WHERE id = ?",
+              {id});
+}
+
+std::vector<UnderWayNote> underWayNotes(StudioStore& store, std::optional<ClipID> clip, bool notedOnly) {
+    StudioStore::Guard conn = store.connection();
+    std::string where;
+    for (const std::string stage : {"index", "audio", "face"})
+        where += (where.empty() ? "(" : " OR (") + stage + "_state = 'indexing'" +
+                 (notedOnly ? " AND " + stage + "_error IS NOT NULL)" : ")");
+    std::vector<Value> values;
+    std::string filter;
+    if (clip) {
+        filter = "id = ? AND ";
+        values.emplace_back(*clip);
+    }
+    std::vector<UnderWayNote> notes;
+    Statement statement =
+        conn->prepare("SELECT id, index_state, audio_state, face_state, index_error, audio_error, face_error, "
+                      "index_through FROM clip\n WHERE " +
+                      filter + "(" + where + ") ORDER BY id");
+    statement.bind(values);
+    while (statement.step())
+        for (int column = 0; column < 3; ++column) {
+            if (statement.text(1 + column) != "indexing") continue;
+            std::optional<std::string> error = statement.optionalText(4 + column);
+            if (notedOnly && !error) continue;
+            notes.push_back(UnderWayNote{ClipID(statement.int64(0)), allFailedStages[column], std::move(error),
+                                         column == 0 ? statement.real(7) : 0});
+        }
+    return notes;
 }
 
 std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project) {

@@ -24,13 +24,15 @@ void releaseClaims(StudioStore& store, const IndexerID& holder);
 
 // A clip freed from an indexer process that ended without quitting, with
 // the stages that process had under way, the failed attempts counted
-// before it ended, and the process with its last beat.
+// before it ended, and the process with its last beat; or one whose heard
+// sound the process was reading to sync it (its sound done, with a note).
 struct InterruptedClip {
     ClipID clip;
     std::vector<FailedClip::Stage> stages;
     std::int64_t attempts = 0;
     std::int32_t pid = 0;
     Date beat;
+    std::optional<std::string> soundRead;
 
     bool operator==(const InterruptedClip&) const = default;
 };
@@ -40,6 +42,12 @@ struct InterruptedClip {
 // is freed by one statement, so of two processes sweeping at once only one
 // answers a given clip.
 std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID& holder);
+
+// What a clip whose sound is done keeps in its error column while the
+// sync pass reads that sound: nothing when it is not done.
+std::optional<std::string> soundReadNote(StudioStore& store, ClipID id);
+// Writes that note, or clears it, while the clip's sound is done.
+void setSoundReadNote(StudioStore& store, ClipID id, const std::optional<std::string>& note);
 
 // Indexing states and pending work.
 // Clips with a stage left, by the stage that takes them next: a clip whose
@@ -78,6 +86,29 @@ void putBackPicturesState(StudioStore& store, ClipID id, IndexState state);
 void clearAttempts(StudioStore& store, ClipID id);
 void setAudioState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
 void setFaceState(StudioStore& store, ClipID id, IndexState state, const std::optional<std::string>& error);
+// Shows the clip's stage under way. The sound or faces taken up again
+// (under way already) keep what their error column holds, the notes earlier
+// ends of the process left; started afresh (pending: queued, retried or set
+// back for another read) they start with none. The pictures keep theirs as
+// markPicturesUnderWay does.
+void markUnderWay(StudioStore& store, ClipID id, FailedClip::Stage stage);
+
+// What a stage under way keeps in its error column, with how far the
+// clip's pictures had got (the sound and faces keep no progress of their
+// own short of being done).
+struct UnderWayNote {
+    ClipID clip;
+    FailedClip::Stage stage = FailedClip::Stage::visual;
+    std::optional<std::string> error;
+    double through = 0;
+
+    bool operator==(const UnderWayNote&) const = default;
+};
+
+// The stages under way of that clip (of every clip without one), in id
+// order and then visual, audio, faces; with `notedOnly`, only those whose
+// error column holds something.
+std::vector<UnderWayNote> underWayNotes(StudioStore& store, std::optional<ClipID> clip, bool notedOnly);
 std::vector<FailedClip> failedClips(StudioStore& store, std::optional<ProjectID> project);
 std::optional<ClipID> clipID(StudioStore& store, ProjectID project, const std::string& path);
 std::optional<ProjectID> projectHolding(StudioStore& store, const std::vector<std::string>& paths);

@@ -518,13 +518,15 @@ TEST(Launch, QuittingWhileClipsAreHeardDoesNotWaitForTheirHearing) {
 // The visual state of a clip and the process that holds it (0 for none).
 using Visual = std::pair<std::string, std::int64_t>;
 
-// The visual state of the studio's clip of that name; nothing while the
-// studio is not made yet or the clip is not there.
-std::optional<Visual> visualState(const testing::LaunchHome& home, const std::string& name) {
+// The visual state of the studio's clip of that name (or the state of
+// another stage, by its column); nothing while the studio is not made yet
+// or the clip is not there.
+std::optional<Visual> visualState(const testing::LaunchHome& home, const std::string& name,
+                                  const std::string& column = "index_state") {
     if (!fs::exists(home.database())) return std::nullopt;
     try {
         Connection studio(home.database().string(), Connection::Access::reading);
-        return studio.row("SELECT index_state, IFNULL(indexer_pid, 0) FROM clip WHERE filename = ?", {name},
+        return studio.row("SELECT " + column + ", IFNULL(indexer_pid, 0) FROM clip WHERE filename = ?", {name},
                           [](const Statement& row) { return Visual(row.text(0), row.int64(1)); });
     } catch (const SQLiteError&) {
         return std::nullopt;
@@ -735,15 +737,15 @@ TEST(Launch, AClipThatEndsTheProgramEveryTimeEndsABoundedNumberOfLaunches) {
     }
 }
 
-// Kills from outside at random moments of ordinary indexing (the user's
-// force-quits) say nothing of the clips under way: after five, the program
-// indexes every clip and fails none.
-TEST(Launch, ForceQuitsAtRandomMomentsOfIndexingFailNoReadableClip) {
-    testing::LaunchHome home;
-    studioWithClips(home, {{"A001.mov", 20}, {"A002.mov", 60}, {"A003.mov", 120}});
+// Launches the program that many times, each killed from outside (as the
+// user force-quits) at a random moment up to `spread` after it served; then
+// a launch does the work, as `done` says, and fails no clip.
+void expectForceQuitsFailNothing(const testing::LaunchHome& home, int launches, std::chrono::milliseconds spread,
+                                 const std::function<bool()>& done) {
     std::mt19937 random{std::random_device{}()};
-    for (int launch = 1; launch <= 5; ++launch) {
-        const auto moment = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 4000)(random));
+    for (int launch = 1; launch <= launches; ++launch) {
+        const auto moment =
+            std::chrono::milliseconds(std::uniform_int_distribution<std::int64_t>(0, spread.count())(random));
         SCOPED_TRACE("launch " + std::to_string(launch) + ", killed " + std::to_string(moment.count()) +
                      " ms after it served");
         testing::RunningApp app(home);
@@ -759,18 +761,147 @@ TEST(Launch, ForceQuitsAtRandomMomentsOfIndexingFailNoReadableClip) {
     testing::RunningApp app(home);
     const std::optional<std::uint16_t> port = testing::servedPort(app);
     ASSERT_TRUE(port) << app.log();
-    EXPECT_TRUE(testing::eventually(
-        [&] {
-            Connection studio(home.database().string(), Connection::Access::reading);
-            return studio.int64Column("SELECT count(*) FROM clip WHERE index_state = 'indexed'") ==
-                   std::vector<std::int64_t>{3};
-        },
-        std::chrono::minutes(3)))
-        << app.log();
+    EXPECT_TRUE(testing::eventually(done, std::chrono::minutes(3))) << app.log();
     const nlohmann::json failed = failedClipsOf(home, *port);
     ASSERT_TRUE(failed.is_object()) << app.log();
     EXPECT_TRUE(failed["clips"].empty()) << failed;
     EXPECT_EQ(app.terminate(), 0) << app.log();
+}
+
+// Kills from outside at random moments of ordinary indexing (the user's
+// force-quits) say nothing of the clips under way: after five, the program
+// indexes every clip and fails none.
+TEST(Launch, ForceQuitsAtRandomMomentsOfIndexingFailNoReadableClip) {
+    testing::LaunchHome home;
+    studioWithClips(home, {{"A001.mov", 20}, {"A002.mov", 60}, {"A003.mov", 120}});
+    expectForceQuitsFailNothing(home, 5, std::chrono::milliseconds(4000), [&] {
+        Connection studio(home.database().string(), Connection::Access::reading);
+        return studio.int64Column("SELECT count(*) FROM clip WHERE index_state = 'indexed'") ==
+               std::vector<std::int64_t>{3};
+    });
+}
+
+// The home's default studio holding sound clips of those names, in one
+// project, none of them indexed yet: ten seconds of speech each.
+void studioWithSpeech(const testing::LaunchHome& home, const std::vector<std::string>& names) {
+    const fs::path speech = home.home / "speech.wav";
+    ASSERT_EQ(std::system(("espeak-ng -s 150 -w '" + speech.string() +
+                           "' 'We walked along the river and talked about the film we want to make next summer with "
+                           "our friends, and every take needs a slate.'")
+                              .c_str()),
+              0);
+    StudioStore store(home.database());
+    const ProjectID day = createProject(store, "Day 1", {}, true).id;
+    for (const std::string& name : names) {
+        fs::copy_file(speech, home.home / name);
+        addClip(store, day, (home.home / name).string(), std::nullopt, MediaKind::audio, std::nullopt);
+    }
+}
+
+// The clips of the studio whose sound is not heard yet, but that one.
+std::int64_t unheardBesides(const testing::LaunchHome& home, const std::string& name) {
+    Connection studio(home.database().string(), Connection::Access::reading);
+    return studio.int64Column("SELECT count(*) FROM clip WHERE audio_state != 'indexed' AND filename != ?", {name})
+        .front();
+}
+
+// A clip whose sound ends the program at every launch that reads it,
+// without a crash record (as the system's out-of-memory killer ends it),
+// whether as its speech is heard or as the sync pass reads it, ends six
+// launches: the seventh opens on it failed with its sentence and the other
+// clips heard, those heard beside it at first among them, and Retry takes
+// it up.
+TEST(Launch, AClipWhoseSoundIsKilledAtEveryLaunchFailsWithinSevenLaunchesAndTheOthersAreHeard) {
+    const struct Case {
+        const char* name;
+        // The test decoder's file, ending the program as the sync pass
+        // opens the clip's sound; without one the clip is killed from
+        // outside once its speech is heard.
+        const char* endsOn;
+    } cases[] = {
+        {"killed as its speech is heard", nullptr},
+        {"killed as the sync pass reads its sound", "Proxy/2/audio.m4a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LaunchHome home;
+        // The clip is the second: its sound's copy lies in Proxy/2.
+        studioWithSpeech(home, {"A001.wav", "B002.wav", "A003.wav", "A004.wav"});
+        {
+            std::optional<CrashingDecoder> decoder;
+            if (c.endsOn) decoder.emplace(c.endsOn, "kill", "open");
+            for (int launch = 1; launch <= 6; ++launch) {
+                SCOPED_TRACE("launch " + std::to_string(launch));
+                testing::RunningApp app(home);
+                if (c.endsOn) {
+                    app.ended(std::chrono::minutes(3));
+                    ASSERT_NE(::kill(app.pid(), 0), 0) << "ended as its sound was read\n" << app.log();
+                } else {
+                    ASSERT_TRUE(testing::eventually(
+                        [&] { return visualState(home, "B002.wav", "audio_state") == Visual("indexing", app.pid()); },
+                        std::chrono::minutes(3)))
+                        << app.log();
+                    ::kill(app.pid(), SIGKILL);
+                    ASSERT_FALSE(app.ended()) << "ended by the kill";
+                }
+                fs::remove(home.home / "tarnix.log");
+            }
+        }
+        testing::RunningApp app(home);
+        const std::optional<std::uint16_t> port = testing::servedPort(app);
+        ASSERT_TRUE(port) << app.log();
+        nlohmann::json failed;
+        ASSERT_TRUE(testing::eventually([&] {
+            failed = failedClipsOf(home, *port);
+            return failed.is_object() && !failed["clips"].empty();
+        })) << app.log();
+        ASSERT_EQ(failed["clips"].size(), 1u) << failed;
+        EXPECT_EQ(failed["clips"][0]["filename"], "B002.wav");
+        EXPECT_EQ(failed["clips"][0]["stages"], nlohmann::json::array({"audio"}));
+        EXPECT_EQ(failed["clips"][0]["reason"], "Tarnix stopped while reading B002.wav.");
+        EXPECT_TRUE(testing::eventually([&] { return unheardBesides(home, "B002.wav") == 0; }, std::chrono::minutes(3)))
+            << app.log();
+
+        EXPECT_EQ(testing::callTool(*port, home.database(), "retry_failed", nlohmann::json::object())["queued"], 1);
+        EXPECT_TRUE(testing::eventually(
+            [&] { return visualState(home, "B002.wav", "audio_state").value_or(Visual()).first == "indexed"; },
+            std::chrono::minutes(3)))
+            << app.log();
+        EXPECT_TRUE(failedClipsOf(home, *port)["clips"].empty());
+        EXPECT_EQ(app.terminate(), 0) << app.log();
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+// How long this machine takes to hear one of those clips, as its timing
+// row says.
+std::chrono::milliseconds hearingTime() {
+    testing::LaunchHome home;
+    studioWithSpeech(home, {"A001.wav"});
+    testing::RunningApp app(home);
+    EXPECT_TRUE(testing::eventually([&] { return unheardBesides(home, "") == 0; }, std::chrono::minutes(3)))
+        << app.log();
+    EXPECT_EQ(app.terminate(), 0) << app.log();
+    Connection studio(home.database().string(), Connection::Access::reading);
+    const std::vector<std::int64_t> ms =
+        studio.int64Column("SELECT CAST(ms AS INTEGER) FROM timing WHERE action = ?", {std::string("index_audio")});
+    return std::chrono::milliseconds(ms.empty() ? 0 : ms.front());
+}
+
+// Kills from outside at random moments of the launches while good clips'
+// sound is heard (the user's force-quits) fail no clip: after eight the
+// program hears every clip and fails none. The sound keeps no progress
+// short of being heard whole, so a clip killed as it is heard at six
+// launches in a row is taken for one that ends the program: the moments
+// spread over the time the launch takes to hear both clips and more, as
+// force-quits at random do, however fast this machine hears.
+TEST(Launch, ForceQuitsAtRandomMomentsOfHearingFailNoClip) {
+    const std::chrono::milliseconds hearing = hearingTime();
+    ASSERT_GT(hearing.count(), 0);
+    testing::LaunchHome home;
+    studioWithSpeech(home, {"A001.wav", "A002.wav"});
+    expectForceQuitsFailNothing(home, 8, 3 * hearing + std::chrono::seconds(2),
+                                [&] { return unheardBesides(home, "") == 0; });
 }
 
 TEST(Launch, ALaterLaunchHandsItsFilesToTheRunningCopyAndEnds) {

@@ -154,11 +154,23 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
                             "WHERE id = ?",
                             {clip2});
 
+    // The ended process read the heard sound of one more clip, noted in its
+    // sound, and held another with nothing under way or noted.
+    const ClipID heard =
+        tarnix::addClip(store, project, "/m/heard.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    const ClipID idle =
+        tarnix::addClip(store, project, "/m/idle.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    store.connection()->run("UPDATE clip SET indexer = 'killed', indexer_pid = ?, heartbeat = ?, index_state = "
+                            "'indexed', audio_state = 'indexed' WHERE id IN (?, ?)",
+                            {killed, Date{nov14}, heard, idle});
+    setSoundReadNote(store, heard, "read");
+
     // Answered with the ended process and its last beat, which its crash
     // record is matched against.
     EXPECT_EQ(clearDeadClaims(store, self),
-              (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0, killed, Date{nov14}},
-                                            {clip2, {FailedClip::Stage::audio}, 2, killed, Date{nov14}}}));
+              (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0, killed, Date{nov14}, {}},
+                                            {clip2, {FailedClip::Stage::audio}, 2, killed, Date{nov14}, {}},
+                                            {heard, {}, 0, killed, Date{nov14}, "read"}}));
     EXPECT_TRUE(clearDeadClaims(store, self).empty()) << "a claim is freed, and answered, once";
 
     kill(alive, SIGKILL);

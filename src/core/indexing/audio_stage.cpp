@@ -192,7 +192,9 @@ struct AudioSteps {
 };
 
 void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start, std::stop_token stop) {
-    setAudioState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
+    // What earlier ends of the process noted of its sound stays until the
+    // stage ends.
+    markUnderWay(*indexer.store, clip.id, FailedClip::Stage::audio);
     emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
     const std::filesystem::path file = indexer.access->open(clip).url;
     const std::filesystem::path audio = analysisAudio(indexer, clip.id);
@@ -277,19 +279,34 @@ void startAudioPump(Indexer& indexer) {
 
 namespace {
 
+struct TakenAudio {
+    ClipID id;
+    bool alone = false;
+};
+
 // The first queued clip that is not in the stage already: a clip queued
 // again while it is heard waits for that run, which writes the same files.
-std::optional<ClipID> takeAudioClip(Indexer& indexer) {
-    return indexer.withState([](Indexer::State& state) -> std::optional<ClipID> {
+// A suspect waits until nothing else is under way, the clips queued behind
+// it going first, and nothing starts beside a suspect. `waiting` tells
+// when only clips that must wait are queued.
+std::optional<TakenAudio> takeAudioClip(Indexer& indexer, bool& waiting) {
+    return indexer.withState([&](Indexer::State& state) -> std::optional<TakenAudio> {
+        waiting = false;
+        const bool quiet = quietForSuspect(state, FailedClip::Stage::audio);
+        const bool besideSuspect = suspectUnderWay(state);
         const auto next = std::ranges::find_if(state.audioQueue, [&](ClipID id) {
-            return std::ranges::find(state.audioWorking, id) == state.audioWorking.end();
+            if (std::ranges::find(state.audioWorking, id) != state.audioWorking.end()) return false;
+            return state.hearAlone.contains(id) ? quiet : !besideSuspect;
         });
-        if (next == state.audioQueue.end()) return std::nullopt;
+        if (next == state.audioQueue.end()) {
+            waiting = !state.audioQueue.empty();
+            return std::nullopt;
+        }
         const ClipID id = *next;
         state.audioQueue.erase(next);
         state.audioWorking.push_back(id);
         state.audioCurrent = state.audioWorking.front();
-        return id;
+        return TakenAudio{id, state.hearAlone.contains(id)};
     });
 }
 
@@ -314,6 +331,8 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
         return indexer.withState([&](const Indexer::State& state) { return audioLanes(state, indexer.cores); });
     };
     WorkGroup lanes;
+    // Whether a clip waits that cannot start yet.
+    bool waiting = false;
     while (true) {
         if (lanes.busy() == 0) {
             if (stop.stop_requested() || audioQueueEmpty(indexer)) return;
@@ -324,9 +343,9 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
             // The pause is read before every clip; the clips already in the
             // stage finish on their own.
             if (audioQueueEmpty(indexer) || (lanes.busy() > 0 && refreshPaused(indexer))) break;
-            const std::optional<ClipID> id = takeAudioClip(indexer);
-            if (!id) break;
-            lanes.start([&indexer, id = *id, stop] {
+            const std::optional<TakenAudio> taken = takeAudioClip(indexer, waiting);
+            if (!taken) break;
+            lanes.start([&indexer, id = taken->id, alone = taken->alone, stop] {
                 // What clips heard before freed, recognisers above all, goes
                 // back to the system; done here, it never holds up an ending.
                 // Done before the priority drops: the trim holds each of the
@@ -337,10 +356,14 @@ void runAudioLanes(Indexer& indexer, std::stop_token stop) {
                 // the cores they need, and the recognisers use the rest.
                 lowerThreadPriority(audioNiceSteps);
                 indexAudio(indexer, id, stop);
+                if (alone) endSuspectRun(indexer, id, FailedClip::Stage::audio);
                 leaveAudioStage(indexer, id);
             });
         }
-        if (lanes.busy() > 0) lanes.waitForOne(std::chrono::seconds(1));
+        if (lanes.busy() > 0)
+            lanes.waitForOne(std::chrono::seconds(1));
+        else if (waiting && !stop.stop_requested())
+            indexer.clock.sleep(suspectPoll, stop);
     }
 }
 

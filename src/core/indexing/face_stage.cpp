@@ -77,7 +77,9 @@ void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant s
         finishFaces(indexer, clip, 0, 0);
         return;
     }
-    setFaceState(*indexer.store, clip.id, IndexState::indexing, std::nullopt);
+    // What earlier ends of the process noted of its faces stays until the
+    // stage ends.
+    markUnderWay(*indexer.store, clip.id, FailedClip::Stage::faces);
     emit(indexer, IndexEvent{IndexEvent::FacesStarted{clip}});
     indexer.faces->warmUp();
     const std::filesystem::path file = indexer.access->open(clip).url;
@@ -112,7 +114,8 @@ void startFacePump(Indexer& indexer) {
 void pumpFaces(Indexer& indexer, std::stop_token stop) {
     do {
         startHeartbeat(indexer);
-        drainQueue(indexer, &Indexer::State::faceQueue, &Indexer::State::facesCurrent, indexFaces, stop);
+        drainQueue(indexer, &Indexer::State::faceQueue, &Indexer::State::facesCurrent, indexFaces, stop,
+                   FailedClip::Stage::faces);
         endPump(indexer, &Indexer::State::faceRunning);
     } while (resumedAfterEnding(indexer, &Indexer::State::faceRunning, &Indexer::State::faceQueue, stop));
 }

@@ -14,6 +14,7 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/speaker_stage.h"
+#include "core/indexing/stage_support.h"
 #include "core/indexing/work_queues.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/studio.h"
@@ -188,17 +189,18 @@ bool counts(const std::vector<CrashRecord>& crashes, const InterruptedClip& inte
     return endedByCrash(crashes, interrupted) || (interrupted.attempts > 0 && pictures(interrupted));
 }
 
-// Ends without a crash record met while a clip's pictures were read (a kill
-// by the system or a watchdog, a crash whose record could not be written,
-// or the user's own kill: nothing tells them apart), kept in its visual
-// error column while the stage is not done, with how far its pictures had
-// got. One says nothing; from the second the clip is a suspect and reads
-// alone; the sixth leaves it failed. Six, so that five kills from outside
-// while one good clip reads never fail it. A clip whose pictures got
-// further between two ends starts again from one, a stage that ends (done
-// or failed) clears the note with its error column, and an end the clip
-// was not under way at leaves the count as it was: a suspect waiting for
-// its turn to read alone is no less suspect for it.
+// Ends without a crash record met while a stage of a clip was under way (a
+// kill by the system or a watchdog, a crash whose record could not be
+// written, or the user's own kill: nothing tells them apart), kept in that
+// stage's error column while the stage is not done, with how far the
+// clip's pictures had got when it is the pictures'. One says nothing; from
+// the second the clip is a suspect and reads that stage alone; the sixth
+// leaves the stage failed. Six, so that five kills from outside while one
+// good clip reads never fail it. Pictures that got further between two
+// ends start again from one, a stage that ends (done or failed) clears the
+// note with its error column, and an end the stage was not under way at
+// leaves its count as it was: a suspect waiting for its turn to read alone
+// is no less suspect for it.
 struct QuietEnds {
     std::int64_t count = 0;
     double through = 0;
@@ -224,12 +226,27 @@ std::optional<QuietEnds> noted(const std::optional<std::string>& error) {
     return QuietEnds{count, through};
 }
 
-// The clip's ends without a crash record, this one counted: the row's
-// earlier ones still count only while its pictures got no further.
-QuietEnds quietEnds(const Clip& row) {
-    const std::optional<QuietEnds> before = noted(row.indexError);
-    const std::int64_t earlier = before && before->through == row.indexThrough ? before->count : 0;
-    return QuietEnds{earlier + 1, row.indexThrough};
+// The stage's ends without a crash record, this one counted: the earlier
+// ones still count only while its pictures got no further.
+QuietEnds quietEnds(const UnderWayNote& stage) {
+    const std::optional<QuietEnds> before = noted(stage.error);
+    const std::int64_t earlier = before && before->through == stage.through ? before->count : 0;
+    return QuietEnds{earlier + 1, stage.through};
+}
+
+void setStageState(StudioStore& store, ClipID id, FailedClip::Stage stage, IndexState state,
+                   const std::optional<std::string>& error) {
+    switch (stage) {
+    case FailedClip::Stage::visual:
+        setIndexState(store, id, state, error);
+        break;
+    case FailedClip::Stage::audio:
+        setAudioState(store, id, state, error);
+        break;
+    case FailedClip::Stage::faces:
+        setFaceState(store, id, state, error);
+        break;
+    }
 }
 
 // Fails the stages the process had under way, as a stage's own failure
@@ -240,24 +257,58 @@ FailedClip failInterrupted(StudioStore& store, InterruptedClip interrupted, std:
     failed.attempts = attempts;
     const std::string error(interruptedError);
     for (FailedClip::Stage stage : interrupted.stages) {
-        switch (stage) {
-        case FailedClip::Stage::visual:
-            setIndexState(store, interrupted.clip, IndexState::failed, error);
-            break;
-        case FailedClip::Stage::audio:
-            setAudioState(store, interrupted.clip, IndexState::failed, error);
-            break;
-        case FailedClip::Stage::faces:
-            setFaceState(store, interrupted.clip, IndexState::failed, error);
-            break;
-        }
+        setStageState(store, interrupted.clip, stage, IndexState::failed, error);
         failed.errors[stage] = error;
     }
     failed.stages = std::move(interrupted.stages);
     return failed;
 }
 
+// Notes an end without a crash record against each stage of the clip that
+// was under way; answers the clip with the stages that have met their
+// sixth, nothing when none has.
+std::optional<InterruptedClip> noteQuietEnd(StudioStore& store, InterruptedClip interrupted) {
+    std::vector<FailedClip::Stage> failing;
+    for (const UnderWayNote& stage : underWayNotes(store, interrupted.clip, false)) {
+        if (std::find(interrupted.stages.begin(), interrupted.stages.end(), stage.stage) == interrupted.stages.end())
+            continue;
+        const QuietEnds ends = quietEnds(stage);
+        if (ends.count < quietEndsToFail)
+            setStageState(store, interrupted.clip, stage.stage, IndexState::indexing, noteText(ends));
+        else
+            failing.push_back(stage.stage);
+    }
+    if (failing.empty()) return std::nullopt;
+    interrupted.stages = std::move(failing);
+    return interrupted;
+}
+
+// Counts the end against a clip whose heard sound the sync pass or the
+// speakers' stage was reading; answers the clip with its sound to fail at
+// the sixth.
+std::optional<InterruptedClip> noteSoundReadEnd(StudioStore& store, const InterruptedClip& interrupted) {
+    const std::optional<QuietEnds> before = noted(interrupted.soundRead);
+    if (!before) return std::nullopt;
+    const QuietEnds ends{before->count + 1, 0};
+    if (ends.count < quietEndsToFail) {
+        setSoundReadNote(store, interrupted.clip, noteText(ends));
+        return std::nullopt;
+    }
+    InterruptedClip spent = interrupted;
+    spent.stages = {FailedClip::Stage::audio};
+    return spent;
+}
+
 } // namespace
+
+void noteSoundRead(StudioStore& store, ClipID id) {
+    dropFailure("note a read of a clip's sound",
+                [&] { setSoundReadNote(store, id, noteText(noted(soundReadNote(store, id)).value_or(QuietEnds{}))); });
+}
+
+void endSoundRead(StudioStore& store, ClipID id) {
+    dropFailure("end a read of a clip's sound", [&] { setSoundReadNote(store, id, std::nullopt); });
+}
 
 void noteCrashRecords(Studio& studio, std::vector<CrashRecord> records) {
     studio.indexer.withState([&](Indexer::State& state) { state.crashes = std::move(records); });
@@ -266,51 +317,54 @@ void noteCrashRecords(Studio& studio, std::vector<CrashRecord> records) {
 void takeBackDeadClaims(Studio& studio) {
     const std::vector<CrashRecord> crashes =
         studio.indexer.withState([](Indexer::State& state) { return state.crashes; });
-    std::vector<ClipID> alone;
+    std::vector<std::pair<ClipID, FailedClip::Stage>> alone;
     std::vector<FailedClip> given;
     dropFailure("clear dead claims", [&] {
-        std::vector<ClipID> suspects;
+        std::vector<std::pair<ClipID, FailedClip::Stage>> suspects;
         std::vector<FailedClip> failing;
         // Freed, counted and failed together: a launch that ends halfway
         // frees no claim whose attempt it has not counted.
         studio.store->transaction([&] {
             suspects.clear();
             failing.clear();
+            // Its automatic attempts used up, so that resuming does not take
+            // it up again; Retry does.
+            const auto giveUp = [&](InterruptedClip spent) {
+                for (std::int64_t attempt = spent.attempts; attempt < automaticAttempts; ++attempt)
+                    countFailure(*studio.store, spent.clip);
+                failing.push_back(failInterrupted(*studio.store, std::move(spent), automaticAttempts));
+            };
             for (InterruptedClip& interrupted : clearDeadClaims(*studio.store, studio.indexer.me)) {
+                // A read of its heard sound counts whatever ended it: the
+                // stages that read it read one clip at a time.
+                if (std::optional<InterruptedClip> spent = noteSoundReadEnd(*studio.store, interrupted))
+                    giveUp(std::move(*spent));
+                if (interrupted.stages.empty()) continue;
                 if (!counts(crashes, interrupted)) {
-                    if (!pictures(interrupted)) continue;
-                    const std::optional<Clip> row = clip(*studio.store, interrupted.clip);
-                    if (!row) continue;
-                    const QuietEnds ends = quietEnds(*row);
-                    if (ends.count < quietEndsToFail) {
-                        setIndexState(*studio.store, interrupted.clip, IndexState::indexing, noteText(ends));
-                        continue;
-                    }
-                    // Its automatic attempts used up, so that resuming does
-                    // not take it up again; Retry does.
-                    for (std::int64_t attempt = interrupted.attempts; attempt < automaticAttempts; ++attempt)
-                        countFailure(*studio.store, interrupted.clip);
-                    failing.push_back(failInterrupted(*studio.store, std::move(interrupted), automaticAttempts));
+                    if (std::optional<InterruptedClip> spent = noteQuietEnd(*studio.store, std::move(interrupted)))
+                        giveUp(std::move(*spent));
                     continue;
                 }
                 countFailure(*studio.store, interrupted.clip);
                 const std::int64_t attempts = interrupted.attempts + 1;
                 if (attempts < automaticAttempts) {
-                    if (pictures(interrupted)) suspects.push_back(interrupted.clip);
+                    if (pictures(interrupted)) suspects.push_back({interrupted.clip, FailedClip::Stage::visual});
                     continue;
                 }
                 failing.push_back(failInterrupted(*studio.store, std::move(interrupted), attempts));
             }
             // Suspects noted by earlier launches too: one that a quit left
             // before it ran alone still runs alone.
-            for (const Clip& row : clipsWithState(*studio.store, IndexState::indexing))
-                if (const std::optional<QuietEnds> ends = noted(row.indexError); ends && ends->count >= suspectAfter)
-                    suspects.push_back(row.id);
+            for (const UnderWayNote& stage : underWayNotes(*studio.store, std::nullopt, true))
+                if (const std::optional<QuietEnds> ends = noted(stage.error); ends && ends->count >= suspectAfter)
+                    suspects.push_back({stage.clip, stage.stage});
         });
         alone = std::move(suspects);
         given = std::move(failing);
     });
-    studio.indexer.withState([&](Indexer::State& state) { state.runAlone.insert(alone.begin(), alone.end()); });
+    studio.indexer.withState([&](Indexer::State& state) {
+        for (const auto& [id, stage] : alone) (state.*suspectsOf(stage)).insert(id);
+    });
     for (FailedClip& failed : given) {
         dropFailure("read a failed clip", [&] {
             if (std::optional<Clip> row = clip(*studio.store, failed.clip.id)) failed.clip = std::move(*row);

@@ -13,6 +13,7 @@
 namespace tarnix {
 
 class Studio;
+class StudioStore;
 
 // A failed clip as the library window and the tools show it.
 struct ClipFailure {
@@ -56,16 +57,40 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
 // already (counted before, and reading its pictures alone). An end without
 // a record (the system's out-of-memory killer, a crash whose record could
 // not be written, a kill from outside, a power cut, a quit past its
-// patience) says nothing by itself: it is noted against the clips whose
-// pictures were under way, which from the second such end with their
-// pictures no further read alone, and at the sixth are failed, so that a
-// clip that ends the process without a record runs out of attempts too
-// while five kills from outside fail no clip. A clip that has used the
-// attempts a failed clip is given automatically shows as failed in the
-// stages it had under way and is not taken up again, so that a clip that
-// ends the process does not end every launch after it; a suspect runs
-// alone in the visual lanes. Never throws.
+// patience) says nothing by itself: it is noted against each stage the
+// clips had under way (pictures, sound, faces), which from the second such
+// end with no progress between (pictures read no further) read that stage
+// alone, and at the sixth fail it; and against the clips whose heard sound
+// the sync pass or the speakers' stage was reading, whose sound fails at
+// the sixth. So a clip that ends the process without a record runs out of
+// attempts too while five kills from outside fail no clip. A clip that has
+// used the attempts a failed clip is given automatically shows as failed
+// in the stages it had under way and is not taken up again, so that a clip
+// that ends the process does not end every launch after it; a suspect runs
+// its stage alone. Never throws.
 void takeBackDeadClaims(Studio& studio);
+
+// While the sync pass or the speakers' stage reads the heard sound of a
+// clip it holds: a note in the clip's sound keeping the ends such reads met
+// before, so that an end of the process during the read counts against the
+// clip, whatever ended it (each reads one clip at a time), six leaving its
+// sound failed, out of those stages until Retry or a fresh read of it;
+// cleared once the read is done, which starts the count again. Never throw.
+void noteSoundRead(StudioStore& store, ClipID id);
+void endSoundRead(StudioStore& store, ClipID id);
+
+// The note of a read of the clip's sound, kept while this lives.
+class SoundReadNote {
+public:
+    SoundReadNote(StudioStore& store, ClipID id) : store_(store), id_(id) { noteSoundRead(store, id); }
+    ~SoundReadNote() { endSoundRead(store_, id_); }
+    SoundReadNote(const SoundReadNote&) = delete;
+    SoundReadNote& operator=(const SoundReadNote&) = delete;
+
+private:
+    StudioStore& store_;
+    ClipID id_;
+};
 
 // Hands the indexer the crash records left by processes that ended before
 // this launch, which takeBackDeadClaims reads.

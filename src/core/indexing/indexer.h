@@ -258,12 +258,19 @@ public:
         std::unordered_map<ClipID, CopyWait> readYoung;
         // Clips whose pictures were under way when an indexing process
         // ended on them and were counted for it, or met two ends without a
-        // crash record so: any of them may be what ended it. Each waits until no other stage has work under way or
-        // queued (proxies aside, which wait for the indexing themselves)
-        // and then takes the visual lanes alone, until its pictures
-        // are done or failed, so that the next end is counted against that
-        // clip and not against the clips beside it.
+        // crash record so; and clips whose sound or faces met two such
+        // ends: any of them may be what ended it. Each waits until no stage
+        // has work under way or queued (proxies aside, which wait for the
+        // indexing themselves; suspects of a stage that gives way to it
+        // aside, so that suspects of two stages never wait for each other)
+        // and then takes its stage alone, nothing starting beside it, until
+        // that stage is done or failed, so that the next end is counted
+        // against that clip and not against the clips beside it.
         std::unordered_set<ClipID> runAlone;
+        std::unordered_set<ClipID> hearAlone;
+        std::unordered_set<ClipID> facesAlone;
+        // The visual lanes taken, from the moment a clip leaves the queue.
+        std::int64_t lanesTaken = 0;
         // The processes that ended by a fatal signal, as their crash
         // handlers recorded before this launch: only their ends say
         // anything of the clips they had under way.

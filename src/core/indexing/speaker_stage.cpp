@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/indexing/diarizer.h"
+#include "core/indexing/failed_clips.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/studio_holds.h"
@@ -128,6 +129,8 @@ bool speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
             return true;
         }
         updateSpeakerState(*indexer.store, clip.id, IndexState::indexing);
+        // Its heard sound is read until the turns are stored.
+        const SoundReadNote reading(*indexer.store, clip.id);
         const std::optional<std::vector<float>> samples = speakerAudio(indexer, clip);
         if (!samples) {
             dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });

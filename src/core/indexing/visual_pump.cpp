@@ -31,10 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How often suspects left alone in the queue look whether the other stages
-// are done.
-constexpr auto suspectPoll = 100ms;
-
 std::int64_t laneCount(Indexer& indexer) {
     // A lane override below 1 would never start a clip; one lane is the
     // least that makes progress.
@@ -77,47 +73,25 @@ struct NextClip {
     bool alone = false;
 };
 
-// Whether nothing is under way or waiting in the lanes and the other
-// stages, so that a suspect started now is the only clip a crash could be
-// counted against. Queued proxies do not count: their stage waits for the
-// visual queue to empty, so waiting for them would hold the suspect for
-// good, and none starts while the suspect runs.
-bool quietBesides(const Indexer::State& state, bool lanesBusy) {
-    return !lanesBusy && state.audioQueue.empty() && state.audioWorking.empty() && state.faceQueue.empty() &&
-           !state.facesCurrent && state.speakerQueue.empty() && !state.speakersCurrent && !state.proxyCurrent;
-}
-
 // The first queued clip that may start now, and whether it runs alone;
 // nothing when the queue is empty or holds only suspects that must wait. A
 // suspect waits until nothing else is under way, while the clips queued
-// behind it go first.
-std::optional<NextClip> takeNext(Indexer& indexer, bool lanesBusy) {
-    return indexer.withState([lanesBusy](Indexer::State& state) -> std::optional<NextClip> {
-        const bool quiet = quietBesides(state, lanesBusy);
+// behind it go first; nothing starts beside a suspect of another stage.
+// Queued proxies do not hold a suspect: their stage waits for the visual
+// queue to empty, so waiting for them would hold the suspect for good, and
+// none starts while the suspect runs.
+std::optional<NextClip> takeNext(Indexer& indexer) {
+    return indexer.withState([](Indexer::State& state) -> std::optional<NextClip> {
+        const bool quiet = quietForSuspect(state, FailedClip::Stage::visual);
         for (auto queued = state.queue.begin(); queued != state.queue.end(); ++queued) {
             const NextClip next{*queued, state.runAlone.contains(*queued)};
-            if (next.alone && !quiet) continue;
+            if (next.alone ? !quiet : suspectUnderWay(state)) continue;
             state.queue.erase(queued);
+            state.lanesTaken += 1;
             return next;
         }
         return std::nullopt;
     });
-}
-
-// A suspect's run ends once its pictures are done or failed, or its row is
-// gone; paused, held back, stopped or waiting for its file, it is still
-// under way and runs alone again when taken up.
-void endRunAlone(Indexer& indexer, ClipID id) {
-    // Waiting for its file to be written whole, it has not run yet.
-    if (!indexer.withState(
-            [id](Indexer::State& state) { return state.runAlone.contains(id) && !state.copying.contains(id); }))
-        return;
-    bool ended = false;
-    dropFailure("read a clip run alone", [&] {
-        const std::optional<Clip> row = clip(*indexer.store, id);
-        ended = !row || row->indexState != IndexState::indexing;
-    });
-    if (ended) indexer.withState([id](Indexer::State& state) { state.runAlone.erase(id); });
 }
 
 // A suspect is probed by its lane, alone, not beside the clips probed here.
@@ -154,7 +128,7 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
         while (!stop.stop_requested() && lanes.busy() < laneCount(indexer) && !queueEmpty(indexer)) {
             if (refreshPaused(indexer)) break;
             if (lanes.busy() > 0 && alone) break;
-            const std::optional<NextClip> next = takeNext(indexer, lanes.busy() > 0);
+            const std::optional<NextClip> next = takeNext(indexer);
             if (!next) break;
             alone = next->alone;
             lanes.start([&indexer, id = next->id, stop] {
@@ -163,13 +137,15 @@ void runLanes(Indexer& indexer, std::stop_token stop) {
                 releaseFreedMemory();
                 lowerThreadPriority(visualNiceSteps);
                 runLane(indexer, id, stop);
-                endRunAlone(indexer, id);
+                endSuspectRun(indexer, id, FailedClip::Stage::visual);
+                indexer.withState([](Indexer::State& state) { state.lanesTaken -= 1; });
             });
         }
         if (lanes.busy() > 0)
             lanes.waitForOne();
         else if (!queueEmpty(indexer) && !stop.stop_requested())
-            // Only suspects are left, waiting for the other stages to finish.
+            // Only suspects are left, waiting for the other stages to finish,
+            // or clips that wait for another stage's suspect.
             indexer.clock.sleep(suspectPoll, stop);
     }
 }

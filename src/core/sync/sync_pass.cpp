@@ -2,6 +2,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/indexing/failed_clips.h"
 #include "core/sync/sync_groups.h"
 #include "core/sync/sync_stage.h"
 #include "core/sync/timecode_sync.h"
@@ -65,17 +66,43 @@ struct Heard {
     std::vector<ClipID> silent;
 };
 
-// A clip's sound; nothing when it has none or it cannot be read.
-std::optional<std::vector<float>> soundOf(const SyncStage& stage, const Clip& clip) {
-    std::optional<std::vector<float>> samples;
-    dropFailure("read a clip's sound", [&] { samples = stage.audio(clip); });
-    return samples;
-}
+// A clip's sound under the clip's claim, marked as read, from the read to
+// the end of what is done with the samples, so that an end of the process
+// meanwhile counts against that clip: one clip is read at a time. A clip
+// another process holds is read unmarked, as its group waits anyway.
+class SoundRead {
+public:
+    SoundRead(const SyncStage& stage, const Clip& clip) : stage_(stage), clip_(clip) {
+        bool claimed = false;
+        dropFailure("claim a clip", [&] { claimed = claimClip(*stage.store, clip.id, stage.me, Date::now()); });
+        if (claimed) note_.emplace(*stage.store, clip.id);
+    }
+    ~SoundRead() {
+        if (!note_) return;
+        note_.reset();
+        dropFailure("release a claim", [&] { releaseClip(*stage_.store, clip_.id, stage_.me); });
+    }
+    SoundRead(const SoundRead&) = delete;
+    SoundRead& operator=(const SoundRead&) = delete;
+
+    // Nothing when the clip has no sound or it cannot be read.
+    std::optional<std::vector<float>> samples() const {
+        std::optional<std::vector<float>> read;
+        dropFailure("read a clip's sound", [&] { read = stage_.audio(clip_); });
+        return read;
+    }
+
+private:
+    const SyncStage& stage_;
+    const Clip& clip_;
+    std::optional<SoundReadNote> note_;
+};
 
 Heard listen(const SyncStage& stage, const std::vector<Clip>& candidates) {
     Heard heard;
     for (const Clip& clip : candidates) {
-        const std::optional<std::vector<float>> samples = soundOf(stage, clip);
+        const SoundRead reading(stage, clip);
+        const std::optional<std::vector<float>> samples = reading.samples();
         if (!samples) {
             heard.silent.push_back(clip.id);
             continue;
@@ -98,7 +125,8 @@ std::vector<SyncEdge> measurePairs(const SyncStage& stage, const PassClips& sort
         if (const auto kept = heard.cache.entries.find(clip); kept != heard.cache.entries.end()) return kept->second;
         const auto known = sorted.byID.find(clip);
         if (known == sorted.byID.end()) return std::nullopt;
-        std::optional<std::vector<float>> samples = soundOf(stage, known->second);
+        const SoundRead reading(stage, known->second);
+        std::optional<std::vector<float>> samples = reading.samples();
         if (samples) heard.cache.insert(clip, *samples);
         return samples;
     };

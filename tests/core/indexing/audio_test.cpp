@@ -25,6 +25,7 @@
 #include "core/indexing/proxy_stage.h"
 #include "core/indexing/speaker_stage.h"
 #include "core/indexing/speech_language_setting.h"
+#include "core/indexing/stage_support.h"
 #include "core/indexing/work_queues.h"
 #include "domain/base/stopping.h"
 #include "media/caf_writer.h"
@@ -219,12 +220,16 @@ private:
 // One voice throughout: every frame is local speaker 0.
 class OneVoice final : public SpeakerAnalyzer {
 public:
+    // Called as each window is segmented.
+    std::function<void()> segmenting;
+
     std::string name() const override { return "one-voice"; }
     std::int64_t windowSamples() const override { return 16000; }
     std::int64_t frames() const override { return 59; }
     std::int64_t classes() const override { return 7; }
     std::int64_t embeddingFrames() const override { return 98; }
     std::vector<float> segment(const std::vector<float>&) const override {
+        if (segmenting) segmenting();
         std::vector<float> scores(static_cast<std::size_t>(frames() * classes()), 0.0f);
         for (std::int64_t f = 0; f < frames(); ++f) scores[f * classes() + 1] = 1;
         return scores;
@@ -264,6 +269,7 @@ struct AudioBench {
     std::shared_ptr<HummingSource> source = std::make_shared<HummingSource>();
     std::shared_ptr<ScriptedAudio> audio = std::make_shared<ScriptedAudio>();
     std::shared_ptr<CopyingEncoder> encoder = std::make_shared<CopyingEncoder>();
+    std::shared_ptr<OneVoice> voice = std::make_shared<OneVoice>();
     Indexer indexer;
     const Project project = createProject(*store, "Shoot", {}, true);
 
@@ -273,7 +279,7 @@ struct AudioBench {
         chosen.audio = audio;
         chosen.encoder = encoder;
         chosen.faces = std::make_shared<CentreFaces>();
-        if (withSpeakers) chosen.speakers = std::make_shared<OneVoice>();
+        if (withSpeakers) chosen.speakers = voice;
         return chosen;
     }
 
@@ -578,14 +584,94 @@ TEST(AudioLanes, TheCoresLeftByTheVisualLanes) {
     }
 }
 
+// A clip whose sound may have ended a process is heard alone: it waits
+// while others are heard, the clips queued behind it going first, side by
+// side, and nothing starts beside it,
+// so that a next end is counted against it only. Its sound heard, it is
+// heard beside others again.
+TEST(AudioLanes, ASoundThatMayHaveEndedAProcessIsHeardAlone) {
+    AudioBench bench(false, 4);
+    Meeting meeting(2);
+    bench.audio->meeting = &meeting;
+    const ClipID b = bench.addFile("b.mov"), suspect = bench.addFile("suspect.mov"), c = bench.addFile("c.mov");
+    bench.indexer.withState([&](Indexer::State& state) { state.hearAlone.insert(suspect); });
+    std::vector<ClipID> heard;
+    bool suspectHeard = false;
+    for (const IndexEvent& event : bench.audioUntilIdle({b, suspect, c})) {
+        if (const auto* started = std::get_if<IndexEvent::AudioStarted>(&event.value)) {
+            EXPECT_TRUE(started->clip.id == suspect ? heard.empty() : std::ranges::find(heard, suspect) == heard.end())
+                << started->clip.filename << " heard beside another clip";
+            suspectHeard = suspectHeard || started->clip.id == suspect;
+            heard.push_back(started->clip.id);
+        } else if (const auto* finished = std::get_if<IndexEvent::AudioFinished>(&event.value)) {
+            std::erase(heard, finished->clip.id);
+        }
+    }
+    EXPECT_TRUE(suspectHeard);
+    EXPECT_EQ(meeting.most(), 2) << "the others are heard side by side";
+    for (ClipID id : {suspect, b, c}) EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
+    EXPECT_TRUE(bench.indexer.withState([](Indexer::State& state) { return state.hearAlone.empty(); }));
+}
+
+// Suspects of several stages take their turns, the sound's first, then the
+// faces', then the pictures', so that none waits for another for good; any
+// work under way or waiting that is not a suspect goes first.
+TEST(StageSuspects, TakeTurnsWithoutWaitingForEachOther) {
+    using Stage = FailedClip::Stage;
+    const ClipID pictures{1}, sound{2}, faces{3}, plain{4};
+    struct Case {
+        const char* name;
+        std::function<void(Indexer::State&)> besides;
+        bool visual, audio, face;
+    } cases[] = {
+        {"nothing else", [](Indexer::State&) {}, true, true, true},
+        {"a suspect of each stage waiting",
+         [&](Indexer::State& state) {
+             state.queue.push_back(pictures);
+             state.audioQueue.push_back(sound);
+             state.faceQueue.push_back(faces);
+         },
+         false, true, false},
+        {"the faces' and the pictures' suspects waiting",
+         [&](Indexer::State& state) {
+             state.queue.push_back(pictures);
+             state.faceQueue.push_back(faces);
+         },
+         false, true, true},
+        {"a clip's sound queued", [&](Indexer::State& state) { state.audioQueue.push_back(plain); }, false, true,
+         false},
+        {"a lane taken", [](Indexer::State& state) { state.lanesTaken = 1; }, false, false, false},
+        {"speakers queued", [&](Indexer::State& state) { state.speakerQueue.push_back(plain); }, false, false, false},
+        {"proxies queued", [&](Indexer::State& state) { state.proxyQueue.push_back(plain); }, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Indexer::State state;
+        state.runAlone = {pictures};
+        state.hearAlone = {sound};
+        state.facesAlone = {faces};
+        c.besides(state);
+        EXPECT_EQ(quietForSuspect(state, Stage::visual), c.visual);
+        EXPECT_EQ(quietForSuspect(state, Stage::audio), c.audio);
+        EXPECT_EQ(quietForSuspect(state, Stage::faces), c.face);
+    }
+}
+
 TEST(AudioStage, TheSpeakerStageReadsTheDecodedAudioBeforeItGoes) {
     AudioBench bench(true);
     setFacesEnabled(*bench.store, true);
     const ClipID id = bench.addFile("talk.mov");
+    // Its heard sound read under a note, so that an end of the process
+    // meanwhile counts against it; the note goes with the read.
+    std::optional<std::string> noted;
+    bench.voice->segmenting = [&] { noted = bench.audioError(id); };
     bench.audioUntilIdle({id});
 
     EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
     EXPECT_EQ(speakerState(*bench.store, id), IndexState::indexed);
+    ASSERT_TRUE(noted);
+    EXPECT_TRUE(noted->starts_with("the process indexing the clip ended")) << *noted;
+    EXPECT_EQ(bench.audioError(id), std::nullopt);
     // Decoded once for both stages, and gone once both are done.
     EXPECT_EQ(bench.source->extractions.load(), 1);
     EXPECT_FALSE(std::filesystem::exists(bench.indexer.proxy.audioCAF(id)));

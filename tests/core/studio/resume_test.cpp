@@ -13,8 +13,11 @@
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_state.h"
 #include "core/indexing/progress.h"
+#include "core/indexing/stage_support.h"
 #include "core/service/resume_indexing.h"
 #include "core/studio/index_invalidation.h"
+#include "core/sync/sync_stage.h"
+#include "core/sync/syncing_state.h"
 #include "media/proxy_layout.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -84,6 +87,21 @@ struct ResumeTest : ::testing::Test {
         std::vector<ClipID> ids;
         for (const Clip& clip : clips) ids.push_back(clip.id);
         return ids;
+    }
+
+    // The failed clips show those sentences, and the stream told them as
+    // it tells any failed clip.
+    void expectFailedWith(IndexEventStream& stream, const std::vector<std::string>& sentences) {
+        std::vector<std::string> shown, told;
+        for (const ClipFailure& failure : failedClips(studio, std::nullopt)) shown.push_back(failure.reason);
+        EXPECT_EQ(shown, sentences);
+        const testing::Deadline deadline(60s);
+        while (told.size() < sentences.size()) {
+            const std::optional<IndexEvent> event = stream.next(deadline.token());
+            if (!event) break;
+            if (const auto* failure = std::get_if<IndexEvent::Failed>(&event->value)) told.push_back(failure->message);
+        }
+        EXPECT_EQ(told, sentences) << "told as any failed clip is";
     }
 
     // Runs the main queue until the condition holds.
@@ -257,18 +275,8 @@ TEST_F(ResumeTest, AClipUnderWayInACrashedProcessCountsAnAttemptAndIsLeftFailedA
                 << "a counted clip taken up again for its pictures runs alone: a next end is counted against it only";
         });
 
-    std::vector<std::string> shown, told;
-    for (const ClipFailure& failure : failedClips(studio, std::nullopt)) shown.push_back(failure.reason);
-    const std::vector<std::string> sentences{"Tarnix stopped while reading the third crash.mov.",
-                                             "Tarnix stopped while reading the third crash in the sound.mov."};
-    EXPECT_EQ(shown, sentences);
-    const testing::Deadline deadline(60s);
-    while (told.size() < sentences.size()) {
-        const std::optional<IndexEvent> event = stream.next(deadline.token());
-        if (!event) break;
-        if (const auto* failure = std::get_if<IndexEvent::Failed>(&event->value)) told.push_back(failure->message);
-    }
-    EXPECT_EQ(told, sentences) << "told as any failed clip is";
+    expectFailedWith(stream, {"Tarnix stopped while reading the third crash.mov.",
+                              "Tarnix stopped while reading the third crash in the sound.mov."});
 
     EXPECT_EQ(retryFailed(studio, failed), 2);
     EXPECT_EQ(queues(studio.indexer).visual.back(), failed[0]);
@@ -280,29 +288,46 @@ TEST_F(ResumeTest, AClipUnderWayInACrashedProcessCountsAnAttemptAndIsLeftFailedA
 
 // Ends without a crash record (the system's out-of-memory killer, a crash
 // whose record could not be written, or the user's own kill) say nothing
-// one by one: a clip whose pictures were read at the second of them, and
-// got no further, reads alone; at the sixth it is left failed, so that five
-// kills from outside never fail a good clip. Getting further, or the stage
-// ending, starts the count again; an end a clip was not under way at
-// leaves its count as it was.
-TEST_F(ResumeTest, AClipReadAtEndsWithoutACrashRecordReadsAloneAtTheSecondAndIsLeftFailedAtTheSixth) {
+// one by one: a clip whose pictures, sound or faces were read at the second
+// of them, and got no further, reads that stage alone; at the sixth the
+// stage is left failed, so that five kills from outside never fail a good
+// clip. Pictures getting further, or the stage ending, starts the count
+// again; an end a stage was not under way at leaves its count as it was.
+TEST_F(ResumeTest, AStageReadAtEndsWithoutACrashRecordReadsAloneAtTheSecondAndIsLeftFailedAtTheSixth) {
+    using Stage = FailedClip::Stage;
     struct Case {
         const char* name;
+        Stage stage;
         // At each of the six ends: '.' not under way, 'u' under way, 'f'
         // under way and further than at the end before, 'd' done meanwhile
-        // and under way again.
+        // and under way again, 'r' set back for another read meanwhile and
+        // under way again.
         const char* ends;
         // After each end: '-' reads beside others, 'a' alone, 'F' failed.
         const char* after;
     } cases[] = {
-        {"the culprit", "uuuuuu", "-aaaaF"},
-        {"killed five times", "uuuuu.", "-aaaaa"},
-        {"further at the fourth", "uuufuu", "-aa-aa"},
-        {"done after the third", "uuuduu", "-aa-aa"},
-        {"not under way at the second", "u.uuuu", "--aaaa"},
+        {"the culprit", Stage::visual, "uuuuuu", "-aaaaF"},
+        {"killed five times", Stage::visual, "uuuuu.", "-aaaaa"},
+        {"further at the fourth", Stage::visual, "uuufuu", "-aa-aa"},
+        {"done after the third", Stage::visual, "uuuduu", "-aa-aa"},
+        {"not under way at the second", Stage::visual, "u.uuuu", "--aaaa"},
+        {"the sound's culprit", Stage::audio, "uuuuuu", "-aaaaF"},
+        {"heard beside it, then waiting alone", Stage::audio, "uu....", "-aaaaa"},
+        {"a sound heard to its end after the third", Stage::audio, "uuuduu", "-aa-aa"},
+        {"a sound set back for another read after the second", Stage::audio, "uuruuu", "-a-aaa"},
+        {"the faces' culprit", Stage::faces, "uuuuuu", "-aaaaF"},
+        {"faces killed five times", Stage::faces, "u.uuuu", "--aaaa"},
+        {"faces found after the fourth", Stage::faces, "uuuudu", "-aaa-a"},
+    };
+    const auto stateOf = [](const Clip& row, Stage stage) {
+        return stage == Stage::visual ? row.indexState : stage == Stage::audio ? row.audioState : row.faceState;
     };
     std::vector<ClipID> clips;
-    for (const Case& c : cases) clips.push_back(clipWith(std::string(c.name) + ".mov", "pending"));
+    for (const Case& c : cases) {
+        clips.push_back(clipWith(std::string(c.name) + ".mov", c.stage == Stage::visual ? "pending" : "indexed",
+                                 c.stage == Stage::faces ? "indexed" : "pending"));
+        if (c.stage == Stage::faces) setFaceState(*store, clips.back(), IndexState::pending, std::nullopt);
+    }
     IndexEventStream stream = events(studio.indexer);
     for (int end = 0; end < 6; ++end) {
         const std::int32_t pid = deadProcess();
@@ -311,44 +336,123 @@ TEST_F(ResumeTest, AClipReadAtEndsWithoutACrashRecordReadsAloneAtTheSecondAndIsL
             if (at == '.') continue;
             if (at == 'f')
                 store->connection()->run("UPDATE clip SET index_through = index_through + 30 WHERE id = ?", {clips[i]});
-            if (at == 'd') setIndexState(*store, clips[i], IndexState::indexed, std::nullopt);
+            if (at == 'd') {
+                if (cases[i].stage == Stage::visual) setIndexState(*store, clips[i], IndexState::indexed, std::nullopt);
+                if (cases[i].stage == Stage::audio) setAudioState(*store, clips[i], IndexState::indexed, std::nullopt);
+                if (cases[i].stage == Stage::faces) setFaceState(*store, clips[i], IndexState::indexed, std::nullopt);
+            }
+            if (at == 'r') {
+                ASSERT_TRUE(resetForReindex(*store, clips[i], Date::now(), ReadAgain::asked));
+                setIndexState(*store, clips[i], IndexState::indexed, std::nullopt);
+            }
             // Taken up again as the stage does, keeping what earlier ends
             // noted.
-            markPicturesUnderWay(*store, clips[i]);
+            markUnderWay(*store, clips[i], cases[i].stage);
             holdBy(clips[i], "ended-" + std::to_string(pid), pid);
         }
-        studio.indexer.withState([](Indexer::State& state) { state.runAlone.clear(); });
+        studio.indexer.withState([](Indexer::State& state) {
+            for (Stage stage : allFailedStages) (state.*suspectsOf(stage)).clear();
+        });
         takeBackDeadClaims(studio);
-        const std::unordered_set<ClipID> alone =
-            studio.indexer.withState([](Indexer::State& state) { return state.runAlone; });
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             SCOPED_TRACE(std::string(cases[i].name) + ", after end " + std::to_string(end + 1));
             const char expected = cases[i].after[end];
             const Clip row = *clip(*store, clips[i]);
-            EXPECT_EQ(row.indexState, expected == 'F' ? IndexState::failed : IndexState::indexing);
-            EXPECT_EQ(alone.contains(clips[i]), expected == 'a');
+            EXPECT_EQ(stateOf(row, cases[i].stage), expected == 'F' ? IndexState::failed : IndexState::indexing);
+            const bool alone = studio.indexer.withState(
+                [&](Indexer::State& state) { return (state.*suspectsOf(cases[i].stage)).contains(clips[i]); });
+            EXPECT_EQ(alone, expected == 'a');
+            for (Stage other : allFailedStages) {
+                if (other == cases[i].stage) continue;
+                EXPECT_FALSE(studio.indexer.withState([&](Indexer::State& state) {
+                    return (state.*suspectsOf(other)).contains(clips[i]);
+                })) << "only the stage that was under way reads alone";
+            }
             EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
                       std::vector<std::int64_t>{expected == 'F' ? 3 : 0})
                 << "its automatic attempts used up only when it is failed";
         }
     }
 
-    std::vector<std::string> shown;
-    for (const ClipFailure& failure : failedClips(studio, std::nullopt)) shown.push_back(failure.reason);
-    EXPECT_EQ(shown, std::vector<std::string>{"Tarnix stopped while reading the culprit.mov."});
-    const testing::Deadline deadline(60s);
-    std::optional<std::string> told;
-    while (!told) {
-        const std::optional<IndexEvent> event = stream.next(deadline.token());
-        if (!event) break;
-        if (const auto* failure = std::get_if<IndexEvent::Failed>(&event->value)) told = failure->message;
+    std::vector<std::size_t> culprits;
+    std::vector<ClipID> culpritClips;
+    std::vector<std::string> sentences;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].after[5] == 'F') {
+            culprits.push_back(i);
+            culpritClips.push_back(clips[i]);
+            sentences.push_back(std::string("Tarnix stopped while reading ") + cases[i].name + ".mov.");
+        }
+    expectFailedWith(stream, sentences);
+    const std::vector<ClipID> resumed = idsOf(resumeIndexing(studio).queued);
+    for (std::size_t i : culprits)
+        EXPECT_EQ(std::find(resumed.begin(), resumed.end(), clips[i]), resumed.end())
+            << cases[i].name << ": resuming leaves it failed";
+    EXPECT_EQ(retryFailed(studio, culpritClips), static_cast<std::int64_t>(culprits.size()));
+    for (std::size_t i : culprits) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(stateOf(*clip(*store, clips[i]), cases[i].stage), IndexState::pending);
+        EXPECT_EQ(store->connection()->int64Column("SELECT count(*) FROM clip WHERE id = ? AND (index_error IS NOT "
+                                                   "NULL OR audio_error IS NOT NULL OR face_error IS NOT NULL)",
+                                                   {clips[i]}),
+                  std::vector<std::int64_t>{0})
+            << "Retry starts its count again";
     }
-    EXPECT_EQ(told, "Tarnix stopped while reading the culprit.mov.");
-    EXPECT_TRUE(idsOf(resumeIndexing(studio).queued).size() == std::size(cases) - 1) << "resuming leaves it failed";
+}
+
+// The sync pass reads one clip's sound at a time under its claim, with a
+// note in its sound. An end of the process during the read counts against
+// that clip, whatever ended it; the sixth leaves its sound failed with its
+// sentence, so that no pass reads it again until Retry. A read finished
+// between two ends starts the count again; an end at which the clip was
+// not read leaves it as it was.
+TEST_F(ResumeTest, AClipWhoseSoundEndsTheSyncPassSixTimesIsLeftOutOfTheSyncPassesUntilRetry) {
+    struct Case {
+        const char* name;
+        // At each of the six ends: '.' not read, 'u' read, 'd' read whole
+        // meanwhile and read again.
+        const char* ends;
+        bool failed;
+    } cases[] = {
+        {"the sync culprit", "uuuuuu", true},
+        {"read whole after the third", "uuuduu", false},
+        {"not read at the fourth", "uuu.uu", false},
+    };
+    std::vector<ClipID> clips;
+    for (const Case& c : cases) clips.push_back(clipWith(std::string(c.name) + ".mov", "indexed", "indexed"));
+    IndexEventStream stream = events(studio.indexer);
+    for (int end = 0; end < 6; ++end) {
+        const std::int32_t pid = deadProcess();
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const char at = cases[i].ends[end];
+            if (at == '.') continue;
+            if (at == 'd') endSoundRead(*store, clips[i]);
+            noteSoundRead(*store, clips[i]);
+            holdBy(clips[i], "ended-sync-" + std::to_string(pid), pid);
+        }
+        takeBackDeadClaims(studio);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::string(cases[i].name) + ", after end " + std::to_string(end + 1));
+            const bool failedNow = cases[i].failed && end == 5;
+            EXPECT_EQ(clip(*store, clips[i])->audioState, failedNow ? IndexState::failed : IndexState::indexed);
+            EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
+                      std::vector<std::int64_t>{failedNow ? 3 : 0});
+        }
+    }
+    expectFailedWith(stream, {"Tarnix stopped while reading the sync culprit.mov."});
+
+    // The others' sound has no decoded audio here: read and not heard.
+    const SyncPass pass = studio.sync.syncStage.pass(project);
+    EXPECT_EQ(pass.failed, 2) << "the pass reads the others' sound, not the culprit's";
+    EXPECT_EQ(store->connection()->int64Column("SELECT count(*) FROM clip WHERE audio_error IS NOT NULL AND "
+                                               "audio_state = 'indexed'"),
+              std::vector<std::int64_t>{0})
+        << "a read done starts the count again";
+    resumeIndexing(studio);
+    EXPECT_EQ(clip(*store, clips[0])->audioState, IndexState::failed) << "resuming leaves it failed";
     EXPECT_EQ(retryFailed(studio, std::vector<ClipID>{clips[0]}), 1);
-    const Clip retried = *clip(*store, clips[0]);
-    EXPECT_EQ(retried.indexState, IndexState::pending);
-    EXPECT_EQ(retried.indexError, std::nullopt) << "Retry starts its count again";
+    EXPECT_EQ(clip(*store, clips[0])->audioState, IndexState::pending);
+    EXPECT_EQ(queues(studio.indexer).audio.back(), clips[0]) << "heard again, then synced again";
 }
 
 TEST_F(ResumeTest, FailedClipsUnderThreeAttemptsComeBack) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -48,6 +49,8 @@ public:
     enum class Outcome { converts, noTrack, fails };
     Outcome outcome = Outcome::converts;
     mutable std::vector<std::filesystem::path> destinations;
+    // Called as each conversion starts.
+    std::function<void()> converting;
 
     ProxyAudioSource() : FakeMediaSource({"m4a"}) {}
 
@@ -57,6 +60,7 @@ public:
     }
     bool extractAudio(const std::filesystem::path&, const std::filesystem::path& destination) const override {
         destinations.push_back(destination);
+        if (converting) converting();
         if (outcome == Outcome::noTrack) return false;
         // Half a file, as a conversion cut short leaves it.
         std::ofstream(destination) << "caff";
@@ -201,6 +205,36 @@ TEST(SyncPassTest, ClipsThatHeardTheSameSoundShareAClock) {
     EXPECT_EQ(syncState(shoot.store, pendingAudio), SyncState::pending);
     // The pass let go of every claim it took.
     EXPECT_TRUE(claimClip(shoot.store, wide, IndexerID{"after", 2}, Date::now()));
+}
+
+// The pass reads one clip's sound at a time under the clip's claim, with a
+// note in its sound, so that an end of the process during the read counts
+// against that clip alone; the claim and the note go once the read is done.
+// A clip another process holds is read without either.
+TEST(SyncPassTest, EachClipsSoundIsReadUnderItsClaimAndMarkedOneAtATime) {
+    SyncProject shoot;
+    auto source = std::make_shared<ProxyAudioSource>();
+    SyncStage stage(
+        shoot.studio.store, source, shoot.studio.proxy, [] { return false; }, std::chrono::milliseconds(5));
+    std::vector<ClipID> clips;
+    for (const char* name : {"A001.mov", "B001.mov", "C001.mov"}) {
+        clips.push_back(shoot.addCamera(name, burstTrack(10, 3), 10));
+        std::filesystem::create_directories(shoot.studio.proxy.proxyFolder(clips.back()));
+        std::ofstream(shoot.studio.proxy.audioProxy(clips.back())) << "m4a";
+    }
+    claimClip(shoot.store, clips[2], IndexerID{"other", 1}, Date::now());
+    const auto markedNow = [&] {
+        return shoot.store.connection()->int64Column(
+            "SELECT id FROM clip WHERE audio_error IS NOT NULL AND indexer = ? ORDER BY id", {stage.me.token});
+    };
+    std::vector<std::vector<std::int64_t>> marked;
+    source->converting = [&] { marked.push_back(markedNow()); };
+
+    stage.pass(shoot.project);
+    EXPECT_EQ(marked, (std::vector<std::vector<std::int64_t>>{{clips[0].raw}, {clips[1].raw}, {}}));
+    EXPECT_EQ(shoot.store.connection()->int64Column("SELECT count(*) FROM clip WHERE audio_error IS NOT NULL OR "
+                                                    "(indexer IS NOT NULL AND indexer <> 'other')"),
+              std::vector<std::int64_t>{0});
 }
 
 TEST(SyncPassTest, AHandSetSyncOntoASilentCameraSurvivesABackgroundPass) {
