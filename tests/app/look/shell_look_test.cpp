@@ -100,6 +100,9 @@ TEST(Look, ASpeechLanguageMenu) {
     languages.attach(menu);
     menu.popup(window.mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(testing::processEventsUntil([&] { return !menu.actions().isEmpty() && menu.isVisible(); }));
+    // Visible comes before X has drawn it: on a loaded machine the screen
+    // still showed the window beneath.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, testing::patienceMs));
     const QImage screen = saveScreen("speech-language");
     EXPECT_GT(colours(screen, onScreen(menu)), 4U);
 }
