@@ -88,6 +88,9 @@ struct FileSettlingTest : ::testing::Test {
         std::map<std::string, ClipID> clips;
         for (const Clip& added : addMedia(studio, {card}, shoot)) clips[added.filename] = added.id;
         testing::gatherUntilIdle(stream, 60s);
+        // Idle is told before the sync pass that follows has let the clips
+        // go: a test that claims one for another process waits for that.
+        settle();
         return clips;
     }
 
