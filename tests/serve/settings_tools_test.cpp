@@ -4,6 +4,7 @@
 #include "serve/mcp_tools.h"
 #include "serve_fixture.h"
 #include "store/outcomes.h"
+#include "store/sqlite_error.h"
 #include "store/telemetry.h"
 
 namespace tarnix::testing {
@@ -67,8 +68,8 @@ TEST_F(SettingsToolsTest, ReadsAndSetsTheSharingChoices) {
 }
 
 TEST_F(SettingsToolsTest, UndoesAndRedoesTheLastChange) {
-    EXPECT_EQ(call("undo"), (nlohmann::json{{"ok", false}, {"name", ""}}));
-    EXPECT_EQ(call("redo"), (nlohmann::json{{"ok", false}, {"name", ""}}));
+    EXPECT_EQ(call("undo"), (nlohmann::json{{"ok", false}, {"name", ""}, {"error", "There is nothing to undo."}}));
+    EXPECT_EQ(call("redo"), (nlohmann::json{{"ok", false}, {"name", ""}, {"error", "There is nothing to redo."}}));
     int value = 1;
     value = 2;
     registerUndo(studio, UndoStep{"Change", [&] { value = 1; }, [&] { value = 2; }, {}, {}});
@@ -76,6 +77,28 @@ TEST_F(SettingsToolsTest, UndoesAndRedoesTheLastChange) {
     EXPECT_EQ(value, 1);
     EXPECT_EQ(call("redo"), (nlohmann::json{{"ok", true}, {"name", "Change"}}));
     EXPECT_EQ(value, 2);
+}
+
+// A step whose writes fail is answered as not taken, with the sentence a
+// person would read, and stays to be tried again.
+TEST_F(SettingsToolsTest, AStepThatFailsIsAnsweredAsNotTakenAndWhy) {
+    bool failing = true;
+    registerUndo(studio, UndoStep{"Add to Stack",
+                                  [&] {
+                                      if (failing) throw SQLiteError(19, "FOREIGN KEY constraint failed");
+                                  },
+                                  [] {},
+                                  {},
+                                  {}});
+    const nlohmann::json refused{{"ok", false},
+                                 {"name", "Add to Stack"},
+                                 {"error", "Add to Stack couldn't be undone: Something went wrong. Try again."}};
+    EXPECT_EQ(call("undo"), refused);
+    EXPECT_EQ(call("undo"), refused);
+    EXPECT_EQ(call("redo")["ok"], false);
+    failing = false;
+    EXPECT_EQ(call("undo"), (nlohmann::json{{"ok", true}, {"name", "Add to Stack"}}));
+    EXPECT_EQ(call("undo")["ok"], false);
 }
 
 } // namespace

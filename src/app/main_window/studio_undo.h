@@ -16,8 +16,9 @@ class WorkSurface;
 // are enabled while it offers one, as the link last heard, whoever made the
 // change: this window, another, or a tool. Choosing one takes the step on
 // the studio thread; the studio then tells every window what changed, as
-// after the command itself. A step whose writes failed is told in the
-// status line by its sentence. A child of the work area's view.
+// after the command itself. A step that could not be taken is told in the
+// status line by a sentence naming it ("Trim couldn't be undone: ..."), and
+// stays offered. A child of the work area's view.
 class StudioUndo final : public QObject, public Responder {
 public:
     StudioUndo(StudioLink& studio, WorkSurface& surface);

@@ -123,6 +123,11 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
     // This thread answers the windows, the tools and the server's every
     // request: none of it may wait minutes on another process's lock.
     this->store->answerPromptlyOn(std::this_thread::get_id());
+    // A step undone or redone is written whole or not at all: the handlers
+    // of a group, and each action's own transactions, nest in this one.
+    undoManager.runWhole = [store = this->store](const std::function<void()>& handlers) {
+        store->transaction(handlers);
+    };
     handOverAreas(*this);
     if (this->adapters.dictation) {
         // Nobody waits for the saved microphone: a failing read leaves the

@@ -6,6 +6,9 @@
 
 #include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
+#include "core/studio/user_message.h"
+#include "domain/base/dropped_failure.h"
+#include "domain/base/error.h"
 #include "store/outcomes.h"
 #include "store/studio_store.h"
 
@@ -48,35 +51,53 @@ void registerStep(Studio& studio, const UndoStep& step) {
     manager.endGroup();
 }
 
-void performUndo(Studio& studio, const UndoStep& step) {
-    registerStep(studio, inverse(step));
+// Once the whole step has succeeded.
+void tellTaken(Studio& studio, const std::string& name, const std::function<void()>& after) {
     try {
-        step.undo();
-    } catch (const std::exception& error) {
-        studio.log.error("undo " + step.actionName + " failed: " + error.what());
-        studio.undoManager.noteFailure(std::current_exception());
+        if (after)
+            after();
+        else
+            markIndexStale(studio);
     } catch (...) {
-        studio.log.error("undo " + step.actionName + " failed: unknown error");
-        studio.undoManager.noteFailure(std::current_exception());
-    }
-    if (step.afterUndo)
-        step.afterUndo();
-    else
+        // The writes are in by now: an index that could not follow them is
+        // loaded again instead.
+        studio.log.error("index after undo " + name + " failed: " + errorText(std::current_exception()));
         markIndexStale(studio);
+    }
     ++studio.stacksGeneration;
     if (studio.onStacksChanged) studio.onStacksChanged();
     announceIndexChange(studio);
+}
+
+void performUndo(Studio& studio, const UndoStep& step) {
+    registerStep(studio, inverse(step));
+    step.undo();
+    studio.undoManager.whenTaken(
+        [&studio, name = step.actionName, after = step.afterUndo] { tellTaken(studio, name, after); });
+}
+
+std::string failureSentence(const std::string& name, bool back, std::exception_ptr cause) {
+    return name + (back ? " couldn't be undone: " : " couldn't be redone: ") + userMessage(cause);
 }
 
 std::optional<UndoRun> takeStep(Studio& studio, bool back) {
     UndoManager& manager = studio.undoManager;
     if (!(back ? manager.canUndo() : manager.canRedo())) return std::nullopt;
     UndoRun run{back ? manager.undoActionName() : manager.redoActionName(), nullptr};
-    if (back)
-        manager.undo();
-    else
-        manager.redo();
-    run.failure = manager.lastFailure();
+    try {
+        if (back)
+            manager.undo();
+        else
+            manager.redo();
+    } catch (...) {
+        const std::exception_ptr cause = std::current_exception();
+        // A redo replays an inverse step, so its line reads "undo" too.
+        studio.log.error("undo " + run.name + " failed: " + errorText(cause));
+        // The store's writes were rolled back, but not what the action may
+        // have changed in the loaded index before it failed.
+        markIndexStale(studio);
+        run.failure = std::make_exception_ptr(Error(failureSentence(run.name, back, cause)));
+    }
     return run;
 }
 

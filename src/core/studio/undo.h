@@ -27,17 +27,21 @@ struct UndoStep {
 // succeeded. The step also takes the select outcomes recorded since the
 // last registration: undoing deletes them after the step's own undo, redoing
 // writes them back under their ids. Undoing or redoing runs the step's
-// action at once on the main thread, registers the inverse step under the
-// same name, and then tells the windows that stacks and index may have
-// changed. A failing action is logged and noted on the undo manager
-// (lastFailure); the inverse stays offered.
+// action at once on the main thread and registers the inverse step under
+// the same name; once the whole step has succeeded, its after closure runs
+// (else the search index is marked stale) and the windows are told that
+// stacks and index may have changed. The step is taken whole or not at all:
+// its writes go in one store transaction, and when its action fails they
+// are rolled back and the step stays where it was.
 void registerUndo(Studio& studio, UndoStep step);
 
-// A step of the history taken back or made again.
+// A step of the history taken back or made again, or tried.
 struct UndoRun {
     std::string name;
-    // Why the step's writes failed, when they did; the windows have been
-    // told and the step is offered the other way all the same.
+    // When the step's action failed: an Error whose sentence says which step
+    // couldn't be undone (or redone) and why ("Add to Stack couldn't be
+    // undone: The disk is full."). Then nothing was written, the failure is
+    // logged, and the step is offered as before, to be tried again.
     std::exception_ptr failure;
 };
 

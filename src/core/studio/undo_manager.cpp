@@ -51,8 +51,9 @@ void UndoManager::removeAllActions() {
     changed(false);
 }
 
-void UndoManager::noteFailure(std::exception_ptr failure) {
-    if (!failure_) failure_ = std::move(failure);
+void UndoManager::whenTaken(Handler done) {
+    if (running_ == Running::nothing) return done();
+    whenTaken_.push_back(std::move(done));
 }
 
 void UndoManager::changed(bool replayed) const {
@@ -66,16 +67,28 @@ void UndoManager::run(std::vector<Step>& from, std::vector<Step>& to, Running ru
     // The inverse keeps the undone step's name unless a handler names it.
     building_ = Step{step.name, {}};
     running_ = running;
-    failure_ = nullptr;
-    struct Reset {
-        UndoManager& manager;
-        std::vector<Step>& to;
-        ~Reset() {
-            manager.running_ = Running::nothing;
-            manager.finishStep(to);
-            manager.changed(true);
-        }
-    } reset{*this, to};
+    try {
+        if (runWhole)
+            runWhole([&] { runHandlers(step); });
+        else
+            runHandlers(step);
+    } catch (...) {
+        // Nothing of the step was done: it is offered as before, and what
+        // its handlers registered or left open goes.
+        running_ = Running::nothing;
+        building_.reset();
+        whenTaken_.clear();
+        depth_ = 0;
+        from.push_back(std::move(step));
+        throw;
+    }
+    running_ = Running::nothing;
+    finishStep(to);
+    for (Handler& done : std::exchange(whenTaken_, {})) done();
+    changed(true);
+}
+
+void UndoManager::runHandlers(const Step& step) {
     for (auto handler = step.handlers.rbegin(); handler != step.handlers.rend(); ++handler) (*handler)();
 }
 

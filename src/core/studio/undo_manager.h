@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +23,8 @@ struct UndoOffer {
 // registered while an undo runs lands in the step being built on the redo
 // stack, one registered while a redo runs on the undo stack, so a handler
 // that registers its inverse makes undo and redo alternate without limit.
+// A step is taken whole or not at all: when a handler fails, the step stays
+// where it was, offered under its name, and nothing it registered is kept.
 // The number of levels is not limited. Confined to the main thread.
 class UndoManager {
 public:
@@ -54,14 +55,22 @@ public:
     // undo or redo made it.
     std::function<void(bool replayed)> onChanged;
 
-    // A handler that could not do its work notes why, and goes on; the
-    // first failure noted during an undo or redo is kept until the next one
-    // starts, for whoever asked for it.
-    void noteFailure(std::exception_ptr failure);
-    std::exception_ptr lastFailure() const { return failure_; }
+    // Runs the handlers of a step being undone or redone, all of them, so
+    // that a failure leaves nothing of their work: the studio runs them in
+    // one store transaction. Unset, they run as they are.
+    std::function<void(const std::function<void()>& handlers)> runWhole;
 
-    // Runs the handlers of the top step, last registered first; does
-    // nothing when there is none or a group is open.
+    // Called by a handler while its step is undone or redone: `done` runs
+    // once the whole step has succeeded (runWhole included), before the
+    // change is told, in the order given; a step that fails drops it.
+    // Outside an undo or redo it runs at once. It must not throw: the step
+    // is taken by then.
+    void whenTaken(Handler done);
+
+    // Runs the handlers of the top step, last registered first, and offers
+    // it the other way as what they registered; does nothing when there is
+    // no step or a group is open. A handler's failure ends the run and is
+    // rethrown, the step offered as before.
     void undo();
     void redo();
 
@@ -77,6 +86,7 @@ private:
     enum class Running { nothing, undo, redo };
 
     void run(std::vector<Step>& from, std::vector<Step>& to, Running running);
+    void runHandlers(const Step& step);
     void finishStep(std::vector<Step>& to);
     void changed(bool replayed) const;
 
@@ -85,7 +95,7 @@ private:
     std::optional<Step> building_;
     int depth_ = 0;
     Running running_ = Running::nothing;
-    std::exception_ptr failure_;
+    std::vector<Handler> whenTaken_;
 };
 
 } // namespace tarnix

@@ -4,6 +4,7 @@
 #include "core/diagnostics/usage_sending.h"
 #include "core/studio/studio.h"
 #include "core/studio/undo.h"
+#include "core/studio/user_message.h"
 #include "domain/base/json.h"
 #include "domain/editorial/prep_outcome.h"
 #include "store/outcomes.h"
@@ -52,15 +53,22 @@ nlohmann::json setTelemetryTool(const nlohmann::json& arguments, Studio& studio)
     return ok();
 }
 
-// A step whose writes failed is answered as taken: the studio has logged
-// the failure and offers the step the other way.
-nlohmann::json steppedTool(const std::optional<UndoRun>& run) {
-    return {{"ok", run.has_value()}, {"name", run ? run->name : std::string()}};
+// The answer says whether the step was taken. One that failed kept its
+// place in the history, and its answer carries the sentence saying why, as
+// a failed tool's text would.
+nlohmann::json steppedTool(const std::optional<UndoRun>& run, std::string_view nothing) {
+    if (!run) return {{"ok", false}, {"name", ""}, {"error", nothing}};
+    if (run->failure) return {{"ok", false}, {"name", run->name}, {"error", userMessage(run->failure)}};
+    return {{"ok", true}, {"name", run->name}};
 }
 
-nlohmann::json undoTool(const nlohmann::json&, Studio& studio) { return steppedTool(undoStep(studio)); }
+nlohmann::json undoTool(const nlohmann::json&, Studio& studio) {
+    return steppedTool(undoStep(studio), "There is nothing to undo.");
+}
 
-nlohmann::json redoTool(const nlohmann::json&, Studio& studio) { return steppedTool(redoStep(studio)); }
+nlohmann::json redoTool(const nlohmann::json&, Studio& studio) {
+    return steppedTool(redoStep(studio), "There is nothing to redo.");
+}
 
 } // namespace
 

@@ -621,18 +621,29 @@ TEST(WindowUndo, ARuleSavedByItsButtonLeavesTheKeysInItsRow) {
     EXPECT_EQ(window.service.link->fanout().undoOffer.undoName, "Add Rule");
 }
 
-// An undo whose writes fail says why in the status line, as a failed command
-// does, and offers the step the other way.
-TEST(WindowUndo, AFailedUndoSaysWhyInTheStatusLine) {
+// An undo whose writes fail says in the status line which step could not be
+// undone and why, and the Edit menu offers the step again under its name;
+// chosen again once the failure has passed, it is undone.
+TEST(WindowUndo, AFailedUndoSaysWhichStepAndWhyAndStaysOffered) {
     UndoWindow window;
+    auto failing = std::make_shared<bool>(true);
     window.service.thread.run([&] {
-        registerUndo(*window.service.studio,
-                     {"Rename Stack", [] { throw Error("The stack's drive went away."); }, [] {}, {}, {}});
+        registerUndo(*window.service.studio, {"Rename Stack",
+                                              [failing] {
+                                                  if (*failing) throw Error("The stack's drive went away.");
+                                              },
+                                              [] {},
+                                              {},
+                                              {}});
     });
     ASSERT_TRUE(window.menuReads("Undo Rename Stack", "greyed Redo"));
     window.undoKeys();
     ASSERT_TRUE(processEventsUntil([&] { return !window.status().isEmpty(); }, 60s));
-    EXPECT_EQ(window.status(), "The stack's drive went away.");
+    EXPECT_EQ(window.status(), "Rename Stack couldn't be undone: The stack's drive went away.");
+    EXPECT_TRUE(window.menuReads("Undo Rename Stack", "greyed Redo"));
+
+    window.service.thread.run([&] { *failing = false; });
+    window.item("undo").trigger();
     EXPECT_TRUE(window.menuReads("greyed Undo", "Redo Rename Stack"));
 }
 

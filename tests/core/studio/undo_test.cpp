@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/studio/user_message.h"
 #include "domain/base/error.h"
 #include "store/outcomes.h"
+#include "store/projects.h"
 #include "store/studio_store.h"
 #include "support/studio_fixture.h"
 
@@ -108,18 +110,6 @@ TEST_F(UndoTest, AnAfterClosureReplacesTheStaleMark) {
     EXPECT_EQ(indexGeneration(studio), 2);
 }
 
-TEST_F(UndoTest, AFailingUndoIsLoggedAndItsRedoStillOffered) {
-    int redone = 0;
-    registerUndo(studio, {"Rename Project", [] { throw std::runtime_error("disk gone"); }, [&] { ++redone; }, {}, {}});
-
-    studio.undoManager.undo();
-    EXPECT_EQ(loggedIn("commands").back(), "undo Rename Project failed: disk gone");
-    EXPECT_EQ(studio.stacksGeneration, 1);
-    EXPECT_EQ(studio.undoManager.redoActionName(), "Rename Project");
-    studio.undoManager.redo();
-    EXPECT_EQ(redone, 1);
-}
-
 TEST_F(UndoTest, ANewStepDropsTheRedoStackAndEachStepKeepsItsName) {
     registerUndo(studio, {"New Project", [] {}, [] {}, {}, {}});
     registerUndo(studio, {"Rename Project", [] {}, [] {}, {}, {}});
@@ -135,30 +125,70 @@ TEST_F(UndoTest, ANewStepDropsTheRedoStackAndEachStepKeepsItsName) {
     EXPECT_EQ(studio.undoManager.redoActionName(), "New Project");
 }
 
-// The shared step of the Edit menu and the undo tools answers the name it
-// took and the failure of its writes, which the windows show; the step is
-// offered the other way all the same.
-TEST_F(UndoTest, TakingAStepAnswersItsNameAndTheFailureOfItsWrites) {
+// A step is taken whole or not at all. Here the group's first sub-step to
+// run writes, and the second fails: the writes and the outcome rows stay as
+// they were, no after closure runs, the windows hear nothing and the step
+// stays offered under its name, the other way offered nothing new. Tried
+// again once the failure has passed, it is taken. Redo alike.
+TEST_F(UndoTest, AFailingStepWritesNothingAndStaysOfferedUntilItIsTaken) {
     EXPECT_FALSE(undoStep(studio).has_value());
-    registerUndo(studio, {"Rename Project", [] { throw Error("disk gone"); }, [] {}, {}, {}});
-    registerUndo(studio, {"Add Rule", [] {}, [] {}, {}, {}});
+    const ProjectID project = createProject(*service.store, "Shoot", {}, true).id;
+    bool failing = true;
+    const auto mayFail = [&] {
+        if (failing) throw Error("The disk went away.");
+    };
+    int after = 0;
+    int told = 0;
+    studio.onStacksChanged = [&] { ++told; };
+    runCommand(studio, "answer", std::nullopt, [&] {
+        studio.undoManager.beginGroup();
+        registerUndo(studio, {"Reject", mayFail, mayFail, {}, {}});
+        recordOutcome(PrepOutcome::removed, RangeID(1));
+        registerUndo(studio, {"Remove from Stack",
+                              [&] { renameProject(*service.store, project, "Undone"); },
+                              [&] { renameProject(*service.store, project, "Redone"); },
+                              [&] { ++after; },
+                              {}});
+        studio.undoManager.setActionName("Keep");
+        studio.undoManager.endGroup();
+    });
+    const std::vector<OutcomeRow> outcomes = storedOutcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    const auto name = [&] { return tarnix::project(*service.store, project)->name; };
 
-    const std::optional<UndoRun> took = undoStep(studio);
-    ASSERT_TRUE(took.has_value());
-    EXPECT_EQ(took->name, "Add Rule");
-    EXPECT_FALSE(took->failure);
-
+    indexLoader(studio).stale = false;
     const std::optional<UndoRun> failed = undoStep(studio);
     ASSERT_TRUE(failed.has_value());
-    EXPECT_EQ(failed->name, "Rename Project");
-    ASSERT_TRUE(failed->failure);
-    EXPECT_EQ(userMessage(failed->failure), "disk gone");
-    EXPECT_EQ(studio.undoManager.offer(), (UndoOffer{false, true, "", "Rename Project"}));
+    EXPECT_EQ(failed->name, "Keep");
+    EXPECT_EQ(userMessage(failed->failure), "Keep couldn't be undone: The disk went away.");
+    EXPECT_EQ(loggedIn("commands").back(), "undo Keep failed: The disk went away.");
+    EXPECT_EQ(name(), "Shoot");
+    EXPECT_EQ(storedOutcomes(), outcomes);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(indexLoader(studio).stale) << "what the action changed in the loaded index is read again";
+    EXPECT_EQ(studio.undoManager.offer(), (UndoOffer{true, false, "Keep", ""}));
 
-    const std::optional<UndoRun> redone = redoStep(studio);
-    ASSERT_TRUE(redone.has_value());
-    EXPECT_FALSE(redone->failure) << "a failure is kept for the step that had it only";
-    EXPECT_FALSE(studio.undoManager.lastFailure());
+    failing = false;
+    const std::optional<UndoRun> took = undoStep(studio);
+    ASSERT_TRUE(took.has_value());
+    EXPECT_FALSE(took->failure);
+    EXPECT_EQ(name(), "Undone");
+    EXPECT_TRUE(storedOutcomes().empty());
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(studio.undoManager.offer(), (UndoOffer{false, true, "", "Keep"}));
+
+    failing = true;
+    EXPECT_EQ(userMessage(redoStep(studio)->failure), "Keep couldn't be redone: The disk went away.");
+    EXPECT_EQ(name(), "Undone");
+    EXPECT_TRUE(storedOutcomes().empty());
+    EXPECT_EQ(studio.undoManager.offer(), (UndoOffer{false, true, "", "Keep"}));
+    failing = false;
+    EXPECT_FALSE(redoStep(studio)->failure);
+    EXPECT_EQ(name(), "Redone");
+    EXPECT_EQ(storedOutcomes(), outcomes);
+    EXPECT_EQ(studio.undoManager.offer(), (UndoOffer{true, false, "Keep", ""}));
 }
 
 // Whoever shows the history hears of every change of what it offers, once
@@ -212,6 +242,49 @@ TEST(UndoManager, AGroupIsOneStepUndoneLastHandlerFirst) {
     EXPECT_FALSE(manager.canUndo());
     // Nothing registered its inverse, so there is nothing to redo.
     EXPECT_FALSE(manager.canRedo());
+}
+
+// A handler's failure ends the run and reaches the caller; nothing of the
+// run stays: what its handlers registered, a group one left open, what was
+// to run once the step was taken. The whole run is handed to runWhole, and
+// what waits for the step runs after it.
+TEST(UndoManager, AFailingStepStaysWhereItWasAndNothingOfItsRunStays) {
+    UndoManager manager;
+    std::vector<std::string> order;
+    manager.runWhole = [&](const std::function<void()>& handlers) {
+        order.push_back("begin");
+        handlers();
+        order.push_back("commit");
+    };
+    bool failing = true;
+    manager.beginGroup();
+    manager.registerHandler([&] {
+        order.push_back("first");
+        manager.registerHandler([] {});
+        if (!failing) return;
+        manager.beginGroup();
+        throw std::runtime_error("gone");
+    });
+    manager.registerHandler([&] {
+        order.push_back("second");
+        manager.whenTaken([&] { order.push_back("taken"); });
+    });
+    manager.setActionName("Merge People");
+    manager.endGroup();
+    int told = 0;
+    manager.onChanged = [&](bool) { ++told; };
+
+    EXPECT_THROW(manager.undo(), std::runtime_error);
+    EXPECT_EQ(order, (std::vector<std::string>{"begin", "second", "first"}));
+    EXPECT_EQ(manager.offer(), (UndoOffer{true, false, "Merge People", ""}));
+    EXPECT_EQ(told, 0);
+
+    order.clear();
+    failing = false;
+    manager.undo();
+    EXPECT_EQ(order, (std::vector<std::string>{"begin", "second", "first", "commit", "taken"}));
+    EXPECT_EQ(manager.offer(), (UndoOffer{false, true, "", "Merge People"}));
+    EXPECT_EQ(told, 1);
 }
 
 } // namespace
