@@ -55,7 +55,7 @@ void DrawerController::reload(std::optional<StackID> selecting, std::function<vo
             // import's refresh, another window) and each would find none.
             if (read.stacks.empty())
                 if (const auto first =
-                        emptyOnFailure([&] { return std::optional(createStack(service, project, "Stack 1")); }))
+                        emptyOnFailure([&] { return std::optional(createFirstStack(service, project, "Stack 1")); }))
                     read.stacks.push_back(*first);
             if (takingUp) read.latest = emptyOnFailure([&] { return latestStack(service, project); });
             return read;

@@ -19,19 +19,32 @@ Stack existingStack(Studio& studio, StackID id) {
     return std::move(*found);
 }
 
-Stack createStack(Studio& studio, ProjectID project, const std::string& name) {
+namespace {
+
+Stack madeStack(Studio& studio, ProjectID project, const std::string& name, bool undoable) {
     return runCommand(studio, "create_stack", std::nullopt, [&] {
         existingProject(studio, project);
         const Stack created = insertStack(*studio.store, project, name, std::nullopt);
         const std::shared_ptr<StudioStore> store = studio.store;
-        registerUndo(studio, UndoStep{"New Stack",
-                                      [store, created] { deleteStack(*store, created.id); },
-                                      [store, created] { restoreStack(*store, created, {}); },
-                                      {},
-                                      {}});
+        if (undoable)
+            registerUndo(studio, UndoStep{"New Stack",
+                                          [store, created] { deleteStack(*store, created.id); },
+                                          [store, created] { restoreStack(*store, created, {}); },
+                                          {},
+                                          {}});
         stacksChanged(studio);
         return created;
     });
+}
+
+} // namespace
+
+Stack createStack(Studio& studio, ProjectID project, const std::string& name) {
+    return madeStack(studio, project, name, true);
+}
+
+Stack createFirstStack(Studio& studio, ProjectID project, const std::string& name) {
+    return madeStack(studio, project, name, false);
 }
 
 std::vector<Stack> stacks(Studio& studio, ProjectID project) { return stacks(*studio.store, project); }

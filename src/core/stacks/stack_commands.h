@@ -24,6 +24,11 @@ Stack existingStack(Studio& studio, StackID id);
 // "create_stack", undone as "New Stack": an empty stack after the project's
 // last, without target or chapter; a project that does not exist is refused.
 Stack createStack(Studio& studio, ProjectID project, const std::string& name);
+// The stack a project without any is given when it is first shown, so that
+// keeps have somewhere to go: made as createStack makes one, but no step of
+// the history. Undoing it would only have it made again at the next look,
+// in place of every step beneath it.
+Stack createFirstStack(Studio& studio, ProjectID project, const std::string& name);
 // The project's stacks by position; not a command.
 std::vector<Stack> stacks(Studio& studio, ProjectID project);
 // The stack the project's newest select went into, else its newest stack;

@@ -5,6 +5,7 @@
 #include "app/drawer/stack_list.h"
 #include "app/keys/bound_chord.h"
 #include "core/stacks/range_arrangement.h"
+#include "core/studio/project_commands.h"
 #include "drawer_fixture.h"
 
 namespace tarnix {
@@ -32,6 +33,17 @@ TEST(DrawerReload, AProjectWithoutStacksGetsStackOneWithTheKeepHint) {
     // A second reload finds the stack and makes no other.
     studio.reload();
     EXPECT_EQ(studio.stacksNow().size(), 1u);
+}
+
+// The first stack is no step of the history: undoing it would only have the
+// next reload make it again, and the step beneath could never be reached.
+TEST(DrawerReload, StackOneLeavesTheStepBeneathItToUndo) {
+    DrawerStudio studio;
+    studio.service.thread.run([&] { renameProject(*studio.service.studio, studio.project, "Day 1"); });
+    studio.reload();
+    ASSERT_EQ(studio.stacksNow().size(), 1u);
+    EXPECT_EQ(studio.service.thread.run([&] { return studio.service.studio->undoManager.offer(); }),
+              (UndoOffer{true, false, "Rename Project", ""}));
 }
 
 // Reloads overlap: a project's first showing reloads for the switch, for
