@@ -4,6 +4,7 @@
 #include "domain/base/hashing.h"
 #include "domain/base/text.h"
 #include "store/internal/shot_text.h"
+#include "store/internal/shots.h"
 #include "store/json_list.h"
 
 namespace tarnix {
@@ -38,9 +39,23 @@ Annotation insertAnnotation(StudioStore& store, ShotID shot, TimeRange range, co
     return note;
 }
 
-void deleteAnnotation(StudioStore& store, AnnotationID id) {
+std::optional<Annotation> deleteAnnotation(StudioStore& store, AnnotationID id) {
     StudioStore::Guard conn = store.connection();
-    conn->run("DELETE FROM annotation WHERE id = ?", {id});
+    std::optional<Annotation> gone;
+    store.transaction([&] {
+        gone = annotation(store, id);
+        conn->run("DELETE FROM annotation WHERE id = ?", {id});
+    });
+    return gone;
+}
+
+Annotation restoreAnnotation(StudioStore& store, const Annotation& note, const ShotPlace& place) {
+    Annotation restored;
+    store.transaction([&] {
+        restored = insertAnnotation(store, shotForWork(store, place, note.range.start), note.range, note.text, note.id,
+                                    note.createdAt);
+    });
+    return restored;
 }
 
 void setAnnotationText(StudioStore& store, AnnotationID id, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "domain/base/id.h"
 #include "domain/editorial/annotation.h"
 #include "domain/time/time_range.h"
+#include "store/shots.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -24,7 +25,12 @@ struct AnnotationMatch {
 
 Annotation insertAnnotation(StudioStore& store, ShotID shot, TimeRange range, const std::string& text,
                             std::optional<AnnotationID> id = std::nullopt, std::optional<Date> created = std::nullopt);
-void deleteAnnotation(StudioStore& store, AnnotationID id);
+// Answers the note it deleted, none when it was gone already.
+std::optional<Annotation> deleteAnnotation(StudioStore& store, AnnotationID id);
+// Writes a deleted note back under its id, on the shot of its clip that
+// holds its start now (shotAt: the shot it was made on, at `place`, may have
+// been read again since); answers it as written.
+Annotation restoreAnnotation(StudioStore& store, const Annotation& note, const ShotPlace& place);
 void setAnnotationText(StudioStore& store, AnnotationID id, const std::string& text);
 std::optional<Annotation> annotation(StudioStore& store, AnnotationID id);
 std::vector<Annotation> annotations(StudioStore& store, ShotID shot);

@@ -51,6 +51,8 @@ std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector
 
 namespace {
 
+double middle(const TimeRange& range) { return (range.start + range.end) / 2; }
+
 // The new shot that holds `time`: the one it falls in, else the nearest, so
 // that a time past the end of a shorter read lands on the last shot.
 ShotID holding(const std::vector<Shot>& shots, double time) {
@@ -67,13 +69,15 @@ ShotID holding(const std::vector<Shot>& shots, double time) {
     return nearest->id;
 }
 
-// The new shots an old one became: those that begin within it, and the one
-// that holds its middle (it was merged with a neighbour).
+// The new shots an old one became: those lying mostly inside it, else (it
+// was merged with a neighbour) the one that holds its middle. A new shot
+// that only begins within the old one's last moments holds pictures the
+// old one never showed.
 std::vector<ShotID> became(const std::vector<Shot>& shots, const TimeRange& old) {
-    std::vector<ShotID> ids{holding(shots, (old.start + old.end) / 2)};
+    std::vector<ShotID> ids;
     for (const Shot& shot : shots)
-        if (shot.range.start >= old.start && shot.range.start < old.end && shot.id != ids.front())
-            ids.push_back(shot.id);
+        if (shot.range.overlap(old) > shot.range.duration() / 2) ids.push_back(shot.id);
+    if (ids.empty()) ids.push_back(holding(shots, middle(old)));
     return ids;
 }
 
@@ -99,7 +103,7 @@ void carryWork(Connection& conn, const std::vector<Shot>& old, const std::vector
     for (const Shot& shot : old) {
         for (const auto& [id, time] : timed(ranges, shot.id)) moveRange.run({holding(fresh, time), id});
         for (const auto& [id, time] : timed(notes, shot.id)) moveNote.run({holding(fresh, time), id});
-        moveFeedback.run({holding(fresh, (shot.range.start + shot.range.end) / 2), shot.id});
+        moveFeedback.run({holding(fresh, middle(shot.range)), shot.id});
         seen.bind({shot.id});
         const bool wasSeen = seen.step();
         seen.reset();
@@ -255,58 +259,128 @@ std::vector<Clip> clipsMissingRerank(StudioStore& store, ProjectID project, cons
                        {project, model});
 }
 
-std::unordered_map<ShotID, bool> setShotsRejected(StudioStore& store, const std::vector<ShotID>& shots, bool rejected) {
+namespace {
+
+// Whether the clip still has the place's shot as it was: an id alone may
+// have been given again to a shot of another read.
+bool stands(StudioStore& store, const ShotPlace& place) {
     StudioStore::Guard conn = store.connection();
-    std::unordered_map<ShotID, bool> before;
+    return conn
+        ->row("SELECT 1 FROM shot WHERE id = ? AND clip_id = ? AND start = ? AND end = ?",
+              {place.shot, place.clip, place.range.start, place.range.end}, [](const Statement&) { return true; })
+        .has_value();
+}
+
+// The named shots' marks as they stand, each shot once; `mark` is an
+// expression over the shot row s.
+std::vector<ShotMark> marksOf(Connection& conn, const Value& ids, const std::string& mark) {
+    Statement rows = conn.prepare("SELECT s.id, s.clip_id, s.start, s.end, " + mark +
+                                  " FROM shot s WHERE s.id IN (SELECT value FROM json_each(?))");
+    rows.bind({ids});
+    std::vector<ShotMark> marks;
+    while (rows.step())
+        marks.push_back(
+            ShotMark{ShotPlace{ShotID(rows.int64(0)), ClipID(rows.int64(1)), TimeRange{rows.real(2), rows.real(3)}},
+                     rows.int64(4) != 0});
+    return marks;
+}
+
+// Each mark on the shots its place lies on now. A shot that a read made of
+// several old ones takes a mark any of them had, as the carry gave it.
+std::unordered_map<ShotID, bool> marksNow(StudioStore& store, const std::vector<ShotMark>& marks) {
+    std::unordered_map<ShotID, bool> now;
+    for (const ShotMark& mark : marks)
+        for (const ShotID shot : shotsAt(store, mark.place)) {
+            bool& on = now[shot];
+            on = on || mark.on;
+        }
+    return now;
+}
+
+} // namespace
+
+std::optional<ShotPlace> shotPlace(StudioStore& store, ShotID shot) {
+    const std::optional<Shot> found = tarnix::shot(store, shot);
+    if (!found) return std::nullopt;
+    return placeOf(*found);
+}
+
+std::optional<ShotID> shotAt(StudioStore& store, const ShotPlace& place, double time) {
+    StudioStore::Guard conn = store.connection();
+    if (stands(store, place)) return place.shot;
+    const std::vector<Shot> now = shots(store, place.clip);
+    if (now.empty()) return std::nullopt;
+    return holding(now, time);
+}
+
+std::optional<ShotID> shotAtMiddle(StudioStore& store, const ShotPlace& place) {
+    return shotAt(store, place, middle(place.range));
+}
+
+ShotID shotForWork(StudioStore& store, const ShotPlace& place, double time) {
+    const std::optional<ShotID> shot = shotAt(store, place, time);
+    if (!shot) throw Error("The clip this was made on is no longer in the studio.");
+    return *shot;
+}
+
+std::vector<ShotID> shotsAt(StudioStore& store, const ShotPlace& place) {
+    StudioStore::Guard conn = store.connection();
+    if (stands(store, place)) return {place.shot};
+    const std::vector<Shot> now = shots(store, place.clip);
+    if (now.empty()) return {};
+    return became(now, place.range);
+}
+
+std::vector<ShotMark> setShotsRejected(StudioStore& store, const std::vector<ShotID>& shots, bool rejected) {
+    StudioStore::Guard conn = store.connection();
+    std::vector<ShotMark> before;
     if (shots.empty()) return before;
     const Value ids = jsonList(shots);
     store.transaction([&] {
-        Statement marks = conn->prepare("SELECT id, rejected FROM shot WHERE id IN (SELECT value FROM json_each(?))");
-        marks.bind({ids});
-        while (marks.step()) before[ShotID(marks.int64(0))] = marks.int64(1) != 0;
+        before = marksOf(*conn, ids, "s.rejected");
         conn->run("UPDATE shot SET rejected = ? WHERE id IN (SELECT value FROM json_each(?))", {rejected, ids});
     });
     return before;
 }
 
-void writeShotsRejected(StudioStore& store, const std::unordered_map<ShotID, bool>& marks) {
+std::unordered_map<ShotID, bool> writeShotsRejected(StudioStore& store, const std::vector<ShotMark>& marks) {
     StudioStore::Guard conn = store.connection();
-    if (marks.empty()) return;
+    std::unordered_map<ShotID, bool> written;
+    if (marks.empty()) return written;
     store.transaction([&] {
+        written = marksNow(store, marks);
         Statement update = conn->prepare("UPDATE shot SET rejected = ? WHERE id = ?");
-        for (const auto& [shot, rejected] : marks) update.run({rejected, shot});
+        for (const auto& [shot, rejected] : written) update.run({rejected, shot});
     });
+    return written;
 }
 
-std::unordered_map<ShotID, bool> setShotSeen(StudioStore& store, const std::vector<ShotID>& shots, bool seen) {
+std::vector<ShotMark> setShotSeen(StudioStore& store, const std::vector<ShotID>& shots, bool seen) {
     StudioStore::Guard conn = store.connection();
-    std::unordered_map<ShotID, bool> before;
+    std::vector<ShotMark> before;
     if (shots.empty()) return before;
+    const Value ids = jsonList(shots);
     store.transaction([&] {
-        Statement wasSeen = conn->prepare("SELECT 1 FROM shot_seen WHERE shot_id = ?");
-        Statement mark =
-            conn->prepare(seen ? "INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id = ?"
-                               : "DELETE FROM shot_seen WHERE shot_id = ?");
-        for (ShotID shot : shots) {
-            wasSeen.bind({shot});
-            const bool was = wasSeen.step();
-            wasSeen.reset();
-            // A shot listed twice keeps the mark it had before its first listing.
-            before.try_emplace(shot, was);
-            mark.run({shot});
-        }
+        before = marksOf(*conn, ids, "EXISTS (SELECT 1 FROM shot_seen v WHERE v.shot_id = s.id)");
+        conn->run(seen ? "INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id IN (SELECT value FROM "
+                         "json_each(?))"
+                       : "DELETE FROM shot_seen WHERE shot_id IN (SELECT value FROM json_each(?))",
+                  {ids});
     });
     return before;
 }
 
-void writeShotsSeen(StudioStore& store, const std::unordered_map<ShotID, bool>& marks) {
+std::unordered_map<ShotID, bool> writeShotsSeen(StudioStore& store, const std::vector<ShotMark>& marks) {
     StudioStore::Guard conn = store.connection();
-    if (marks.empty()) return;
+    std::unordered_map<ShotID, bool> written;
+    if (marks.empty()) return written;
     store.transaction([&] {
-        Statement mark = conn->prepare("INSERT OR IGNORE INTO shot_seen (shot_id) SELECT id FROM shot WHERE id = ?");
+        written = marksNow(store, marks);
+        Statement mark = conn->prepare("INSERT OR IGNORE INTO shot_seen (shot_id) VALUES (?)");
         Statement unmark = conn->prepare("DELETE FROM shot_seen WHERE shot_id = ?");
-        for (const auto& [shot, seen] : marks) (seen ? mark : unmark).run({shot});
+        for (const auto& [shot, seen] : written) (seen ? mark : unmark).run({shot});
     });
+    return written;
 }
 
 } // namespace tarnix

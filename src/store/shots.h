@@ -86,11 +86,49 @@ std::set<std::int64_t> clipFrameCrops(StudioStore& store, ClipID clip);
 std::optional<std::string> rerankModel(StudioStore& store, ClipID clip);
 std::vector<Clip> clipsMissingRerank(StudioStore& store, ProjectID project, const std::string& model);
 
-// The reject and seen writers return each shot's mark from before, for
-// the caller's undo step.
-std::unordered_map<ShotID, bool> setShotsRejected(StudioStore& store, const std::vector<ShotID>& shots, bool rejected);
-void writeShotsRejected(StudioStore& store, const std::unordered_map<ShotID, bool>& marks);
-std::unordered_map<ShotID, bool> setShotSeen(StudioStore& store, const std::vector<ShotID>& shots, bool seen);
-void writeShotsSeen(StudioStore& store, const std::unordered_map<ShotID, bool>& marks);
+// Where a piece of the user's work lies: the shot it was made on, with that
+// shot's clip and times in the clip. Undo steps keep it rather than the bare
+// shot id, as an automatic read again of the clip may replace the shot
+// before the step is taken.
+struct ShotPlace {
+    ShotID shot;
+    ClipID clip;
+    TimeRange range;
+
+    bool operator==(const ShotPlace&) const = default;
+};
+
+inline ShotPlace placeOf(const Shot& shot) { return ShotPlace{shot.id, shot.clipID, shot.range}; }
+// Where the shot lies now; none for a shot that is gone.
+std::optional<ShotPlace> shotPlace(StudioStore& store, ShotID shot);
+// The shot holding work at `time` of the place's clip (a select's in, a
+// note's start, feedback at the middle of the shot it was given on): the
+// place's own shot while the clip still has it as it was, else the clip's
+// shot that a read again carried such work onto. None when the clip has
+// no shots.
+std::optional<ShotID> shotAt(StudioStore& store, const ShotPlace& place, double time);
+// shotAt the middle of the place's shot: where work given on the shot as a
+// whole that stays on one shot (search feedback) lies now.
+std::optional<ShotID> shotAtMiddle(StudioStore& store, const ShotPlace& place);
+// The shots a mark of the whole shot at the place lies on now: its own shot
+// while the clip still has it, else every shot a read again made of it.
+std::vector<ShotID> shotsAt(StudioStore& store, const ShotPlace& place);
+
+// A mark of a whole shot (rejected, seen) as an undo step keeps it.
+struct ShotMark {
+    ShotPlace place;
+    bool on = false;
+
+    bool operator==(const ShotMark&) const = default;
+};
+
+// The reject and seen writers answer each shot's mark from before, for the
+// caller's undo step: once for a shot named twice, none for a shot that is
+// gone. Writing marks back puts each on the shots its place lies on now
+// (shotsAt) and answers them as written, for the loaded search index.
+std::vector<ShotMark> setShotsRejected(StudioStore& store, const std::vector<ShotID>& shots, bool rejected);
+std::unordered_map<ShotID, bool> writeShotsRejected(StudioStore& store, const std::vector<ShotMark>& marks);
+std::vector<ShotMark> setShotSeen(StudioStore& store, const std::vector<ShotID>& shots, bool seen);
+std::unordered_map<ShotID, bool> writeShotsSeen(StudioStore& store, const std::vector<ShotMark>& marks);
 
 } // namespace tarnix

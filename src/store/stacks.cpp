@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include "store/internal/shots.h"
 #include "store/internal/stacks.h"
 
 namespace tarnix {
@@ -109,20 +110,38 @@ void deleteStack(StudioStore& store, StackID id) {
     conn->run("DELETE FROM stack WHERE id = ?", {id});
 }
 
-void restoreStack(StudioStore& store, const Stack& stack, const std::vector<Range>& ranges) {
-    StudioStore::Guard conn = store.connection();
-    std::vector<Range> sorted = ranges;
+std::vector<KeptRange> keptRanges(StudioStore& store, const std::vector<Range>& selects) {
+    std::vector<KeptRange> kept;
+    for (const Range& select : selects)
+        if (const std::optional<ShotPlace> place = shotPlace(store, select.shotID))
+            kept.push_back(KeptRange{select, *place});
+    return kept;
+}
+
+std::vector<Range> restoreRanges(StudioStore& store, const std::vector<KeptRange>& selects) {
+    std::vector<KeptRange> sorted = selects;
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Range& a, const Range& b) { return a.position < b.position; });
+                     [](const KeptRange& a, const KeptRange& b) { return a.select.position < b.select.position; });
+    std::vector<Range> restored;
+    store.transaction([&] {
+        for (const KeptRange& kept : sorted) {
+            const Range& select = kept.select;
+            restored.push_back(insertRange(store, select.stackID, shotForWork(store, kept.place, select.range.start),
+                                           select.range, select.position, select.moment, select.why, select.id));
+        }
+    });
+    return restored;
+}
+
+void restoreStack(StudioStore& store, const Stack& stack, const std::vector<KeptRange>& selects) {
+    StudioStore::Guard conn = store.connection();
     store.transaction([&] {
         conn->run(
             "INSERT INTO stack (id, project_id, name, position, target_seconds, chapter) VALUES (?, ?, ?, ?, ?, ?)",
             {stack.id, stack.projectID, stack.name, stack.position, stack.targetSeconds, stack.chapter});
-        Statement insert = conn->prepare("INSERT INTO range (id, stack_id, shot_id, in_s, out_s, position, moment, "
-                                         "why) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        for (const Range& range : sorted)
-            insert.run({range.id, stack.id, range.shotID, range.range.start, range.range.end, range.position,
-                        range.moment, range.why});
+        std::vector<KeptRange> inStack = selects;
+        for (KeptRange& kept : inStack) kept.select.stackID = stack.id;
+        restoreRanges(store, inStack);
     });
 }
 
@@ -164,11 +183,15 @@ void setRangeBounds(StudioStore& store, RangeID id, TimeRange bounds) {
     conn->run("UPDATE range SET in_s = ?, out_s = ?, moment = NULL WHERE id = ?", {bounds.start, bounds.end, id});
 }
 
-void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds,
-                 const std::optional<std::string>& moment, const std::optional<std::string>& why) {
+Range updateRange(StudioStore& store, const KeptRange& select) {
     StudioStore::Guard conn = store.connection();
-    conn->run("UPDATE range SET shot_id = ?, in_s = ?, out_s = ?, moment = ?, why = ? WHERE id = ?",
-              {shot, bounds.start, bounds.end, moment, why, id});
+    Range written = select.select;
+    store.transaction([&] {
+        written.shotID = shotForWork(store, select.place, written.range.start);
+        conn->run("UPDATE range SET shot_id = ?, in_s = ?, out_s = ?, moment = ?, why = ? WHERE id = ?",
+                  {written.shotID, written.range.start, written.range.end, written.moment, written.why, written.id});
+    });
+    return written;
 }
 
 void clearRangeMoments(StudioStore& store, const std::vector<RangeID>& ranges) {
@@ -188,15 +211,17 @@ void setRangeMoments(StudioStore& store, const std::vector<std::pair<RangeID, st
     });
 }
 
-void deleteRange(StudioStore& store, RangeID id) {
+std::optional<Range> deleteRange(StudioStore& store, RangeID id) {
     StudioStore::Guard conn = store.connection();
+    std::optional<Range> gone;
     store.transaction([&] {
-        const std::optional<Range> gone = range(store, id);
+        gone = range(store, id);
         if (!gone) return;
         conn->run("DELETE FROM range WHERE id = ?", {id});
         conn->run("UPDATE range SET position = position - 1 WHERE stack_id = ? AND position > ?",
                   {gone->stackID, gone->position});
     });
+    return gone;
 }
 
 void moveRange(StudioStore& store, RangeID id, StackID target, std::optional<std::int64_t> position) {

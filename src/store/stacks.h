@@ -9,6 +9,7 @@
 #include "domain/base/id.h"
 #include "domain/editorial/stack.h"
 #include "domain/time/time_range.h"
+#include "store/shots.h"
 #include "store/studio_store.h"
 
 namespace tarnix {
@@ -26,8 +27,24 @@ void deleteStack(StudioStore& store, StackID id);
 // present, so the highest id is the newest row.
 std::optional<StackID> latestStack(StudioStore& store, ProjectID project);
 
-// Writes the stack and its ranges back under their ids and positions.
-void restoreStack(StudioStore& store, const Stack& stack, const std::vector<Range>& ranges);
+// A select as an undo step keeps it to write it back: the row, and where
+// its shot lay, as an automatic read again of the clip may replace that shot
+// before the step is taken.
+struct KeptRange {
+    Range select;
+    ShotPlace place;
+
+    bool operator==(const KeptRange&) const = default;
+};
+
+// The selects with where their shots lie now.
+std::vector<KeptRange> keptRanges(StudioStore& store, const std::vector<Range>& selects);
+// Writes deleted selects back under their ids and positions, lowest
+// position first, each at its clip times on the shot of its clip that holds
+// its in now (shotAt); answers them as written.
+std::vector<Range> restoreRanges(StudioStore& store, const std::vector<KeptRange>& selects);
+// Writes the stack and its selects back under their ids and positions.
+void restoreStack(StudioStore& store, const Stack& stack, const std::vector<KeptRange>& selects);
 std::vector<Range> ranges(StudioStore& store, StackID stack);
 std::optional<Range> range(StudioStore& store, RangeID id);
 
@@ -36,11 +53,13 @@ Range insertRange(StudioStore& store, StackID stack, ShotID shot, TimeRange boun
                   std::optional<std::int64_t> position, const std::optional<std::string>& moment,
                   const std::optional<std::string>& why, std::optional<RangeID> id = std::nullopt);
 void setRangeBounds(StudioStore& store, RangeID id, TimeRange bounds);
-void updateRange(StudioStore& store, RangeID id, ShotID shot, TimeRange bounds,
-                 const std::optional<std::string>& moment, const std::optional<std::string>& why);
+// Writes the select's bounds, moment and why over its row, on the shot of
+// its clip that holds its in now; answers it as written.
+Range updateRange(StudioStore& store, const KeptRange& select);
 void clearRangeMoments(StudioStore& store, const std::vector<RangeID>& ranges);
 void setRangeMoments(StudioStore& store, const std::vector<std::pair<RangeID, std::optional<std::string>>>& moments);
-void deleteRange(StudioStore& store, RangeID id);
+// Answers the select it deleted, none when it was gone already.
+std::optional<Range> deleteRange(StudioStore& store, RangeID id);
 void moveRange(StudioStore& store, RangeID id, StackID target, std::optional<std::int64_t> position);
 
 // Moves the ranges together before the index-th of the stack's other ranges.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "store/annotations.h"
 #include "store/claims.h"
 #include "store/clips.h"
@@ -124,17 +126,23 @@ TEST_F(ShotsTest, MarksReturnWhatTheyReplaced) {
     const ShotID a = shots[0].id, b = shots[1].id, ghost(999);
     EXPECT_TRUE(setShotsRejected(*studio.store, {}, true).empty());
     setShotsRejected(*studio.store, {a}, true);
+    const ShotPlace atA = placeOf(shots[0]), atB = placeOf(shots[1]);
+    const auto byShot = [](std::vector<ShotMark> marks) {
+        std::sort(marks.begin(), marks.end(),
+                  [](const ShotMark& x, const ShotMark& y) { return x.place.shot.raw < y.place.shot.raw; });
+        return marks;
+    };
     const auto before = setShotsRejected(*studio.store, {a, b, ghost}, true);
-    EXPECT_EQ(before, (std::unordered_map<ShotID, bool>{{a, true}, {b, false}}));
-    writeShotsRejected(*studio.store, before);
+    EXPECT_EQ(byShot(before), (std::vector<ShotMark>{{atA, true}, {atB, false}}));
+    EXPECT_EQ(writeShotsRejected(*studio.store, before), (std::unordered_map<ShotID, bool>{{a, true}, {b, false}}));
     EXPECT_TRUE(shot(*studio.store, a)->rejected);
     EXPECT_FALSE(shot(*studio.store, b)->rejected);
 
     const auto seen = setShotSeen(*studio.store, {a, ghost, a}, true);
     // a's mark from before the call, not the one its second listing found.
-    EXPECT_EQ(seen, (std::unordered_map<ShotID, bool>{{a, false}, {ghost, false}}));
+    EXPECT_EQ(seen, (std::vector<ShotMark>{{atA, false}}));
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(a.raw));
-    writeShotsSeen(*studio.store, {{a, false}, {b, true}});
+    writeShotsSeen(*studio.store, {{atA, false}, {atB, true}});
     EXPECT_EQ(studio.text("SELECT group_concat(shot_id) FROM shot_seen"), std::to_string(b.raw));
 }
 
@@ -163,8 +171,26 @@ TEST_F(ShotsTest, AReadAgainDropsTheUsersWorkOnlyWhenTheUserAskedForIt) {
          TimeRange{3, 8},
          TimeRange{0, 3},
          TimeRange{3, 8},
-         {{0, 3}, {3, 8}},
-         {{0, 3}, {3, 8}}},
+         {{0, 3}},
+         {{0, 3}}},
+        {"a shot beginning just before the old one ends takes none of its marks",
+         ReadAgain::grown,
+         {newShot(0, 3.98), newShot(3.98, 8), newShot(8, 12)},
+         false,
+         TimeRange{3.98, 8},
+         TimeRange{0, 3.98},
+         TimeRange{3.98, 8},
+         {{0, 3.98}},
+         {{0, 3.98}}},
+        {"an old shot cut in two marks both halves",
+         ReadAgain::grown,
+         {newShot(0, 2), newShot(2, 4), newShot(4, 8)},
+         false,
+         TimeRange{4, 8},
+         TimeRange{0, 2},
+         TimeRange{4, 8},
+         {{0, 2}, {2, 4}},
+         {{0, 2}, {2, 4}}},
         {"shots merged carry the marks of each",
          ReadAgain::grown,
          {newShot(0, 12)},

@@ -178,9 +178,9 @@ TEST_F(StacksTest, TrimmingClearsTheMomentAndUpdatingWritesItBack) {
     EXPECT_EQ(a.range, (TimeRange{0.25, 0.75}));
     EXPECT_EQ(a.moment, std::nullopt);
 
-    updateRange(*studio.store, id("a"), shots[2], {2, 2.5}, "core/arrival", "steady");
-    EXPECT_EQ(range(*studio.store, id("a")),
-              (Range{a.id, stack, shots[2], {2, 2.5}, 0, std::string("core/arrival"), std::string("steady")}));
+    const Range updated{a.id, stack, shots[2], {2, 2.5}, 0, std::string("core/arrival"), std::string("steady")};
+    EXPECT_EQ(updateRange(*studio.store, KeptRange{updated, *shotPlace(*studio.store, shots[2])}), updated);
+    EXPECT_EQ(range(*studio.store, id("a")), updated);
 
     clearRangeMoments(*studio.store, {id("a"), id("b")});
     EXPECT_EQ(marked(stack), "");
@@ -192,14 +192,14 @@ TEST_F(StacksTest, TrimmingClearsTheMomentAndUpdatingWritesItBack) {
 TEST_F(StacksTest, RestoreStackPutsBackItsRangesInPositionOrder) {
     const StackID stack = stackOf("abc");
     const Stack stored = *tarnix::stack(*studio.store, stack);
-    std::vector<Range> ranges = tarnix::ranges(*studio.store, stack);
-    recordOutcomes(*studio.store, PrepOutcome::made, {ranges[0].id}, Date{1});
+    std::vector<KeptRange> ranges = keptRanges(*studio.store, tarnix::ranges(*studio.store, stack));
+    recordOutcomes(*studio.store, PrepOutcome::made, {ranges[0].select.id}, Date{1});
     deleteStack(*studio.store, stack);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM range"), "0");
     EXPECT_EQ(outcomeEvents(*studio.store, std::nullopt).size(), 1u); // outcomes outlive their range
 
     std::reverse(ranges.begin(), ranges.end());
-    ranges[0].stackID = StackID(999); // the restored stack's id wins
+    ranges[0].select.stackID = StackID(999); // the restored stack's id wins
     restoreStack(*studio.store, stored, ranges);
     EXPECT_EQ(tarnix::stack(*studio.store, stack), stored);
     EXPECT_EQ(order(stack), "abc");
@@ -207,8 +207,8 @@ TEST_F(StacksTest, RestoreStackPutsBackItsRangesInPositionOrder) {
 
     EXPECT_THROW(restoreStack(*studio.store, stored, {}), SQLiteError);
     deleteStack(*studio.store, stack);
-    ranges[1].shotID = ShotID(999);
-    EXPECT_THROW(restoreStack(*studio.store, stored, ranges), SQLiteError);
+    ranges[1].place.clip = ClipID(999); // a clip with no shot to hold the select
+    EXPECT_THROW(restoreStack(*studio.store, stored, ranges), Error);
     EXPECT_EQ(tarnix::stack(*studio.store, stack), std::nullopt);
     EXPECT_EQ(studio.text("SELECT COUNT(*) FROM range"), "0");
 }

@@ -7,6 +7,7 @@
 #include "core/search/index_loader.h"
 #include "core/search/search_index.h"
 #include "core/search/search_state.h"
+#include "core/search/shot_marks_step.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
 #include "core/studio/studio.h"
@@ -33,20 +34,17 @@ void setSeenInIndex(Studio& studio, const std::unordered_map<ShotID, bool>& seen
 void rejectShots(Studio& studio, const std::vector<ShotID>& shots, bool rejected) {
     if (shots.empty()) return;
     runCommand(studio, rejected ? "reject_shots" : "unreject_shots", std::to_string(shots.size()), [&] {
-        const std::unordered_map<ShotID, bool> previous = setShotsRejected(*studio.store, shots, rejected);
-        if (std::all_of(previous.begin(), previous.end(), [&](const auto& mark) { return mark.second == rejected; }))
+        const std::vector<ShotMark> previous = setShotsRejected(*studio.store, shots, rejected);
+        if (std::all_of(previous.begin(), previous.end(), [&](const ShotMark& mark) { return mark.on == rejected; }))
             return;
         std::unordered_map<ShotID, bool> marks;
         for (const ShotID shot : shots) marks[shot] = rejected;
         markInIndex(studio, marks);
         const std::string verb = rejected ? "Reject" : "Unreject";
-        registerUndo(studio, UndoStep{
-                                 shots.size() == 1 ? verb : verb + " " + std::to_string(shots.size()) + " Shots",
-                                 [&studio, previous] { writeShotsRejected(*studio.store, previous); },
-                                 [&studio, shots, rejected] { setShotsRejected(*studio.store, shots, rejected); },
-                                 [&studio, previous] { markInIndex(studio, previous); },
-                                 [&studio, marks] { markInIndex(studio, marks); },
-                             });
+        registerUndo(studio,
+                     shotMarksStep(studio,
+                                   shots.size() == 1 ? verb : verb + " " + std::to_string(shots.size()) + " Shots",
+                                   previous, rejected, writeShotsRejected, markInIndex));
         announceIndexChange(studio);
     });
 }

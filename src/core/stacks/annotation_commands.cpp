@@ -19,17 +19,19 @@ void notesChanged(Studio& studio, ShotID shot) {
 }
 
 // Whether a shot holds a note shows in search, so adding or removing one
-// refreshes the shot's flags as well.
-void putNote(Studio& studio, const Annotation& note) {
-    insertAnnotation(*studio.store, note.shotID, note.range, note.text, note.id, note.createdAt);
-    refreshShotFlags(studio, {note.shotID});
-    notesChanged(studio, note.shotID);
+// refreshes the shot's flags as well. The note comes back on the shot that
+// holds its start now, for the one it was made on may have been read again.
+void putNote(Studio& studio, const Annotation& note, const ShotPlace& place) {
+    const Annotation restored = restoreAnnotation(*studio.store, note, place);
+    refreshShotFlags(studio, {restored.shotID});
+    notesChanged(studio, restored.shotID);
 }
 
-void takeNote(Studio& studio, const Annotation& note) {
-    deleteAnnotation(*studio.store, note.id);
-    refreshShotFlags(studio, {note.shotID});
-    notesChanged(studio, note.shotID);
+void takeNote(Studio& studio, AnnotationID note) {
+    const std::optional<Annotation> gone = deleteAnnotation(*studio.store, note);
+    if (!gone) return;
+    refreshShotFlags(studio, {gone->shotID});
+    notesChanged(studio, gone->shotID);
 }
 
 // A clip not probed yet has no length to hold the note to.
@@ -45,11 +47,12 @@ void checkNoteRange(Studio& studio, ShotID shot, TimeRange range) {
 Annotation addAnnotation(Studio& studio, ShotID shot, TimeRange range, const std::string& text) {
     return runCommand(studio, "add_annotation", std::nullopt, [&] {
         checkNoteRange(studio, shot, range);
+        const ShotPlace place = placeOf(existingShot(studio, shot));
         const Annotation note = insertAnnotation(*studio.store, shot, range, text);
         refreshShotFlags(studio, {shot});
         registerUndo(studio, UndoStep{"Annotate",
-                                      [&studio, note] { takeNote(studio, note); },
-                                      [&studio, note] { putNote(studio, note); },
+                                      [&studio, id = note.id] { takeNote(studio, id); },
+                                      [&studio, note, place] { putNote(studio, note, place); },
                                       {},
                                       {}});
         notesChanged(studio, shot);
@@ -64,9 +67,11 @@ void setAnnotation(Studio& studio, AnnotationID annotation, const std::string& t
         const std::optional<Annotation> note = tarnix::annotation(*studio.store, annotation);
         if (!note || note->text == trimmed) return;
         setAnnotationText(*studio.store, annotation, trimmed);
-        const auto write = [&studio, annotation, shot = note->shotID](const std::string& words) {
+        // The note's row names its shot as it is now.
+        const auto write = [&studio, annotation](const std::string& words) {
             setAnnotationText(*studio.store, annotation, words);
-            notesChanged(studio, shot);
+            if (const std::optional<Annotation> now = tarnix::annotation(*studio.store, annotation))
+                notesChanged(studio, now->shotID);
         };
         registerUndo(
             studio,
@@ -80,11 +85,12 @@ void removeAnnotation(Studio& studio, AnnotationID annotation) {
     runCommand(studio, "remove_annotation", std::nullopt, [&] {
         const std::optional<Annotation> note = tarnix::annotation(*studio.store, annotation);
         if (!note) return;
+        const ShotPlace place = placeOf(existingShot(studio, note->shotID));
         deleteAnnotation(*studio.store, annotation);
         refreshShotFlags(studio, {note->shotID});
         registerUndo(studio, UndoStep{"Delete Note",
-                                      [&studio, note = *note] { putNote(studio, note); },
-                                      [&studio, note = *note] { takeNote(studio, note); },
+                                      [&studio, note = *note, place] { putNote(studio, note, place); },
+                                      [&studio, annotation] { takeNote(studio, annotation); },
                                       {},
                                       {}});
         notesChanged(studio, note->shotID);

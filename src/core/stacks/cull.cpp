@@ -6,6 +6,7 @@
 
 #include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
+#include "core/search/shot_marks_step.h"
 #include "core/stacks/range_commands.h"
 #include "core/studio/command_runner.h"
 #include "core/studio/index_invalidation.h"
@@ -73,18 +74,16 @@ std::optional<CullDecision> cullDecisionFromText(std::string_view text) { return
 void setSeen(Studio& studio, const std::vector<ShotID>& shots, bool seen) {
     if (shots.empty()) return;
     runCommand(studio, "set_seen", std::to_string(shots.size()), [&] {
-        const std::unordered_map<ShotID, bool> before = setShotSeen(*studio.store, shots, seen);
-        if (std::all_of(before.begin(), before.end(), [&](const auto& mark) { return mark.second == seen; })) return;
+        const std::vector<ShotMark> before = setShotSeen(*studio.store, shots, seen);
         std::unordered_map<ShotID, bool> marks;
         for (const ShotID shot : shots) marks[shot] = seen;
+        // A shot without a row has no mark from before, and counts as changed.
+        if (before.size() == marks.size() &&
+            std::all_of(before.begin(), before.end(), [&](const ShotMark& mark) { return mark.on == seen; }))
+            return;
         setSeenInIndex(studio, marks);
-        registerUndo(studio, UndoStep{
-                                 seen ? "Mark Seen" : "Mark Unseen",
-                                 [&studio, before] { writeShotsSeen(*studio.store, before); },
-                                 [&studio, shots, seen] { setShotSeen(*studio.store, shots, seen); },
-                                 [&studio, before] { setSeenInIndex(studio, before); },
-                                 [&studio, marks] { setSeenInIndex(studio, marks); },
-                             });
+        registerUndo(studio, shotMarksStep(studio, seen ? "Mark Seen" : "Mark Unseen", before, seen, writeShotsSeen,
+                                           setSeenInIndex));
         announceIndexChange(studio);
     });
 }

@@ -25,6 +25,17 @@ namespace tarnix {
 
 namespace {
 
+// What one run changed, kept by its undo step and nowhere else.
+struct MakeStacksRecord {
+    std::vector<KeptRange> replaced; // complete, in deletion order
+    std::vector<KeptRange> made; // as written, in insertion order
+    std::vector<Stack> created;
+    std::vector<StackID> adopted; // existing stacks given a chapter
+    std::vector<std::pair<StackID, std::string>> oldNames;
+    std::vector<std::pair<StackID, std::string>> newChapters;
+    std::vector<std::pair<StackID, std::string>> newNames;
+};
+
 // A candidate with the in and out its clip allows, worked out before the
 // run writes anything.
 struct CheckedPick {
@@ -131,7 +142,7 @@ Stack targetStack(StudioStore& store, ProjectID project, const PlannedStack& pla
 // run filled, in plan order.
 std::vector<Stack> writePlan(StudioStore& store, ProjectID project, const std::vector<CheckedStack>& plan,
                              MakeStacksRecord& record) {
-    for (const Range& range : record.replaced) deleteRange(store, range.id);
+    for (const KeptRange& range : record.replaced) deleteRange(store, range.select.id);
     std::vector<Stack> working = stacks(store, project);
     std::vector<Stack> filled;
     for (const CheckedStack& checked : plan) {
@@ -142,37 +153,79 @@ std::vector<Stack> writePlan(StudioStore& store, ProjectID project, const std::v
         const std::vector<Range> existing = ranges(store, target.id);
         for (const CheckedPick& pick : checked.picks) {
             if (overlapsAny(existing, pick.candidate.pick)) continue;
-            record.made.push_back(insertRange(store, target.id, pick.candidate.pick.shot.id, pick.bounds, std::nullopt,
-                                              pick.candidate.moment.key, pick.candidate.pick.why));
+            const Shot& shot = pick.candidate.pick.shot;
+            record.made.push_back(KeptRange{insertRange(store, target.id, shot.id, pick.bounds, std::nullopt,
+                                                        pick.candidate.moment.key, pick.candidate.pick.why),
+                                            placeOf(shot)});
         }
     }
     return filled;
 }
 
-std::vector<SelectMoment> selectMoments(const std::vector<Range>& ranges) {
+std::vector<SelectMoment> selectMoments(const std::vector<KeptRange>& ranges) {
     std::vector<SelectMoment> moments;
-    for (const Range& range : ranges) moments.emplace_back(range.id, range.moment);
+    for (const KeptRange& range : ranges) moments.emplace_back(range.select.id, range.select.moment);
     return moments;
 }
 
-std::vector<ShotID> touchedShots(const MakeStacksRecord& record) {
-    std::vector<ShotID> shots;
-    std::unordered_set<ShotID> seen;
-    for (const auto* list : {&record.replaced, &record.made})
-        for (const Range& range : *list)
-            if (seen.insert(range.shotID).second) shots.push_back(range.shotID);
-    return shots;
-}
+// The shots whose "in a stack" flag the selects' writes changed, each once.
+class TouchedShots {
+public:
+    void add(const Range& range) {
+        if (seen_.insert(range.shotID).second) shots_.push_back(range.shotID);
+    }
+    void add(const std::optional<Range>& range) {
+        if (range) add(*range);
+    }
+    const std::vector<ShotID>& shots() const { return shots_; }
 
-std::vector<Range> byPosition(std::vector<Range> ranges, bool highestFirst) {
-    std::stable_sort(ranges.begin(), ranges.end(), [highestFirst](const Range& a, const Range& b) {
-        return highestFirst ? a.position > b.position : a.position < b.position;
-    });
+private:
+    std::vector<ShotID> shots_;
+    std::unordered_set<ShotID> seen_;
+};
+
+// Deleting in this order leaves the positions of those still to go as they
+// were read.
+std::vector<KeptRange> highestFirst(std::vector<KeptRange> ranges) {
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const KeptRange& a, const KeptRange& b) { return a.select.position > b.select.position; });
     return ranges;
 }
 
-void putBack(StudioStore& store, const Range& range) {
-    insertRange(store, range.stackID, range.shotID, range.range, range.position, range.moment, range.why, range.id);
+// Undo puts the project's stacks and selects back as they were before the
+// run, the replaced selects under their ids and at their places; redo makes
+// the run's changes again under the same ids, each select at its clip times
+// on the shot that holds it then. Each is one transaction and throws the
+// store's error having changed nothing.
+void undoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
+    StudioStore& store = *studio.store;
+    TouchedShots touched;
+    store.transaction([&] {
+        for (auto made = record.made.rbegin(); made != record.made.rend(); ++made)
+            touched.add(deleteRange(store, made->select.id));
+        for (const Stack& stack : record.created) deleteStack(store, stack.id);
+        for (const StackID stack : record.adopted) setStackChapter(store, stack, std::nullopt);
+        for (const auto& [stack, name] : record.oldNames) renameStack(store, stack, name);
+        for (const Range& range : restoreRanges(store, record.replaced)) touched.add(range);
+    });
+    refreshShotFlags(studio, touched.shots());
+}
+
+void redoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
+    StudioStore& store = *studio.store;
+    TouchedShots touched;
+    store.transaction([&] {
+        for (const KeptRange& range : highestFirst(record.replaced)) touched.add(deleteRange(store, range.select.id));
+        for (const Stack& stack : record.created) restoreStack(store, stack, {});
+        for (const StackID stack : record.adopted) {
+            for (const auto& [id, chapter] : record.newChapters)
+                if (id == stack) setStackChapter(store, stack, chapter);
+            for (const auto& [id, name] : record.newNames)
+                if (id == stack) renameStack(store, stack, name);
+        }
+        for (const Range& range : restoreRanges(store, record.made)) touched.add(range);
+    });
+    refreshShotFlags(studio, touched.shots());
 }
 
 } // namespace
@@ -188,7 +241,7 @@ MakeStacksReport writeStacks(Studio& studio, const Coverage& sheet,
                              const std::optional<std::vector<std::string>>& moments) {
     const RowSelection selection = selectRows(studio, sheet, moments);
     MakeStacksRecord record;
-    record.replaced = replaceableRanges(studio, sheet, selection);
+    record.replaced = keptRanges(*studio.store, replaceableRanges(studio, sheet, selection));
     // Every pick is checked before the first write, and the writes are one
     // transaction: a failure leaves the earlier selects where they were,
     // never deleted without an undo step.
@@ -196,11 +249,13 @@ MakeStacksReport writeStacks(Studio& studio, const Coverage& sheet,
     StudioStore& store = *studio.store;
     std::vector<Stack> filled;
     store.transaction([&] { filled = writePlan(store, sheet.project, plan, record); });
-    record.touched = touchedShots(record);
+    TouchedShots touched;
+    for (const auto* list : {&record.replaced, &record.made})
+        for (const KeptRange& range : *list) touched.add(range.select);
 
     recordOutcome(studio, PrepOutcome::replaced, selectMoments(record.replaced));
     recordOutcome(studio, PrepOutcome::made, selectMoments(record.made));
-    refreshShotFlags(studio, record.touched);
+    refreshShotFlags(studio, touched.shots());
     registerUndo(studio, UndoStep{"Make Stacks",
                                   [&studio, record] { undoMakeStacks(studio, record); },
                                   [&studio, record] { redoMakeStacks(studio, record); },
@@ -213,34 +268,6 @@ MakeStacksReport writeStacks(Studio& studio, const Coverage& sheet,
         for (const Range& range : ranges(store, stack.id))
             if (!range.moment) ++report.kept;
     return report;
-}
-
-void undoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
-    StudioStore& store = *studio.store;
-    store.transaction([&] {
-        for (auto made = record.made.rbegin(); made != record.made.rend(); ++made) deleteRange(store, made->id);
-        for (const Stack& stack : record.created) deleteStack(store, stack.id);
-        for (const StackID stack : record.adopted) setStackChapter(store, stack, std::nullopt);
-        for (const auto& [stack, name] : record.oldNames) renameStack(store, stack, name);
-        for (const Range& range : byPosition(record.replaced, false)) putBack(store, range);
-    });
-    refreshShotFlags(studio, record.touched);
-}
-
-void redoMakeStacks(Studio& studio, const MakeStacksRecord& record) {
-    StudioStore& store = *studio.store;
-    store.transaction([&] {
-        for (const Range& range : byPosition(record.replaced, true)) deleteRange(store, range.id);
-        for (const Stack& stack : record.created) restoreStack(store, stack, {});
-        for (const StackID stack : record.adopted) {
-            for (const auto& [id, chapter] : record.newChapters)
-                if (id == stack) setStackChapter(store, stack, chapter);
-            for (const auto& [id, name] : record.newNames)
-                if (id == stack) renameStack(store, stack, name);
-        }
-        for (const Range& range : record.made) putBack(store, range);
-    });
-    refreshShotFlags(studio, record.touched);
 }
 
 } // namespace tarnix

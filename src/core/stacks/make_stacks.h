@@ -33,23 +33,4 @@ MakeStacksReport makeStacks(Studio& studio, ProjectID project, const std::option
 MakeStacksReport writeStacks(Studio& studio, const Coverage& sheet,
                              const std::optional<std::vector<std::string>>& moments);
 
-// What one run changed, kept by its undo step and nowhere else.
-struct MakeStacksRecord {
-    std::vector<Range> replaced; // complete, in deletion order
-    std::vector<Range> made; // as written, in insertion order
-    std::vector<Stack> created;
-    std::vector<StackID> adopted; // existing stacks given a chapter
-    std::vector<std::pair<StackID, std::string>> oldNames;
-    std::vector<std::pair<StackID, std::string>> newChapters;
-    std::vector<std::pair<StackID, std::string>> newNames;
-    std::vector<ShotID> touched; // the shots of replaced and made selects
-};
-
-// Undo puts the project's stacks and selects back as they were before the
-// run, the replaced selects under their ids and at their places; redo makes
-// the run's changes again under the same ids. Each is one transaction and
-// throws the store's error having changed nothing.
-void undoMakeStacks(Studio& studio, const MakeStacksRecord& record);
-void redoMakeStacks(Studio& studio, const MakeStacksRecord& record);
-
 } // namespace tarnix

@@ -158,30 +158,24 @@ void removeRanges(Studio& studio, const std::vector<RangeID>& ranges) {
             if (const std::optional<Range> select = range(*store, id)) removed.push_back(*select);
         if (removed.empty()) return;
 
-        const std::vector<ShotID> shots = shotsOf(removed);
+        const std::vector<KeptRange> kept = keptRanges(*store, removed);
+        // Answers the shots the selects were on as they went.
         const auto removeAll = [store, removed] {
+            std::vector<Range> gone;
             store->transaction([&] {
-                for (const Range& select : removed) deleteRange(*store, select.id);
+                for (const Range& select : removed)
+                    if (std::optional<Range> row = deleteRange(*store, select.id)) gone.push_back(std::move(*row));
             });
+            return shotsOf(gone);
         };
-        removeAll();
+        refreshShotFlags(studio, removeAll());
         recordOutcome(studio, PrepOutcome::removed, momentsOf(removed));
-        refreshShotFlags(studio, shots);
-        registerUndo(studio, UndoStep{actionName(removed.size(), "Remove", "from Stack"),
-                                      [&studio, store, removed, shots] {
-                                          store->transaction([&] {
-                                              for (const Range& select : byPosition(removed))
-                                                  insertRange(*store, select.stackID, select.shotID, select.range,
-                                                              select.position, select.moment, select.why, select.id);
-                                          });
-                                          refreshShotFlags(studio, shots);
-                                      },
-                                      [&studio, removeAll, shots] {
-                                          removeAll();
-                                          refreshShotFlags(studio, shots);
-                                      },
-                                      {},
-                                      {}});
+        registerUndo(
+            studio, UndoStep{actionName(removed.size(), "Remove", "from Stack"),
+                             [&studio, store, kept] { refreshShotFlags(studio, shotsOf(restoreRanges(*store, kept))); },
+                             [&studio, removeAll] { refreshShotFlags(studio, removeAll()); },
+                             {},
+                             {}});
         stacksChanged(studio);
     });
 }

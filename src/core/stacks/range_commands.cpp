@@ -42,13 +42,38 @@ std::optional<std::string> feedbackText(const std::optional<std::string>& query)
 }
 
 // Feedback only helps the ranking: an embedder or store that fails here
-// must not cost the editor the select.
-void recordPositiveFeedback(Studio& studio, const std::string& text, ShotID shot) {
+// must not cost the editor the select. It is given on the select's shot,
+// which a read again may have replaced by the time an undo step gives it
+// again.
+void recordPositiveFeedback(Studio& studio, const std::string& text, const ShotPlace& place) {
     try {
-        recordFeedback(studio, text, shot, true);
+        if (const std::optional<ShotID> shot = shotAtMiddle(*studio.store, place))
+            recordFeedback(studio, text, *shot, true);
     } catch (const std::exception& error) {
         studio.log.error(std::string("feedback not recorded: ") + error.what());
     }
+}
+
+// Undo and redo of an add: the select goes from its stack, with its
+// feedback; it comes back under its id at its place and clip times, with its
+// feedback again. Throw the store's error.
+void takeBackRange(Studio& studio, const KeptRange& added, const std::optional<std::string>& feedback) {
+    const std::optional<Range> gone = deleteRange(*studio.store, added.select.id);
+    if (feedback) {
+        try {
+            if (const std::optional<ShotID> shot = shotAtMiddle(*studio.store, added.place))
+                deleteFeedback(*studio.store, *feedback, *shot);
+        } catch (const std::exception& error) {
+            studio.log.error(std::string("feedback not removed: ") + error.what());
+        }
+    }
+    if (gone) refreshShotFlags(studio, {gone->shotID});
+}
+
+void putBackRange(Studio& studio, const KeptRange& added, const std::optional<std::string>& feedback) {
+    const std::vector<Range> restored = restoreRanges(*studio.store, {added});
+    if (feedback) recordPositiveFeedback(studio, *feedback, added.place);
+    refreshShotFlags(studio, {restored.front().shotID});
 }
 
 } // namespace
@@ -71,40 +96,22 @@ Range addRange(Studio& studio, StackID stack, ShotID shot, double in, double out
                const std::optional<std::string>& fromQuery) {
     return runCommand(studio, "add_range", std::nullopt, [&] {
         existingStack(studio, stack);
-        existingShot(studio, shot);
+        const Shot on = existingShot(studio, shot);
         const auto [heldIn, heldOut] = checkRange(studio, shot, in, out);
-        const Range added = insertRange(*studio.store, stack, shot, TimeRange{heldIn, heldOut}, std::nullopt,
-                                        std::nullopt, std::nullopt);
+        const KeptRange added{insertRange(*studio.store, stack, shot, TimeRange{heldIn, heldOut}, std::nullopt,
+                                          std::nullopt, std::nullopt),
+                              placeOf(on)};
         refreshShotFlags(studio, {shot});
         const std::optional<std::string> feedback = feedbackText(fromQuery);
-        if (feedback) recordPositiveFeedback(studio, *feedback, shot);
+        if (feedback) recordPositiveFeedback(studio, *feedback, added.place);
         registerUndo(studio, UndoStep{"Add to Stack",
                                       [&studio, added, feedback] { takeBackRange(studio, added, feedback); },
                                       [&studio, added, feedback] { putBackRange(studio, added, feedback); },
                                       {},
                                       {}});
         stacksChanged(studio);
-        return added;
+        return added.select;
     });
-}
-
-void takeBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback) {
-    deleteRange(*studio.store, added.id);
-    if (feedback) {
-        try {
-            deleteFeedback(*studio.store, *feedback, added.shotID);
-        } catch (const std::exception& error) {
-            studio.log.error(std::string("feedback not removed: ") + error.what());
-        }
-    }
-    refreshShotFlags(studio, {added.shotID});
-}
-
-void putBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback) {
-    insertRange(*studio.store, added.stackID, added.shotID, added.range, added.position, std::nullopt, std::nullopt,
-                added.id);
-    if (feedback) recordPositiveFeedback(studio, *feedback, added.shotID);
-    refreshShotFlags(studio, {added.shotID});
 }
 
 void setRanges(Studio& studio, const std::vector<RangeChange>& changes) {

@@ -31,12 +31,6 @@ std::pair<double, double> checkRange(Studio& studio, ShotID shot, double in, dou
 Range addRange(Studio& studio, StackID stack, ShotID shot, double in, double out,
                const std::optional<std::string>& fromQuery);
 
-// Undo and redo of an add (and of a kept shot of the cull): the select goes
-// from its stack, with its feedback; it comes back under its id at its
-// place, with its feedback again. Throw the store's error.
-void takeBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback);
-void putBackRange(Studio& studio, const Range& added, const std::optional<std::string>& feedback);
-
 struct RangeChange {
     RangeID range;
     double in = 0;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/footage/existing_footage.h"
 #include "core/search/reject_commands.h"
 #include "core/stacks/range_commands.h"
 #include "core/stacks/select_outcomes.h"
@@ -44,21 +45,24 @@ void setRange(Studio& studio, RangeID range, ShotID shot, double in, double out)
         checkSameProject(studio, *select, shot);
         const auto [heldIn, heldOut] = checkRange(studio, shot, in, out);
 
-        Range swapped = *select;
-        swapped.shotID = shot;
-        swapped.range = TimeRange{heldIn, heldOut};
-        swapped.moment.reset();
-        // Both shots change their "in a stack" flag with every write.
-        const auto write = [&studio, before = select->shotID, shot](const Range& row) {
-            updateRange(*studio.store, row.id, row.shotID, row.range, row.moment, row.why);
-            refreshShotFlags(studio, {before, shot});
+        const KeptRange before{*select, placeOf(existingShot(studio, select->shotID))};
+        KeptRange swapped{*select, placeOf(existingShot(studio, shot))};
+        swapped.select.shotID = shot;
+        swapped.select.range = TimeRange{heldIn, heldOut};
+        swapped.select.moment.reset();
+        // Both shots change their "in a stack" flag with every write: the one
+        // the select leaves and the one it lands on.
+        const auto write = [&studio](const KeptRange& row) {
+            const std::optional<Range> leaving = tarnix::range(*studio.store, row.select.id);
+            const Range written = updateRange(*studio.store, row);
+            std::vector<ShotID> flagged{written.shotID};
+            if (leaving && leaving->shotID != written.shotID) flagged.push_back(leaving->shotID);
+            refreshShotFlags(studio, flagged);
         };
         write(swapped);
         recordOutcome(studio, PrepOutcome::swapped, {{select->id, select->moment}});
         registerUndo(
-            studio,
-            UndoStep{
-                "Swap", [write, before = *select] { write(before); }, [write, swapped] { write(swapped); }, {}, {}});
+            studio, UndoStep{"Swap", [write, before] { write(before); }, [write, swapped] { write(swapped); }, {}, {}});
         stacksChanged(studio);
     });
 }

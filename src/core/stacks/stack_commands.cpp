@@ -89,6 +89,7 @@ void deleteStack(Studio& studio, StackID stack) {
         const std::optional<Stack> before = tarnix::stack(*studio.store, stack);
         if (!before) return;
         const std::vector<Range> selects = ranges(*studio.store, stack);
+        const std::vector<KeptRange> kept = keptRanges(*studio.store, selects);
         deleteStack(*studio.store, stack);
         std::vector<SelectMoment> removed;
         for (const Range& select : selects) removed.emplace_back(select.id, select.moment);
@@ -96,7 +97,7 @@ void deleteStack(Studio& studio, StackID stack) {
         markIndexStale(studio);
         const std::shared_ptr<StudioStore> store = studio.store;
         registerUndo(studio, UndoStep{"Delete Stack",
-                                      [store, whole = *before, selects] { restoreStack(*store, whole, selects); },
+                                      [store, whole = *before, kept] { restoreStack(*store, whole, kept); },
                                       [store, stack] { deleteStack(*store, stack); },
                                       {},
                                       {}});

@@ -18,5 +18,8 @@ inline constexpr const char* shotColumns = "SELECT id, clip_id, start, end, keyf
 Shot shotFromColumns(const Statement& row, int first);
 inline Shot shotFromRow(const Statement& row) { return shotFromColumns(row, 0); }
 std::vector<Shot> insertShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots);
+// shotAt for work that is being written back and needs a shot: throws when
+// the clip has none left.
+ShotID shotForWork(StudioStore& store, const ShotPlace& place, double time);
 
 } // namespace tarnix
