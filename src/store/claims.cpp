@@ -168,10 +168,21 @@ void putBackPicturesState(StudioStore& store, ClipID id, IndexState state) {
 bool resetForReindex(StudioStore& store, ClipID id, Date now, ReadAgain why) {
     StudioStore::Guard conn = store.connection();
     const std::optional<std::string_view> reason = toText(why);
+    // What was heard and seen of a replaced take stays with its shots until
+    // shots cut from the new content replace them (writeReadShots): should
+    // the user's work keep the old shots, it keeps all that was read with them.
+    const bool keepsHeard = why == ReadAgain::replaced;
     return conn->run("UPDATE clip SET index_state = 'pending', index_error = NULL, index_through = 0,\n"
-                     "                audio_state = 'pending', face_state = 'pending', read_again = ?\n"
+                     "  audio_state = CASE WHEN ? THEN audio_state ELSE 'pending' END,\n"
+                     "  face_state = CASE WHEN ? THEN face_state ELSE 'pending' END, read_again = ?\n"
                      " WHERE id = ? AND (indexer IS NULL OR heartbeat < ?)",
-                     {reason ? std::optional<std::string>(*reason) : std::nullopt, id, liveBound(now)}) == 1;
+                     {keepsHeard, keepsHeard, reason ? std::optional<std::string>(*reason) : std::nullopt, id,
+                      liveBound(now)}) == 1;
+}
+
+void resetHeardStages(StudioStore& store, ClipID id) {
+    StudioStore::Guard conn = store.connection();
+    conn->run("UPDATE clip SET audio_state = 'pending', face_state = 'pending' WHERE id = ?", {id});
 }
 
 ReadAgain readAgainOf(StudioStore& store, ClipID id) {

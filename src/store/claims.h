@@ -66,8 +66,11 @@ std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const Ind
 std::vector<Clip> clipsWithAudioState(StudioStore& store, IndexState state, const IndexerID& holder, Date now);
 UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<std::vector<ClipID>>& clips, Date now);
 // Sets the clip back to be read from its start unless a live indexer holds
-// it, noting why it is read again; false when it is held.
+// it, noting why it is read again; false when it is held. Its sound and
+// faces are heard and seen again with it, except those of a replaced take,
+// which wait for the shots of the new content (resetHeardStages).
 bool resetForReindex(StudioStore& store, ClipID id, Date now, ReadAgain why);
+void resetHeardStages(StudioStore& store, ClipID id);
 ReadAgain readAgainOf(StudioStore& store, ClipID id);
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now);
 void countFailure(StudioStore& store, ClipID id);

@@ -119,16 +119,13 @@ void carryWork(Connection& conn, const std::vector<Shot>& old, const std::vector
 WrittenShots writeShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots,
                         const std::optional<ReadFile>& read) {
     StudioStore::Guard conn = store.connection();
-    const ReadAgain why = readAgainOf(store, clip);
+    if (shotsKeptForUserWork(store, clip)) return WrittenShots{tarnix::shots(store, clip), true};
     std::vector<Shot> stored;
-    if (why != ReadAgain::asked && holdsUserWork(store, clip)) {
+    if (readAgainOf(store, clip) == ReadAgain::grown && holdsUserWork(store, clip)) {
         std::vector<Shot> old = tarnix::shots(store, clip);
-        // Content that is not the take the work was made on, or nothing to
-        // move the work onto.
-        if (why == ReadAgain::replaced || shots.empty()) {
-            if (why == ReadAgain::replaced) markFileChanged(store, clip);
-            return WrittenShots{std::move(old), true};
-        }
+        // Nothing to move the work onto: a sound file's shots are cut once
+        // its sound is heard.
+        if (shots.empty()) return WrittenShots{std::move(old), true};
         stored = insertShots(store, clip, shots);
         carryWork(*conn, old, stored);
         for (const Shot& shot : old) conn->run("DELETE FROM shot WHERE id = ?", {shot.id});
@@ -138,11 +135,21 @@ WrittenShots writeShots(StudioStore& store, ClipID clip, const std::vector<NewSh
         conn->run("DELETE FROM shot WHERE clip_id = ?", {clip});
         stored = insertShots(store, clip, shots);
     }
-    if (read) setFileStamp(store, clip, read->stamp, read->fingerprint);
+    if (read) {
+        setFileStamp(store, clip, read->stamp, read->fingerprint);
+        // What the old content's sound and faces gave goes with its shots.
+        resetHeardStages(store, clip);
+    }
     return WrittenShots{std::move(stored), false};
 }
 
 } // namespace
+
+bool shotsKeptForUserWork(StudioStore& store, ClipID clip) {
+    if (readAgainOf(store, clip) != ReadAgain::replaced || !holdsUserWork(store, clip)) return false;
+    markFileChanged(store, clip);
+    return true;
+}
 
 WrittenShots writeReadShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots,
                             const std::optional<ReadFile>& read) {

@@ -57,6 +57,13 @@ struct WrittenShots {
     bool operator==(const WrittenShots&) const = default;
 };
 
+// Whether the clip's shots stay for the user's work on them, the clip set
+// back for content that replaced the take they were cut from: the clip is
+// then said changed, and keeps everything read from that take (its words,
+// sounds, faces, voices, length and file) until the user's own reindex.
+// Every read of such a clip asks here before it writes what it read.
+bool shotsKeptForUserWork(StudioStore& store, ClipID clip);
+
 // Replace the clip's shots, and decide in the same transaction what becomes
 // of the user's work on the old ones (selects and the outcomes and moment
 // picks on them, notes, rejects, seen marks, search feedback) by why the clip
@@ -65,7 +72,8 @@ struct WrittenShots {
 // with the old shots when the content was replaced. The clip's resume
 // point stays: the stage that finishes the clip clears it. `read`, given for
 // content that replaced the old, is kept as the clip's file unless the old
-// shots stay, whose file the studio goes on comparing looks with.
+// shots stay, whose file the studio goes on comparing looks with; kept, the
+// clip's sound and faces are heard and seen again from it.
 WrittenShots writeReadShots(StudioStore& store, ClipID clip, const std::vector<NewShot>& shots,
                             const std::optional<ReadFile>& read);
 // The same rule, answering the clip's shots as they stand after it.

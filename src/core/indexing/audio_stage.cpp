@@ -127,9 +127,14 @@ void writeSentenceVectors(Indexer& indexer, ClipID id, const std::vector<Transcr
     replaceTranscriptVectors(*indexer.store, id, vectors);
 }
 
+// A sound file's shots are cut from its sound where its visual stage left it
+// none, and over those of a read that grew since, onto which the store's rule
+// carries the user's work. Others stay: a sound heard again without its
+// file read again (a retry, another speech language) is the take they were
+// cut from, and a take replaced since keeps them for the work on them.
 void writeSoundShots(Indexer& indexer, const Clip& clip, const std::vector<TranscriptSegment>& segments,
                      const std::vector<SoundEvent>& sounds) {
-    if (!shots(*indexer.store, clip.id).empty()) return;
+    if (!shots(*indexer.store, clip.id).empty() && readAgainOf(*indexer.store, clip.id) != ReadAgain::grown) return;
     std::vector<NewShot> cut;
     for (const TimeRange& range : audioShots(segments, sounds, clip.duration))
         cut.push_back({range, range.start, std::vector<float>(StudioStore::vectorValues, 0.0f)});

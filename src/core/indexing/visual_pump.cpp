@@ -296,13 +296,21 @@ void probeQueued(Indexer& indexer, std::stop_token stop) {
     indexer.withState([](Indexer::State& state) { state.run.stage = IndexProgress::Stage::visual; });
 }
 
+namespace {
+
+// Only the stages the read left to do follow it: a clip kept for the user's
+// work keeps what its sound and faces gave of the content its shots came
+// from, which the file no longer holds (shotsKeptForUserWork).
+bool left(IndexState stage) { return stage == IndexState::pending || stage == IndexState::indexing; }
+
+} // namespace
+
 void runLane(Indexer& indexer, ClipID id, std::stop_token stop) {
     if (!indexVisual(indexer, id, stop)) return;
-    if (indexer.audio) {
-        const std::optional<Clip> clip = loadedClip(indexer, id);
-        if (!clip || clip->kind != MediaKind::photo) enqueueAudio(indexer, {id});
-    }
-    if (indexer.faces) {
+    const std::optional<Clip> clip = loadedClip(indexer, id);
+    if (indexer.audio && (!clip || (clip->kind != MediaKind::photo && left(clip->audioState))))
+        enqueueAudio(indexer, {id});
+    if (indexer.faces && (!clip || left(clip->faceState))) {
         bool enabled = false;
         try {
             enabled = facesEnabled(*indexer.store);

@@ -45,8 +45,16 @@ bool indexedMeanwhile(Indexer& indexer, ClipID id) {
     }
 }
 
-// The probe the pump made ahead, else a fresh one, stored on the row.
-ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file) {
+void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe, double duration) {
+    updateClipProbe(*indexer.store, id, duration, probe.fps, probe.width, probe.height, probe.kind, probe.hasAudio,
+                    probe.cameraModel, probe.recordedAt);
+    if (probe.timecodeRead()) setTimecode(*indexer.store, id, probe.timecode, probe.reel);
+}
+
+// The probe the pump made ahead, else a fresh one, stored on the row unless
+// the content replaced the old: that is stored with the shots cut from it
+// (storedWithShots), as kept shots keep the length they were cut at.
+ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file, bool replacing) {
     std::optional<ClipProbe> ahead = indexer.withState([&](Indexer::State& state) -> std::optional<ClipProbe> {
         const auto found = state.probed.find(id);
         if (found == state.probed.end()) return std::nullopt;
@@ -56,10 +64,17 @@ ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file
     });
     if (ahead) return *ahead;
     ClipProbe probe = indexer.media->probe(file);
-    updateClipProbe(*indexer.store, id, probe.duration, probe.fps, probe.width, probe.height, probe.kind,
-                    probe.hasAudio, probe.cameraModel, probe.recordedAt);
-    if (probe.timecodeRead()) setTimecode(*indexer.store, id, probe.timecode, probe.reel);
+    if (!replacing) storeProbe(indexer, id, probe, probe.duration);
     return probe;
+}
+
+// Writes the read's shots by the store's rule, and with them the probe of
+// content that replaced the old, unless the old shots stay.
+WrittenShots storedWithShots(Indexer& indexer, ClipID id, const std::vector<NewShot>& shots,
+                             const std::optional<ReadFile>& replacing, const ClipProbe& probe, double duration) {
+    const WrittenShots written = writeReadShots(*indexer.store, id, shots, replacing);
+    if (replacing && !written.kept) storeProbe(indexer, id, probe, duration);
+    return written;
 }
 
 // The clip's footage joins the run's total at the probed duration, once.
@@ -109,17 +124,19 @@ void finishUnread(Indexer& indexer, Clip current, double duration) {
     emitProgress(indexer);
 }
 
-void finishSoundOnly(Indexer& indexer, const Clip& current, double duration) {
-    replaceShotsAndFrames(*indexer.store, current.id, {}, {});
+// Its shots are cut once its sound is heard.
+void finishSoundOnly(Indexer& indexer, const Clip& current, const std::optional<ReadFile>& replacing,
+                     const ClipProbe& probe, double duration) {
+    clearFrameIndex(*indexer.store, current.id);
+    storedWithShots(indexer, current.id, {}, replacing, probe, duration);
     finishUnread(indexer, current, duration);
 }
 
 // A take that replaced the one the user worked on since it was set back is
 // left as a look that found the work would have left it: its shots, said
-// changed, for the user's own reindex.
-bool keptForUserWork(Indexer& indexer, const Clip& current, ReadAgain why) {
-    if (why != ReadAgain::replaced || !holdsUserWork(*indexer.store, current.id)) return false;
-    markFileChanged(*indexer.store, current.id);
+// changed, with all that was read with them, for the user's own reindex.
+bool keptForUserWork(Indexer& indexer, const Clip& current) {
+    if (!shotsKeptForUserWork(*indexer.store, current.id)) return false;
     indexer.log.notice("clip " + std::to_string(current.id.raw) +
                        " was worked on while it waited to be read again; its shots are kept");
     finishUnread(indexer, current, current.duration);
@@ -148,15 +165,16 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
         emitTo(state, IndexEvent{IndexEvent::Started{current}});
     });
     emitProgress(indexer);
-    if (keptForUserWork(indexer, current, why)) return;
+    if (keptForUserWork(indexer, current)) return;
 
+    const std::optional<ReadFile> replacing = why == ReadAgain::replaced ? read : std::nullopt;
     const std::filesystem::path file = indexer.access->open(current).url;
-    const ClipProbe probe = probeOf(indexer, id, file);
+    const ClipProbe probe = probeOf(indexer, id, file, why == ReadAgain::replaced);
     double duration = probe.duration;
     current.kind = probe.kind;
     indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
     if (probe.kind == MediaKind::audio) {
-        finishSoundOnly(indexer, current, duration);
+        finishSoundOnly(indexer, current, replacing, probe, duration);
         return;
     }
 
@@ -181,8 +199,7 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
         indexer.log.notice(format("clip %lld: its data ends at %.2f s of the %.2f s its file claims",
                                   static_cast<long long>(id.raw), *end, duration));
         duration = *end;
-        updateClipProbe(*indexer.store, id, duration, probe.fps, probe.width, probe.height, probe.kind, probe.hasAudio,
-                        probe.cameraModel, probe.recordedAt);
+        if (!replacing) storeProbe(indexer, id, probe, duration);
         indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
     }
     if (!buffers.frameRows.empty()) writeCheckpoint(indexer, buffers, id, duration);
@@ -191,8 +208,7 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     std::vector<NewShot> cut;
     cut.reserve(segments.size());
     for (const CutShot& segment : segments) cut.push_back({segment.range, segment.keyframe, segment.vector});
-    const WrittenShots written =
-        writeReadShots(*indexer.store, id, cut, why == ReadAgain::replaced ? read : std::nullopt);
+    const WrittenShots written = storedWithShots(indexer, id, cut, replacing, probe, duration);
     const std::vector<Shot>& shots = written.shots;
 
     std::shared_ptr<const ShotLabeler> labels;

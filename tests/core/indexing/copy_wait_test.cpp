@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -17,16 +18,19 @@
 
 #include "core/footage/add_media.h"
 #include "core/footage/reachability.h"
+#include "core/indexing/copy_wait.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/indexing_report.h"
 #include "core/indexing/progress.h"
 #include "core/service/resume_indexing.h"
+#include "core/sync/syncing_state.h"
 #include "store/annotations.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/stacks.h"
+#include "store/transcripts.h"
 #include "support/deadline.h"
 #include "support/fake_audio_analyzer.h"
 #include "support/fake_embedder.h"
@@ -39,41 +43,69 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Movies in a made-up format that behaves as a camera's under a copy: the
-// index ("IDX<seconds>") stands at the start of an mp4 and at the end of a
-// mov, and every second of pictures is 1000 bytes of 'x'. A probe reads the
-// length from the index, as a demuxer does, and fails while there is none;
-// pictures decode only as far as the bytes written, silently, as a decoder
-// reaching the end of a file does. Reads of pictures from files whose
-// names hold "broken" fail.
+// Movies and recorders' sound files in a made-up format that behaves as a
+// camera's under a copy: the index ("IDX<seconds>") stands at the start of
+// an mp4 and at the end of a mov, and every second of pictures or sound is
+// 1000 bytes of 'x'. A probe reads the length from the index, as a demuxer
+// does, and fails while there is none; a wav is as long as the sound
+// written, as a recorder that writes its header's length with each burst
+// leaves it. Pictures decode only as far as the bytes written, silently, as
+// a decoder reaching the end of a file does, and the sound decoded is the
+// file as it is. Reads of pictures from files whose names hold "broken" fail.
 class CopiedSource final : public testing::FakeMediaSource {
 public:
-    CopiedSource() : FakeMediaSource({"mp4", "mov"}) {}
+    CopiedSource() : FakeMediaSource({"mp4", "mov", "wav"}) {}
 
     // The next read of a file's pictures appends that many bytes to it, as
     // a copy going on would, and fails.
     mutable std::atomic<int> growDuringRead = 0;
 
+    // Runs once, as the next read of pictures has begun.
+    void whileNextRead(std::function<void()> during) {
+        std::lock_guard lock(mutex_);
+        during_ = std::move(during);
+    }
+
+    MediaKind kind(const fs::path& file) const override {
+        return file.extension() == ".wav" ? MediaKind::audio : MediaKind::video;
+    }
     ClipProbe probe(const fs::path& file) const override {
         noteRead(file);
         ClipProbe probe;
-        probe.duration = indexOf(read(file));
-        probe.fps = 25;
-        probe.width = 16;
-        probe.height = 16;
+        const std::string bytes = read(file);
+        probe.kind = kind(file);
+        probe.duration = probe.kind == MediaKind::audio ? seconds(bytes) : indexOf(bytes);
+        probe.hasAudio = true;
+        if (probe.kind == MediaKind::video) {
+            probe.fps = 25;
+            probe.width = 16;
+            probe.height = 16;
+        }
         return probe;
+    }
+    // A take with a word has sound.
+    bool extractAudio(const fs::path& file, const fs::path& destination) const override {
+        if (read(file).find("SAY ") == std::string::npos) return false;
+        fs::copy_file(file, destination, fs::copy_options::overwrite_existing);
+        return true;
     }
     std::optional<DataEnd> frames(const fs::path& file, const std::vector<double>& times, std::int64_t, double,
                                   const FrameSink& sink) const override {
         noteRead(file);
         const std::string bytes = read(file);
+        std::function<void()> during;
+        {
+            std::lock_guard lock(mutex_);
+            during = std::exchange(during_, nullptr);
+        }
+        if (during) during();
         if (const int more = growDuringRead.exchange(0); more > 0) {
             std::ofstream(file, std::ios::app) << std::string(more, 'x');
             throw std::runtime_error("a packet ends early");
         }
         if (file.filename().string().find("broken") != std::string::npos)
             throw std::runtime_error("invalid data found when processing input");
-        const auto pictures = static_cast<double>(std::count(bytes.begin(), bytes.end(), 'x')) / 1000;
+        const double pictures = seconds(bytes);
         for (double time : times) {
             if (time >= pictures) return DataEnd{pictures, pictures};
             if (!sink(SampledFrame{time, Picture(16, 16, 90, 90, 90)})) return std::nullopt;
@@ -110,6 +142,9 @@ private:
         if (!in) throw std::runtime_error("no such file");
         return {std::istreambuf_iterator<char>(in), {}};
     }
+    static double seconds(const std::string& bytes) {
+        return static_cast<double>(std::count(bytes.begin(), bytes.end(), 'x')) / 1000;
+    }
     static double indexOf(const std::string& bytes) {
         const std::size_t at = bytes.find("IDX");
         if (at == std::string::npos) throw std::runtime_error("moov atom not found");
@@ -117,8 +152,50 @@ private:
     }
 
     mutable std::mutex mutex_;
+    mutable std::function<void()> during_;
     mutable std::map<std::string, double> readThrough_;
     mutable std::map<std::string, std::chrono::system_clock::time_point> lastReadAt_;
+};
+
+// Hears what CopiedSource decodes: a take's word ("SAY <word>" in its
+// file) spoken in its last second heard, and an engine through every second.
+class HeardAudio final : public testing::QuietAudio {
+public:
+    std::vector<TranscriptSegment> transcribeIn(const fs::path& audio, ClipID clip, const std::optional<std::string>&,
+                                                std::stop_token) const override {
+        const auto [word, seconds] = heard(audio);
+        {
+            std::lock_guard lock(mutex_);
+            words_.push_back(word);
+        }
+        if (word.empty() || seconds < 1) return {};
+        const TimeRange said{seconds - 1, seconds};
+        return {TranscriptSegment{clip, said, word, {TranscriptWord{said, word}}}};
+    }
+    std::vector<SoundEvent> classifySounds(const fs::path& audio, ClipID clip) const override {
+        std::vector<SoundEvent> sounds;
+        for (double second = 0; second + 1 <= heard(audio).second; ++second)
+            sounds.push_back(SoundEvent{clip, {second, second + 1}, "engine", 0.9});
+        return sounds;
+    }
+
+    // The words of every take heard, in order.
+    std::vector<std::string> wordsHeard() const {
+        std::lock_guard lock(mutex_);
+        return words_;
+    }
+
+private:
+    static std::pair<std::string, double> heard(const fs::path& audio) {
+        std::ifstream in(audio, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::size_t at = bytes.find("SAY ");
+        const std::string word = at == std::string::npos ? "" : bytes.substr(at + 4, bytes.find('\n', at) - at - 4);
+        return {word, static_cast<double>(std::count(bytes.begin(), bytes.end(), 'x')) / 1000};
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::vector<std::string> words_;
 };
 
 // How a copy writes: steadily, never pausing as long as the indexer's look
@@ -186,11 +263,18 @@ struct CopyWaitTest : ::testing::Test {
     static constexpr double settleTime = 5;
 
     std::shared_ptr<CopiedSource> media = std::make_shared<CopiedSource>();
-    testing::StudioService service{testing::indexingAdapters(media), quickCopies()};
+    std::shared_ptr<HeardAudio> audio = std::make_shared<HeardAudio>();
+    testing::StudioService service{adapters(), quickCopies()};
     Studio& studio = service.studio;
     StudioStore& store = *service.store;
     const fs::path card = service.dir / "card";
     const ProjectID shoot = createProject(store, "Shoot", {}, true).id;
+
+    StudioAdapters adapters() const {
+        StudioAdapters made = testing::indexingAdapters(media);
+        made.audio = audio;
+        return made;
+    }
 
     static IndexerOptions quickCopies() {
         IndexerOptions options;
@@ -210,14 +294,32 @@ struct CopyWaitTest : ::testing::Test {
         return ids;
     }
 
-    // A movie of the given length, written now as far as `written` seconds
-    // of it.
-    fs::path writeMovie(const fs::path& file, int seconds, std::optional<int> written = std::nullopt) {
+    // A movie or sound file of the given length, written now as far as
+    // `written` seconds of it; with a word, the take's, a take with sound.
+    fs::path writeMovie(const fs::path& file, int seconds, std::optional<int> written = std::nullopt,
+                        const std::string& word = "") {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
             << "IDX" << seconds << "\n"
+            << (word.empty() ? "" : "SAY " + word + "\n")
             << std::string(static_cast<std::size_t>(1000 * written.value_or(seconds)), 'x');
         return file;
+    }
+
+    // Until the young reads stand and the sync pass has read the sounds
+    // heard, which it holds the clips for.
+    void awaitQuiet() {
+        const testing::Deadline deadline(60s);
+        while ((watchesYoungReads(studio.indexer) || !studio.sync.syncStage.isIdle()) &&
+               !deadline.token().stop_requested())
+            std::this_thread::sleep_for(50ms);
+    }
+
+    void awaitSetBack(ClipID id) {
+        const testing::Deadline deadline(60s);
+        while (clip(store, id)->indexState == IndexState::indexed && !deadline.token().stop_requested())
+            std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(clip(store, id)->indexState, IndexState::pending) << "set back once its file is written again";
     }
 };
 
@@ -308,10 +410,7 @@ TEST_F(CopyWaitTest, AFileThatGrowsAfterItsReadIsReadWholeWithTheUsersWorkOnIt) 
     setShotsRejected(store, {young}, true);
 
     std::ofstream(movie, std::ios::app) << std::string(1000, 'x');
-    const testing::Deadline deadline(60s);
-    while (clip(store, added)->indexState == IndexState::indexed && !deadline.token().stop_requested())
-        std::this_thread::sleep_for(50ms);
-    ASSERT_EQ(clip(store, added)->indexState, IndexState::pending) << "set back once its file is written again";
+    awaitSetBack(added);
     IndexEventStream again = events(studio.indexer);
     const Annotation after = insertAnnotation(store, young, TimeRange{1.0, 1.2}, "the boat");
     testing::gatherUntilIdle(again, 60s);
@@ -335,6 +434,42 @@ TEST_F(CopyWaitTest, AFileThatGrowsAfterItsReadIsReadWholeWithTheUsersWorkOnIt) 
         EXPECT_EQ(shot(store, kept->shotID)->clipID, added);
     }
     EXPECT_TRUE(now.front().rejected);
+}
+
+// A recorder's file is read young too, and its shots are cut from its sound:
+// heard whole once it has grown, the note made on the young read's shot
+// moves onto shots over its whole length.
+TEST_F(CopyWaitTest, ASoundFileThatGrowsAfterItsReadIsHeardWholeWithTheUsersWorkOnIt) {
+    const fs::path wav = writeMovie(card / "REC001.wav", 9, 2, "gull");
+    IndexEventStream stream = events(studio.indexer);
+    const ClipID added = idsOf(addMedia(studio, {card}, shoot)).at(0);
+    testing::gatherUntilIdle(stream, 60s);
+    ASSERT_EQ(clip(store, added)->audioState, IndexState::indexed);
+    const std::vector<Shot> young = shots(store, added);
+    ASSERT_FALSE(young.empty());
+    ASSERT_LE(young.back().range.end, 2) << "the young read hears what was written";
+    const Annotation note = insertAnnotation(store, young.front().id, TimeRange{0.5, 1}, "the gull");
+
+    std::ofstream(wav, std::ios::app) << std::string(7000, 'x');
+    awaitSetBack(added);
+    IndexEventStream again = events(studio.indexer);
+    testing::gatherUntilIdle(again, 60s);
+
+    const Clip whole = *clip(store, added);
+    EXPECT_EQ(whole.audioState, IndexState::indexed);
+    EXPECT_EQ(whole.duration, 9);
+    EXPECT_FALSE(keptFile(store, added)->changed) << "the same take, heard further";
+    const std::vector<Shot> now = shots(store, added);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(now.back().range.end, 9) << "shots over the whole take";
+    EXPECT_EQ(shot(store, young.front().id), std::nullopt) << "the young read's shots were replaced";
+    const std::optional<Annotation> kept = annotation(store, note.id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->range, note.range);
+    EXPECT_EQ(shot(store, kept->shotID)->clipID, added);
+    const std::vector<TranscriptSegment> words = transcript(store, added);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].range, (TimeRange{8, 9})) << "heard to its end";
 }
 
 // Its first read comes once a look finds it still, but a writer may only
@@ -444,6 +579,93 @@ TEST_P(ChangedFileTest, AReplacedTakeWorkedOnWhileItWaitsForItsReadKeepsItsShots
 INSTANTIATE_TEST_SUITE_P(EachRoad, ChangedFileTest,
                          ::testing::Values(LookRoad::relink, LookRoad::driveBack, LookRoad::addedAgain,
                                            LookRoad::relaunch));
+
+// When the user's work on a take's shots came, against the relaunch that
+// finds the take replaced by another of its name: before it (the look keeps
+// the clip as it is), after it set the clip back (before the read, or while
+// the read takes the new take's pictures), or not at all.
+enum class WorkMade { beforeTheLook, whileItWaits, duringTheRead, never };
+
+struct ReplacedTake {
+    const char* name;
+    const char* file;
+    WorkMade work;
+};
+
+void PrintTo(const ReplacedTake& c, std::ostream* out) { *out << c.name; }
+
+struct ReplacedTakeTest : CopyWaitTest, ::testing::WithParamInterface<ReplacedTake> {};
+
+// Kept for the work on it, a clip keeps everything read from the take its
+// shots were cut from, whichever road kept it: its words, its sounds and
+// its length stay that take's, and nothing reads the new one until the
+// user's own reindex. Without work it becomes the new take in full.
+TEST_P(ReplacedTakeTest, AReplacedTakeKeptForTheUsersWorkKeepsAllThatWasReadOfIt) {
+    const ReplacedTake& c = GetParam();
+    const fs::path file = writeMovie(card / c.file, 2, std::nullopt, "gull");
+    IndexEventStream stream = events(studio.indexer);
+    const ClipID id = idsOf(addMedia(studio, {card}, shoot)).at(0);
+    testing::gatherUntilIdle(stream, 60s);
+    const Clip before = *clip(store, id);
+    ASSERT_EQ(before.audioState, IndexState::indexed);
+    const std::vector<Shot> read = shots(store, id);
+    ASSERT_FALSE(read.empty());
+    const std::vector<TranscriptSegment> heard = transcript(store, id);
+    ASSERT_EQ(heard.size(), 1u);
+    // Replaced once the first read stands, not grown while it is watched.
+    awaitQuiet();
+    std::optional<Annotation> note;
+    const auto makeNote = [&] { note = insertAnnotation(store, read.front().id, TimeRange{0.5, 1}, "the gull"); };
+
+    if (c.work == WorkMade::beforeTheLook) makeNote();
+    if (c.work == WorkMade::whileItWaits) setIndexingPaused(studio, true);
+    if (c.work == WorkMade::duringTheRead) media->whileNextRead(makeNote);
+    writeMovie(file, 3, std::nullopt, "boat");
+    testing::lookAgainBy(studio, LookRoad::relaunch, card, shoot);
+    ASSERT_TRUE(testing::drainUntil(service.queue, [&] { return studio.background.idle(); }));
+    service.queue.drain();
+    if (c.work == WorkMade::whileItWaits) {
+        ASSERT_EQ(clip(store, id)->indexState, IndexState::pending) << "no work on it when the look came";
+        makeNote();
+        setIndexingPaused(studio, false);
+    }
+    if (c.work == WorkMade::beforeTheLook)
+        EXPECT_TRUE(isIdle(studio.indexer)) << "the look leaves it as it is";
+    else
+        testing::gatherUntilIdle(stream, 60s);
+
+    const Clip after = *clip(store, id);
+    EXPECT_EQ(after.indexState, IndexState::indexed);
+    EXPECT_EQ(after.audioState, IndexState::indexed);
+    EXPECT_TRUE(failedClips(store, std::nullopt).empty());
+    if (c.work == WorkMade::never) {
+        EXPECT_EQ(after.duration, 3);
+        EXPECT_FALSE(keptFile(store, id)->changed);
+        const std::vector<TranscriptSegment> now = transcript(store, id);
+        ASSERT_EQ(now.size(), 1u);
+        EXPECT_EQ(now[0].text, "boat");
+        return;
+    }
+    EXPECT_EQ(shots(store, id), read);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(annotation(store, note->id), note);
+    EXPECT_TRUE(keptFile(store, id)->changed);
+    EXPECT_EQ(rowOf(id).changed, std::string(c.file) + " changed since it was indexed");
+    EXPECT_EQ(after.duration, before.duration) << "the length the shots were cut at";
+    EXPECT_EQ(transcript(store, id), heard);
+    EXPECT_TRUE(searchTranscripts(store, "boat").empty()) << "the new take's words are not the kept shots'";
+    const std::vector<std::string> words = audio->wordsHeard();
+    EXPECT_EQ(std::count(words.begin(), words.end(), "boat"), 0) << "nothing hears the new take";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRoad, ReplacedTakeTest,
+                         ::testing::Values(ReplacedTake{"LookFindsTheWork", "A001.mp4", WorkMade::beforeTheLook},
+                                           ReplacedTake{"WorkWhileItWaits", "A001.mp4", WorkMade::whileItWaits},
+                                           ReplacedTake{"WorkDuringTheRead", "A001.mp4", WorkMade::duringTheRead},
+                                           ReplacedTake{"NoWork", "A001.mp4", WorkMade::never},
+                                           ReplacedTake{"SoundWorkWhileItWaits", "REC001.wav", WorkMade::whileItWaits},
+                                           ReplacedTake{"SoundNoWork", "REC001.wav", WorkMade::never}),
+                         [](const ::testing::TestParamInfo<ReplacedTake>& c) { return c.param.name; });
 
 } // namespace
 } // namespace tarnix
