@@ -70,6 +70,8 @@ UnfinishedWork unfinishedAndUnclaimed(StudioStore& store, const std::optional<st
 // faces are heard and seen again with it, except those of a replaced take,
 // which wait for the shots of the new content (resetHeardStages).
 bool resetForReindex(StudioStore& store, ClipID id, Date now, ReadAgain why);
+// Sets the clip's sound and faces to be heard and seen again, from content
+// that replaced the take they were read from.
 void resetHeardStages(StudioStore& store, ClipID id);
 ReadAgain readAgainOf(StudioStore& store, ClipID id);
 std::vector<FailedClip::Stage> resetFailed(StudioStore& store, ClipID id, bool resetAttempts, Date now);

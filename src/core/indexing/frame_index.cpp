@@ -58,7 +58,8 @@ void collect(Indexer& indexer, PendingFrame& pending, FrameBuffers& buffers, Cli
     }
     if (pending.rerank) buffers.reranks.push_back({time, pending.rerank->get()});
 
-    if (spanNumber(pending.mark) > std::max(spanNumber(buffers.flushedThrough), 0.0) && !buffers.frameRows.empty()) {
+    if (!buffers.held && spanNumber(pending.mark) > std::max(spanNumber(buffers.flushedThrough), 0.0) &&
+        !buffers.frameRows.empty()) {
         writeCheckpoint(indexer, buffers, id, std::max(time, pending.mark));
         if (refreshPaused(indexer)) throw Indexer::Paused();
     }

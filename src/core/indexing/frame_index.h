@@ -12,12 +12,16 @@ namespace tarnix {
 // The frame index of one clip as its visual stage builds it: rows not yet
 // written, the centre frames of the whole clip (stored ones included when
 // resuming; a checkpoint never empties them), rerank rows not yet written,
-// and the clip time up to which the index is written.
+// and the clip time up to which the index is written. Held, no checkpoint
+// is written: the rows of a take that replaced the old wait for its shots,
+// written with them, or dropped should the old shots stay for the user's
+// work with the index they were cut with.
 struct FrameBuffers {
     std::vector<Frame> frameRows;
     std::vector<TimedEmbedding> centres;
     std::vector<TimedEmbedding> reranks;
     double flushedThrough = 0;
+    bool held = false;
 };
 
 // Where the clip's visual stage starts: the stored index_through when the

@@ -68,12 +68,20 @@ ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file
     return probe;
 }
 
-// Writes the read's shots by the store's rule, and with them the probe of
-// content that replaced the old, unless the old shots stay.
+// Writes the read's shots by the store's rule, and with them, unless the old
+// shots stay, what the read held back of content that replaced the old: its
+// probe and its frame index.
 WrittenShots storedWithShots(Indexer& indexer, ClipID id, const std::vector<NewShot>& shots,
-                             const std::optional<ReadFile>& replacing, const ClipProbe& probe, double duration) {
-    const WrittenShots written = writeReadShots(*indexer.store, id, shots, replacing);
-    if (replacing && !written.kept) storeProbe(indexer, id, probe, duration);
+                             const std::optional<ReadFile>& replacing, const ClipProbe& probe, double duration,
+                             FrameBuffers& buffers) {
+    WrittenShots written;
+    indexer.store->transaction([&] {
+        written = writeReadShots(*indexer.store, id, shots, replacing);
+        if (!replacing || written.kept) return;
+        storeProbe(indexer, id, probe, duration);
+        clearFrameIndex(*indexer.store, id);
+        if (!buffers.frameRows.empty()) writeCheckpoint(indexer, buffers, id, duration);
+    });
     return written;
 }
 
@@ -128,7 +136,8 @@ void finishUnread(Indexer& indexer, Clip current, double duration) {
 void finishSoundOnly(Indexer& indexer, const Clip& current, const std::optional<ReadFile>& replacing,
                      const ClipProbe& probe, double duration) {
     clearFrameIndex(*indexer.store, current.id);
-    storedWithShots(indexer, current.id, {}, replacing, probe, duration);
+    FrameBuffers none;
+    storedWithShots(indexer, current.id, {}, replacing, probe, duration, none);
     finishUnread(indexer, current, duration);
 }
 
@@ -183,9 +192,11 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
             recordVectorModel(*indexer.store, VectorFamily::frame, running.name, running.dimension))
         throw VectorModelMismatch(VectorFamily::frame, *held, running);
 
-    const double resumeFrom = resumePoint(indexer, id, asLoaded, duration);
+    // A replaced take's read leaves the old index be until its shots decide.
+    const double resumeFrom = replacing ? 0 : resumePoint(indexer, id, asLoaded, duration);
     FrameBuffers buffers;
     buffers.flushedThrough = resumeFrom;
+    buffers.held = replacing.has_value();
     if (resumeFrom > 0) {
         buffers.centres = clipCentreFrames(*indexer.store, id);
         indexer.withState([&](Indexer::State& state) {
@@ -202,13 +213,13 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
         if (!replacing) storeProbe(indexer, id, probe, duration);
         indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
     }
-    if (!buffers.frameRows.empty()) writeCheckpoint(indexer, buffers, id, duration);
+    if (!buffers.held && !buffers.frameRows.empty()) writeCheckpoint(indexer, buffers, id, duration);
 
     const std::vector<CutShot> segments = cutShots(buffers.centres, indexer.segmentation, duration);
     std::vector<NewShot> cut;
     cut.reserve(segments.size());
     for (const CutShot& segment : segments) cut.push_back({segment.range, segment.keyframe, segment.vector});
-    const WrittenShots written = storedWithShots(indexer, id, cut, replacing, probe, duration);
+    const WrittenShots written = storedWithShots(indexer, id, cut, replacing, probe, duration, buffers);
     const std::vector<Shot>& shots = written.shots;
 
     std::shared_ptr<const ShotLabeler> labels;

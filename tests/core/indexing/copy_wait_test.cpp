@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/footage/add_media.h"
+#include "core/footage/file_settling.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/copy_wait.h"
 #include "core/indexing/indexer.h"
@@ -27,6 +28,7 @@
 #include "store/annotations.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/frames.h"
 #include "store/projects.h"
 #include "store/shots.h"
 #include "store/stacks.h"
@@ -306,13 +308,13 @@ struct CopyWaitTest : ::testing::Test {
         return file;
     }
 
-    // Until the young reads stand and the sync pass has read the sounds
-    // heard, which it holds the clips for.
+    // Until the young reads stand and the sync pass, asked for on the main
+    // thread once a sound is heard, has read the sounds, which it holds the
+    // clips for.
     void awaitQuiet() {
-        const testing::Deadline deadline(60s);
-        while ((watchesYoungReads(studio.indexer) || !studio.sync.syncStage.isIdle()) &&
-               !deadline.token().stop_requested())
-            std::this_thread::sleep_for(50ms);
+        service.queue.drain();
+        ASSERT_TRUE(testing::drainUntil(
+            service.queue, [&] { return !watchesYoungReads(studio.indexer) && studio.sync.syncStage.isIdle(); }));
     }
 
     void awaitSetBack(ClipID id) {
@@ -608,6 +610,9 @@ TEST_P(ReplacedTakeTest, AReplacedTakeKeptForTheUsersWorkKeepsAllThatWasReadOfIt
     testing::gatherUntilIdle(stream, 60s);
     const Clip before = *clip(store, id);
     ASSERT_EQ(before.audioState, IndexState::indexed);
+    const std::optional<std::string> printed = keptFile(store, id)->fingerprint;
+    ASSERT_TRUE(printed);
+    const std::vector<Frame> frames = frameSpans(store, id);
     const std::vector<Shot> read = shots(store, id);
     ASSERT_FALSE(read.empty());
     const std::vector<TranscriptSegment> heard = transcript(store, id);
@@ -641,6 +646,12 @@ TEST_P(ReplacedTakeTest, AReplacedTakeKeptForTheUsersWorkKeepsAllThatWasReadOfIt
     if (c.work == WorkMade::never) {
         EXPECT_EQ(after.duration, 3);
         EXPECT_FALSE(keptFile(store, id)->changed);
+        EXPECT_EQ(keptFile(store, id)->fingerprint, fileFingerprintOf(file)) << "the clip's file is the new take";
+        if (after.kind == MediaKind::video) {
+            const std::vector<Frame> now = frameSpans(store, id);
+            EXPECT_TRUE(std::ranges::any_of(now, [](const Frame& frame) { return frame.time >= 2; }))
+                << "pictures of the new take's last second";
+        }
         const std::vector<TranscriptSegment> now = transcript(store, id);
         ASSERT_EQ(now.size(), 1u);
         EXPECT_EQ(now[0].text, "boat");
@@ -650,9 +661,11 @@ TEST_P(ReplacedTakeTest, AReplacedTakeKeptForTheUsersWorkKeepsAllThatWasReadOfIt
     ASSERT_TRUE(note);
     EXPECT_EQ(annotation(store, note->id), note);
     EXPECT_TRUE(keptFile(store, id)->changed);
+    EXPECT_EQ(keptFile(store, id)->fingerprint, printed) << "later looks compare with the kept take";
     EXPECT_EQ(rowOf(id).changed, std::string(c.file) + " changed since it was indexed");
     EXPECT_EQ(after.duration, before.duration) << "the length the shots were cut at";
     EXPECT_EQ(transcript(store, id), heard);
+    EXPECT_EQ(frameSpans(store, id), frames) << "picture search finds the kept take's pictures";
     EXPECT_TRUE(searchTranscripts(store, "boat").empty()) << "the new take's words are not the kept shots'";
     const std::vector<std::string> words = audio->wordsHeard();
     EXPECT_EQ(std::count(words.begin(), words.end(), "boat"), 0) << "nothing hears the new take";
