@@ -60,6 +60,12 @@ bool settledLongAgo(Indexer& indexer, const FileStamp& seen) {
     return settled(seen, std::nullopt, 0, indexer.clock.wall(), indexer.copies.settleTime, indexer.copies.settleTime);
 }
 
+// Why a file found written again since a read is read again: one that
+// grew is the same take read further, one that shrank was written anew.
+ReadAgain rewritten(const FileStamp& seen, const FileStamp& read) {
+    return !seen.bytes || !read.bytes || *seen.bytes >= *read.bytes ? ReadAgain::grown : ReadAgain::replaced;
+}
+
 // What one look found of the clips read young.
 struct AfterReads {
     // Stood still for the settle time, or gone: what was read stands.
@@ -83,11 +89,9 @@ AfterReads lookAfterReads(Indexer& indexer, const std::unordered_map<ClipID, Cop
         if (!seen || (*seen == wait.seen && stoodStill(indexer, wait, *seen, now, wall))) {
             found.done.push_back(id);
         } else if (*seen != wait.seen) {
-            const bool grew = !seen->bytes || !wait.seen.bytes || *seen->bytes >= *wait.seen.bytes;
             bool reset = false;
-            dropFailure("set a clip whose file was written again back to its start", [&] {
-                reset = resetForReindex(*indexer.store, id, wall, grew ? ReadAgain::grown : ReadAgain::replaced);
-            });
+            dropFailure("set a clip whose file was written again back to its start",
+                        [&] { reset = resetForReindex(*indexer.store, id, wall, rewritten(*seen, wait.seen)); });
             if (reset) found.rewritten.emplace(id, *seen);
         }
     }
@@ -243,7 +247,8 @@ CopyLook lookBeforeRead(Indexer& indexer, const Clip& clip, const FileStamp& see
     return CopyLook::waits;
 }
 
-bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<FileStamp>& before, bool young) {
+bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<FileStamp>& before, bool young,
+                       bool wroteShots) {
     const std::optional<FileStamp> seen = lookAtFile(indexer, clip);
     if (!seen || !before) return false;
     // Holding a file that stood still through its read and for the settle
@@ -251,7 +256,13 @@ bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<F
     if (*seen == *before && (!young || settledLongAgo(indexer, *seen))) return false;
     releaseClaim(indexer, clip.id);
     dropFailure("set a clip being copied back to its start", [&] {
-        resetForReindex(*indexer.store, clip.id, indexer.clock.wall(), readAgainOf(*indexer.store, clip.id));
+        // Work the user made on the shots this read wrote is no less the
+        // user's than work on a read that stood: the read whole carries it
+        // or keeps it, whatever asked for this read.
+        ReadAgain why = readAgainOf(*indexer.store, clip.id);
+        if (wroteShots && why == ReadAgain::asked && holdsUserWork(*indexer.store, clip.id))
+            why = rewritten(*seen, *before);
+        resetForReindex(*indexer.store, clip.id, indexer.clock.wall(), why);
     });
     awaitCopy(indexer, clip, *seen, indexer.copies.settleTime);
     return true;

@@ -49,7 +49,10 @@ CopyLook lookBeforeRead(Indexer& indexer, const Clip& clip, const FileStamp& see
 // the failure may be the copy's. The clip's row is set back to be read from
 // the start, and it waits until its file has stood still for the settle
 // time, its claim released. A file that stood that still failed by itself.
-bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<FileStamp>& before, bool young);
+// `wroteShots` says the read had written the clip's shots before it failed:
+// work the user made on them since is kept by the read whole.
+bool failedWhileCopied(Indexer& indexer, const Clip& clip, const std::optional<FileStamp>& before, bool young,
+                       bool wroteShots);
 
 // A clip read from its young file, as `read` saw it: should the file be
 // written again before it has stood still for the settle time, the clip is

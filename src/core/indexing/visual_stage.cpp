@@ -281,14 +281,18 @@ bool handleFailure(Indexer& indexer, const Clip& asLoaded, const std::optional<F
         indexer.withState([&](Indexer::State& state) { state.run.inFlight.erase(id); });
         return false;
     }
-    // A model that does not match the studio's is no file's fault.
+    // A model that does not match the studio's is no file's fault. A file
+    // found changed is found once the read's shots are written.
     bool fileMayBeAtFault = true;
+    bool wroteShots = false;
     try {
         std::rethrow_exception(error);
     } catch (const VectorModelMismatch&) {
         fileMayBeAtFault = false;
+    } catch (const FileChangedWhileRead&) {
+        wroteShots = true;
     } catch (...) {}
-    if (fileMayBeAtFault && failedWhileCopied(indexer, asLoaded, before, young)) return false;
+    if (fileMayBeAtFault && failedWhileCopied(indexer, asLoaded, before, young, wroteShots)) return false;
     const bool unreachable = indexer.access->clipIsUnreachable(asLoaded, error);
     if (unreachable) {
         indexer.log.notice("clip " + std::to_string(id.raw) +

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -472,6 +473,43 @@ TEST_F(CopyWaitTest, ASoundFileThatGrowsAfterItsReadIsHeardWholeWithTheUsersWork
     const std::vector<TranscriptSegment> words = transcript(store, added);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0].range, (TimeRange{8, 9})) << "heard to its end";
+}
+
+// The user works on a first read's shots while the read still takes their
+// keyframes, and the copy writes on meanwhile: the read that finds the file
+// changed is read again whole with that work carried onto its shots, as
+// work on a read that stood would be.
+TEST_F(CopyWaitTest, WorkOnTheShotsOfAReadThatFindsItsFileWrittenMeanwhileIsCarried) {
+    const fs::path movie = writeMovie(card / "A001.mp4", 3, 2);
+    const Stack stack = insertStack(store, shoot, "Selects", std::nullopt);
+    std::optional<Range> select;
+    std::optional<Annotation> note;
+    // At the first read of pictures once the shots are written.
+    std::function<void()> workOnShots = [&] {
+        const std::vector<Clip> added = clipsIn(store, shoot);
+        const std::vector<Shot> made = added.empty() ? std::vector<Shot>{} : shots(store, added.front().id);
+        if (made.empty()) return media->whileNextRead(workOnShots);
+        select = insertRange(store, stack.id, made.front().id, {0.5, 1.5}, std::nullopt, std::nullopt, std::nullopt);
+        note = insertAnnotation(store, made.front().id, TimeRange{0.2, 0.8}, "the gull");
+        std::ofstream(movie, std::ios::app) << std::string(1000, 'x');
+    };
+    media->whileNextRead(workOnShots);
+    const ClipID added = idsOf(addMedia(studio, {card}, shoot)).at(0);
+    const testing::Deadline deadline(60s);
+    while (!(clip(store, added)->indexState == IndexState::indexed && media->readThrough("A001.mp4") >= 2.5) &&
+           !deadline.token().stop_requested())
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(select) << "the read wrote no shots";
+    ASSERT_EQ(clip(store, added)->indexState, IndexState::indexed);
+    EXPECT_GE(media->readThrough("A001.mp4"), 2.5) << "read whole";
+    const std::vector<Range> selects = ranges(store, stack.id);
+    ASSERT_EQ(selects.size(), 1u);
+    EXPECT_EQ(selects[0].range, (TimeRange{0.5, 1.5}));
+    EXPECT_EQ(shot(store, selects[0].shotID)->clipID, added);
+    const std::optional<Annotation> kept = annotation(store, note->id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->range, (TimeRange{0.2, 0.8}));
+    EXPECT_FALSE(keptFile(store, added)->changed);
 }
 
 // Its first read comes once a look finds it still, but a writer may only
