@@ -23,6 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "domain/base/reading_now.h"
 #include "domain/base/signal_stack.h"
 
 namespace tarnix {
@@ -101,6 +104,33 @@ struct SignalText {
 // What ends a report's first part, where its backtrace begins.
 constexpr char backtraceKey[] = ",\"backtrace\":[";
 
+// Writes the text as the inside of a JSON string, a few bytes at a time
+// from a buffer on the stack.
+void writeEscaped(int fd, const char* text) {
+    char chunk[64];
+    std::size_t length = 0;
+    const auto flush = [&] {
+        chunk[length] = '\0';
+        writeText(fd, chunk);
+        length = 0;
+    };
+    for (; *text; ++text) {
+        if (length + 8 >= sizeof chunk) flush();
+        const auto byte = static_cast<unsigned char>(*text);
+        if (byte == '"' || byte == '\\') {
+            chunk[length++] = '\\';
+            chunk[length++] = static_cast<char>(byte);
+        } else if (byte < 0x20) {
+            for (const char c : {'\\', 'u', '0', '0'}) chunk[length++] = c;
+            chunk[length++] = "0123456789abcdef"[byte >> 4];
+            chunk[length++] = "0123456789abcdef"[byte & 15];
+        } else {
+            chunk[length++] = static_cast<char>(byte);
+        }
+    }
+    flush();
+}
+
 // {"kind":"crash","signal":11,"pid":4242,"at":1700000000,"backtrace":["0x...",...]}
 void onFatalSignal(int signal) {
     const auto pid = static_cast<unsigned long long>(::getpid());
@@ -118,6 +148,15 @@ void onFatalSignal(int signal) {
         first.add(",\"at\":");
         first.add(seconds);
         writeText(fd, first.text);
+        // The file the crashing thread was reading, which the next launch
+        // counts the crash against: before the backtrace too.
+        if (*readingNow()) {
+            writeText(fd, ",\"reader\":\"");
+            writeEscaped(fd, readerNow());
+            writeText(fd, "\",\"reading\":\"");
+            writeEscaped(fd, readingNow());
+            writeText(fd, "\"");
+        }
         void* frames[deepestFrames];
         const int count = ::backtrace(frames, deepestFrames);
         writeText(fd, backtraceKey);
@@ -224,6 +263,25 @@ std::string mended(std::string payload) {
     return payload + "}";
 }
 
+// The payload of a report file, mended.
+std::string payloadOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return mended(text.str());
+}
+
+// The file a crashing thread was reading is for this computer's next
+// launch: the reports handed on never carry the user's file names.
+std::string withoutReading(std::string payload) {
+    if (payload.find("\"reading\":") == std::string::npos) return payload;
+    nlohmann::json report = nlohmann::json::parse(payload, nullptr, false);
+    if (!report.is_object()) return payload.substr(0, payload.find(",\"reader\":")) + "}";
+    report.erase("reader");
+    report.erase("reading");
+    return report.dump();
+}
+
 } // namespace
 
 std::vector<std::filesystem::path> CrashCapture::folders() {
@@ -275,10 +333,7 @@ std::vector<std::string> CrashCapture::collect(const std::vector<std::filesystem
     });
     std::vector<std::string> payloads;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        payloads.push_back(mended(text.str()));
+        payloads.push_back(withoutReading(payloadOf(file)));
         std::error_code error;
         std::filesystem::remove(file, error);
     }
@@ -299,7 +354,15 @@ std::vector<CrashRecord> CrashCapture::records(const std::vector<std::filesystem
         if (stamp.ec != std::errc() || stamp.ptr == end || *stamp.ptr != '-') continue;
         const auto process = std::from_chars(stamp.ptr + 1, end, pid);
         if (process.ec != std::errc() || process.ptr != end || pid <= 0) continue;
-        found.push_back(CrashRecord{pid, Date{static_cast<double>(seconds)}});
+        CrashRecord record{pid, Date{static_cast<double>(seconds)}, "", ""};
+        // The file read is told by a report whose handler got that far.
+        const nlohmann::json report = nlohmann::json::parse(payloadOf(file), nullptr, false);
+        if (report.is_object() && report.contains("reading") && report["reading"].is_string() &&
+            report.contains("reader") && report["reader"].is_string()) {
+            record.reader = report["reader"].get<std::string>();
+            record.reading = report["reading"].get<std::string>();
+        }
+        found.push_back(std::move(record));
     }
     return found;
 }

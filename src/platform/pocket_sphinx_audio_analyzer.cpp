@@ -14,6 +14,7 @@
 #include "domain/base/cores.h"
 #include "domain/base/freed_memory.h"
 #include "domain/base/log.h"
+#include "domain/base/reading_now.h"
 #include "domain/base/stopping.h"
 #include "domain/base/text.h"
 #include "media/pcm_audio.h"
@@ -314,10 +315,14 @@ Heard hearInPieces(const PCMAudio& audio, ClipID clip, const SpeechModel& model,
     // to nobody.
     std::vector<std::future<void>> helpers;
     helpers.reserve(starts.size());
+    // The clip's file as this thread reads it, told by the helpers too, so
+    // that a crash on one is counted against the clip.
+    const ReadingNow reading = currentReadingNow();
     const auto addHelpers = [&] {
         while (helpers.size() + 1 < starts.size() && queue.left() && takeHelperPlace()) {
             const auto helper = [&] {
                 const HelperPlace place;
+                const ReadingMark told(reading);
                 lowerThreadPriority(helperNiceSteps);
                 try {
                     while (const std::optional<std::size_t> index = queue.takeAside()) {

@@ -13,16 +13,12 @@
 
 namespace tarnix {
 
-namespace {
-
 // The pid must name one process: kill() takes 0 and negative numbers as
 // process groups, which would answer for processes that are not the holder.
 bool processIsGone(std::int64_t pid) {
     if (pid <= 0) return false;
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
-
-} // namespace
 
 bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now) {
     StudioStore::Guard conn = store.connection();
@@ -69,7 +65,7 @@ std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID
         if (token == holder.token || !processIsGone(pid)) continue;
         const std::vector<InterruptedClip> freed =
             conn->rows("UPDATE clip SET indexer = NULL, indexer_pid = NULL WHERE indexer = ?\n"
-                       " RETURNING id, index_state, audio_state, face_state, failed_attempts, heartbeat, audio_error",
+                       " RETURNING id, index_state, audio_state, face_state, failed_attempts, heartbeat",
                        {token}, [pid = pid](const Statement& row) {
                            InterruptedClip clip;
                            clip.clip = ClipID(row.int64(0));
@@ -78,29 +74,15 @@ std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID
                            clip.beat = Date{row.real(5)};
                            for (int column = 0; column < 3; ++column)
                                if (row.text(1 + column) == "indexing") clip.stages.push_back(allFailedStages[column]);
-                           if (row.text(2) == "indexed") clip.soundRead = row.optionalText(6);
                            return clip;
                        });
         for (const InterruptedClip& clip : freed)
-            if (!clip.stages.empty() || clip.soundRead) interrupted.push_back(clip);
+            if (!clip.stages.empty()) interrupted.push_back(clip);
     }
     // RETURNING gives its rows in no promised order.
     std::sort(interrupted.begin(), interrupted.end(),
               [](const InterruptedClip& a, const InterruptedClip& b) { return a.clip.raw < b.clip.raw; });
     return interrupted;
-}
-
-std::optional<std::string> soundReadNote(StudioStore& store, ClipID id) {
-    StudioStore::Guard conn = store.connection();
-    return conn
-        ->row("SELECT audio_error FROM clip WHERE id = ? AND audio_state = 'indexed'", {id},
-              [](const Statement& row) { return row.optionalText(0); })
-        .value_or(std::nullopt);
-}
-
-void setSoundReadNote(StudioStore& store, ClipID id, const std::optional<std::string>& note) {
-    StudioStore::Guard conn = store.connection();
-    conn->run("UPDATE clip SET audio_error = ? WHERE id = ? AND audio_state = 'indexed'", {note, id});
 }
 
 std::vector<Clip> clipsWithState(StudioStore& store, IndexState state, const IndexerID& holder, Date now) {

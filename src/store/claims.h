@@ -14,6 +14,10 @@
 
 namespace tarnix {
 
+// Whether the process of that id has ended (never so for ids that name no
+// one process).
+bool processIsGone(std::int64_t pid);
+
 // Claims between indexing processes.
 bool claimClip(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
 bool heldInThisProcess(StudioStore& store, ClipID id, const IndexerID& holder, Date now);
@@ -24,15 +28,13 @@ void releaseClaims(StudioStore& store, const IndexerID& holder);
 
 // A clip freed from an indexer process that ended without quitting, with
 // the stages that process had under way, the failed attempts counted
-// before it ended, and the process with its last beat; or one whose heard
-// sound the process was reading to sync it (its sound done, with a note).
+// before it ended, and the process with its last beat.
 struct InterruptedClip {
     ClipID clip;
     std::vector<FailedClip::Stage> stages;
     std::int64_t attempts = 0;
     std::int32_t pid = 0;
     Date beat;
-    std::optional<std::string> soundRead;
 
     bool operator==(const InterruptedClip&) const = default;
 };
@@ -42,12 +44,6 @@ struct InterruptedClip {
 // is freed by one statement, so of two processes sweeping at once only one
 // answers a given clip.
 std::vector<InterruptedClip> clearDeadClaims(StudioStore& store, const IndexerID& holder);
-
-// What a clip whose sound is done keeps in its error column while the
-// sync pass reads that sound: nothing when it is not done.
-std::optional<std::string> soundReadNote(StudioStore& store, ClipID id);
-// Writes that note, or clears it, while the clip's sound is done.
-void setSoundReadNote(StudioStore& store, ClipID id, const std::optional<std::string>& note);
 
 // Indexing states and pending work.
 // Clips with a stage left, by the stage that takes them next: a clip whose

@@ -279,6 +279,17 @@ ALTER TABLE clip ADD COLUMN file_changed INTEGER NOT NULL DEFAULT 0;)",
   name TEXT, urls TEXT NOT NULL);
 CREATE TABLE arrival_file (arrival_id INTEGER NOT NULL REFERENCES arrival(id) ON DELETE CASCADE, path TEXT NOT NULL,
   PRIMARY KEY (arrival_id, path));)",
+        // 42: the reads of files under way in each process, which outlive
+        // a process that ends in the middle of one, and the ends each file
+        // and reader met so far: ends after a crash record, ends without
+        // one, the pictures' progress at the last end, and whether it reads
+        // alone.
+        R"(CREATE TABLE read_note (id INTEGER PRIMARY KEY, path TEXT NOT NULL, reader TEXT NOT NULL, clip_id INTEGER,
+  holder TEXT NOT NULL, pid INTEGER NOT NULL, started REAL NOT NULL);
+CREATE INDEX read_note_holder ON read_note (holder);
+CREATE TABLE read_end (path TEXT NOT NULL, reader TEXT NOT NULL, crashes INTEGER NOT NULL DEFAULT 0,
+  quiet INTEGER NOT NULL DEFAULT 0, through REAL NOT NULL DEFAULT 0, alone INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (path, reader)) WITHOUT ROWID;)",
     };
     return steps;
 }

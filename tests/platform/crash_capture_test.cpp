@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "domain/base/reading_now.h"
 #include "domain/base/signal_stack.h"
 #include "platform/crash_capture.h"
 #include "support/scoped_variable.h"
@@ -39,14 +40,27 @@ int deeper(volatile char* above) {
 
 // A process that dies of a fatal signal leaves one report, wherever it died
 // and whatever the usual folder is; the next launch learns from it which
-// process crashed and when, and gets its payload once.
+// process crashed and when, and which file the crashing thread was reading
+// (not a file another thread read), and gets its payload once, without
+// the file's name.
 TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
     const struct Case {
         const char* name;
         bool usualBlocked;
         std::function<void()> crash;
+        std::string reading;
     } cases[] = {
-        {"a fault on the main thread", false, [] { ::raise(SIGSEGV); }},
+        {"a fault on the main thread", false, [] { ::raise(SIGSEGV); }, ""},
+        {"a fault while reading a file", false,
+         [] {
+             beginReadingNow({"faces", "/m/other.mov"});
+             beginReadingNow({"pictures", "/m/a \"quoted\"\\ name\n.mov"});
+             const std::uint64_t ended = beginReadingNow({"sound", "/m/ended.mov"});
+             endReadingNow(ended);
+             std::thread([] { beginReadingNow({"proxy", "/m/beside.mov"}); }).join();
+             ::raise(SIGSEGV);
+         },
+         "/m/a \"quoted\"\\ name\n.mov"},
         {"a stack used up on a thread given its signal stack", false,
          [] {
              std::thread([] {
@@ -54,8 +68,9 @@ TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
                  volatile char start[1] = {1};
                  deeper(start);
              }).join();
-         }},
-        {"a usual folder that cannot be made", true, [] { ::raise(SIGSEGV); }},
+         },
+         ""},
+        {"a usual folder that cannot be made", true, [] { ::raise(SIGSEGV); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +103,8 @@ TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
         EXPECT_EQ(records[0].pid, child);
         EXPECT_GE(records[0].at.secondsSince1970, before);
         EXPECT_LE(records[0].at.secondsSince1970, static_cast<double>(std::time(nullptr)));
+        EXPECT_EQ(records[0].reading, c.reading);
+        EXPECT_EQ(records[0].reader, c.reading.empty() ? "" : "pictures");
         for (const char* other : {"hang-1700000000-1.json", "crash-notes.json", "crash-1700000000-12x.json"})
             std::filesystem::remove(written / other);
 
@@ -98,6 +115,7 @@ TEST(CrashCapture, AFatalSignalLeavesOneReportForTheNextLaunch) {
         EXPECT_EQ(report["signal"], SIGSEGV);
         EXPECT_EQ(report["pid"], child);
         EXPECT_FALSE(report["backtrace"].empty());
+        EXPECT_FALSE(report.contains("reading")) << "the user's file names stay on this computer";
         EXPECT_TRUE(CrashCapture::collect(folders).empty()) << "collected reports are gone";
     }
 }
@@ -108,7 +126,7 @@ TEST(CrashCapture, AReportCutShortAfterItsFirstPartStillCountsAndIsHandedOn) {
     testing::TempDir dir;
     std::ofstream(dir / "crash-1700000000-4242.json")
         << R"({"kind":"crash","signal":11,"pid":4242,"at":1700000000,"backtrace":["0x55d1)";
-    EXPECT_EQ(CrashCapture::records({dir.path()}), (std::vector<CrashRecord>{{4242, Date{1700000000}}}));
+    EXPECT_EQ(CrashCapture::records({dir.path()}), (std::vector<CrashRecord>{{4242, Date{1700000000}, "", ""}}));
     const auto payloads = CrashCapture::collect({dir.path()});
     ASSERT_EQ(payloads.size(), 1u);
     const auto report = nlohmann::json::parse(payloads[0]);

@@ -8,6 +8,7 @@
 
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/read_notes.h"
 #include "studio_fixture.h"
 #include "support/utc_times.h"
 
@@ -154,23 +155,29 @@ TEST_F(ClaimsTest, SweepFreesOnlyClaimsOfGoneProcesses) {
                             "WHERE id = ?",
                             {clip2});
 
-    // The ended process read the heard sound of one more clip, noted in its
-    // sound, and held another with nothing under way or noted.
-    const ClipID heard =
-        tarnix::addClip(store, project, "/m/heard.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
+    // The ended process held one more clip with nothing under way.
     const ClipID idle =
         tarnix::addClip(store, project, "/m/idle.mov", std::nullopt, MediaKind::video, std::nullopt)->id;
     store.connection()->run("UPDATE clip SET indexer = 'killed', indexer_pid = ?, heartbeat = ?, index_state = "
-                            "'indexed', audio_state = 'indexed' WHERE id IN (?, ?)",
-                            {killed, Date{nov14}, heard, idle});
-    setSoundReadNote(store, heard, "read");
+                            "'indexed', audio_state = 'indexed' WHERE id = ?",
+                            {killed, Date{nov14}, idle});
+
+    // The reads each process had under way, a file that is no clip among
+    // them: only the ended one's are taken back, once.
+    const std::vector<ReadNote> killedReads{{"/m/a.mov", "pictures", clip1, killed, Date{nov14}},
+                                            {"/m/new.mov", "dates", std::nullopt, killed, Date{nov14 + 1}}};
+    for (const ReadNote& note : killedReads) noteRead(store, note, "killed");
+    noteRead(store, ReadNote{"/m/c.mov", "pictures", clip3, alive, Date{nov14}}, "alive");
+    noteRead(store, ReadNote{"/m/own.mov", "sound", own, getpid(), Date{nov14}}, "self");
+    EXPECT_EQ(clearDeadReads(store, "self"), killedReads);
+    EXPECT_TRUE(clearDeadReads(store, "self").empty()) << "a note is taken back, and answered, once";
+    EXPECT_EQ(store.connection()->int64Column("SELECT COUNT(*) FROM read_note"), std::vector<std::int64_t>{2});
 
     // Answered with the ended process and its last beat, which its crash
     // record is matched against.
     EXPECT_EQ(clearDeadClaims(store, self),
-              (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0, killed, Date{nov14}, {}},
-                                            {clip2, {FailedClip::Stage::audio}, 2, killed, Date{nov14}, {}},
-                                            {heard, {}, 0, killed, Date{nov14}, "read"}}));
+              (std::vector<InterruptedClip>{{clip1, {FailedClip::Stage::visual}, 0, killed, Date{nov14}},
+                                            {clip2, {FailedClip::Stage::audio}, 2, killed, Date{nov14}}}));
     EXPECT_TRUE(clearDeadClaims(store, self).empty()) << "a claim is freed, and answered, once";
 
     kill(alive, SIGKILL);

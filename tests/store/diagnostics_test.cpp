@@ -27,7 +27,7 @@ struct DiagnosticsTest : ::testing::Test {
 };
 
 TEST_F(DiagnosticsTest, SchemaVersionAndStageCounts) {
-    EXPECT_EQ(schemaVersion(store), 41);
+    EXPECT_EQ(schemaVersion(store), 42);
     EXPECT_TRUE(stageCounts(store).empty());
 
     const ClipID a = studio.addClip(project, "/a.mov");

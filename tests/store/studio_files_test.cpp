@@ -100,10 +100,14 @@ TEST_F(StudioFilesTest, ADamagedCopyFailsWithTheFirstProblem) {
     const std::filesystem::path copy = studio.dir / "Damaged.sqlite";
     backUp(store, copy);
     {
-        // Overwrite the last page, a leaf of the clip table, with noise.
+        // Overwrite the clip table's root page with noise: wherever the
+        // tables' pages lie, every read of the table meets it.
+        const std::int64_t root = Connection(copy.string())
+                                      .value<std::int64_t>("SELECT rootpage FROM sqlite_master WHERE name = 'clip'")
+                                      .value();
         std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(static_cast<std::streamoff>(std::filesystem::file_size(copy) - 65536 + 100));
-        for (int i = 0; i < 4000; ++i) file.put(static_cast<char>(i * 37));
+        file.seekp(static_cast<std::streamoff>((root - 1) * 65536));
+        for (int i = 0; i < 65536; ++i) file.put(static_cast<char>(i * 37));
     }
     try {
         verify(copy, 400);

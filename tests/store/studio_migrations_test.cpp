@@ -100,7 +100,7 @@ std::vector<float> fixtureVector(int n) {
 
 TEST(StudioMigrations, NewStudioIsAtCurrentSchema) {
     StudioFixture studio;
-    EXPECT_EQ(studio.text("PRAGMA user_version"), "41");
+    EXPECT_EQ(studio.text("PRAGMA user_version"), "42");
     EXPECT_EQ(studio.text("PRAGMA page_size"), "65536");
     EXPECT_EQ(studio.text("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(studio.text("PRAGMA foreign_keys"), "1");
@@ -292,9 +292,9 @@ TEST(StudioMigrations, MigrationKeepsTwoBackups) {
     StudioStore store(path);
 
     EXPECT_EQ(namesIn(folder),
-              (std::vector<std::string>{"Studio.pre-v35.sqlite", "Studio.pre-v41.sqlite", "Studio.pre-vX.sqlite",
+              (std::vector<std::string>{"Studio.pre-v35.sqlite", "Studio.pre-v42.sqlite", "Studio.pre-vX.sqlite",
                                         "Studio.sqlite", "Studio.sqlite-shm", "Studio.sqlite-wal"}));
-    Connection backup((folder / "Studio.pre-v41.sqlite").string());
+    Connection backup((folder / "Studio.pre-v42.sqlite").string());
     EXPECT_EQ(backup.userVersion(), 29);
     EXPECT_EQ(firstText(backup, "SELECT name FROM project"), "Harbour shoot");
 }
@@ -317,7 +317,7 @@ TEST(StudioMigrations, NewerStudioIsRefusedUntouched) {
     { StudioStore store(path); }
     {
         Connection conn(path.string());
-        conn.exec("PRAGMA user_version = 42");
+        conn.exec("PRAGMA user_version = 43");
     }
     const std::string before = fileBytes(path);
     try {
@@ -326,8 +326,8 @@ TEST(StudioMigrations, NewerStudioIsRefusedUntouched) {
     } catch (const StudioOpenError& error) {
         EXPECT_STREQ(error.what(),
                      "This studio was made by a newer version of Tarnix. Install the latest version to open it.");
-        EXPECT_EQ(error.found(), 42);
-        EXPECT_EQ(error.supported(), 41);
+        EXPECT_EQ(error.found(), 43);
+        EXPECT_EQ(error.supported(), 42);
     }
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"Studio.sqlite"});

@@ -23,6 +23,7 @@
 #include "core/footage/clip_access.h"
 #include "core/footage/clip_pictures.h"
 #include "core/studio/studio.h"
+#include "domain/base/reading_now.h"
 #include "media/media_source.h"
 
 namespace tarnix {
@@ -39,7 +40,10 @@ struct ClipFiles {
 ClipFiles findFiles(Studio& studio, const Clip& clip) {
     ClipFiles files{std::nullopt, std::nullopt, studio.proxy};
     try {
-        files.opened = studio.access->open(clip);
+        // Noted as read while the viewer holds it: its player and the
+        // read of its track do so on threads of their own.
+        files.opened = studio.access->read(clip, Reader::stills);
+        files.opened->leaveThread();
     } catch (const std::exception& error) {
         // Counted as not opened; the access tells the log once per clip.
         studio.access->report(clip, error.what());
@@ -89,9 +93,9 @@ void ViewerController::stageClip(const Clip& clip, const Shot& shot, std::functi
                 return done(StageOutcome::superseded);
             }
             proxyLayout_ = files.layout;
-            scoped = files.opened;
-            const bool usable = files.opened && canUseFile(files.opened->url);
-            state.foundFile(usable ? std::optional<std::filesystem::path>(files.opened->url) : std::nullopt, clip);
+            scoped = std::move(files.opened);
+            const bool usable = scoped && canUseFile(scoped->url);
+            state.foundFile(usable ? std::optional<std::filesystem::path>(scoped->url) : std::nullopt, clip);
             // A proxy frame asked for while the clip was offline may have
             // been painted since staging began: the clip's own file covers it.
             if (usable) views.backdrop->hideBackdrop();
@@ -145,8 +149,12 @@ void ViewerController::loadSource(const std::filesystem::path& source, const Cli
         }
         done(StageOutcome::playing);
     };
-    ReadThreads::run([file = source, join, resume] {
-        VideoGeometry geometry = videoGeometry(file);
+    ReadThreads::run([file = source, path = clip.path, join, resume] {
+        VideoGeometry geometry;
+        {
+            const ReadingMark reading({std::string(toText(Reader::stills)), path});
+            geometry = videoGeometry(file);
+        }
         // qApp outlives the viewer; the viewer is asked for there.
         QMetaObject::invokeMethod(
             qApp,

@@ -57,7 +57,7 @@ std::optional<Picture> picture(Studio& studio, const Clip& clip, double time, st
     if (std::optional<Picture> stored = proxyPicture(studio, clip, time)) return stored;
     try {
         return studio.footage.decodes.withSlot(stop, [&] {
-            const ClipAccess::Scoped opened = studio.access->open(clip);
+            const ClipAccess::Scoped opened = studio.access->read(clip, Reader::stills);
             std::optional<Picture> decoded;
             dropFailure("decode a picture",
                         [&] { decoded = studio.adapters.media->picture(opened.url, time, decodedPictureSize, stop); });

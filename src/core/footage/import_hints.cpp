@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/footage/clip_access.h"
 #include "core/studio/file_dates.h"
 #include "core/studio/studio.h"
 #include "core/studio/volume_identity.h"
@@ -27,7 +28,12 @@ std::vector<Date> sampleDates(Studio& studio, const std::vector<std::filesystem:
     const std::size_t step = std::max<std::size_t>(files.size() / count, 1);
     for (std::size_t i = 0, taken = 0; i < files.size() && taken < count; i += step, ++taken) {
         std::optional<Date> date;
-        dropFailure("probe a file", [&] { date = studio.adapters.media->probe(files[i]).recordedAt; });
+        // A file whose probe ended the process too often is not probed
+        // again: its modification date stands in.
+        dropFailure("probe a file", [&] {
+            const ClipAccess::Scoped reading = studio.access->read(files[i], Reader::dates);
+            date = studio.adapters.media->probe(reading.url).recordedAt;
+        });
         if (!date) date = modificationDate(files[i]);
         if (date) dates.push_back(*date);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
@@ -201,7 +202,9 @@ void hearClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant start, s
     // stage ends.
     markUnderWay(*indexer.store, clip.id, FailedClip::Stage::audio);
     emit(indexer, IndexEvent{IndexEvent::AudioStarted{clip}});
-    const std::filesystem::path file = indexer.access->open(clip).url;
+    // Noted as read until it is heard, the helpers that hear it included.
+    const ClipAccess::Scoped reading = indexer.access->read(clip, Reader::sound);
+    const std::filesystem::path& file = reading.url;
     const std::filesystem::path audio = analysisAudio(indexer, clip.id);
     // A run cut short left its decoded audio behind; it is the same sound.
     const bool reuse = clip.audioState == IndexState::indexing && std::filesystem::exists(audio);

@@ -90,12 +90,12 @@ void startTimecodeBackfill(Studio& studio) {
     startBackfill(
         studio, &IndexingState::timecodeBackfill, [store = studio.store] { return clipsWithoutTimecode(*store); },
         [store = studio.store, access = studio.access, media = studio.adapters.media](const Clip& clip) {
-            const ClipAccess::Scoped opened = access->open(clip);
             std::optional<ClipProbe> probe;
-            if (isReadableFile(opened.url)) {
-                dropFailure("probe a file", [&] { probe = media->probe(opened.url); });
-            }
-            opened.stop();
+            dropFailure("probe a file", [&] {
+                const ClipAccess::Scoped opened = access->read(clip, Reader::probe);
+                if (isReadableFile(opened.url)) probe = media->probe(opened.url);
+                opened.stop();
+            });
             // No timecode while a camera sidecar is there: asked again next
             // run, when the sidecar may have been read.
             if (!probe || !probe->timecodeRead()) return false;

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/progress.h"
 #include "core/indexing/stage_support.h"
@@ -82,7 +83,8 @@ void findFacesInClaimed(Indexer& indexer, const Clip& clip, LaneTuner::Instant s
     markUnderWay(*indexer.store, clip.id, FailedClip::Stage::faces);
     emit(indexer, IndexEvent{IndexEvent::FacesStarted{clip}});
     indexer.faces->warmUp();
-    const std::filesystem::path file = indexer.access->open(clip).url;
+    const ClipAccess::Scoped reading = indexer.access->read(clip, Reader::faces);
+    const std::filesystem::path& file = reading.url;
     const std::vector<double> times = faceTimes(shots(*indexer.store, clip.id), clip.kind);
     std::vector<NewFace> found;
     if (!times.empty())

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/footage/clip_access.h"
 #include "core/footage/reachability.h"
 #include "core/indexing/indexer.h"
 #include "core/indexing/progress.h"
@@ -22,6 +23,7 @@
 #include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/clips.h"
+#include "store/read_notes.h"
 #include "store/settings.h"
 
 namespace tarnix {
@@ -56,7 +58,8 @@ std::string failureSentence(const FailedClip& failed) {
     const std::string& name = failed.clip.filename;
     // The clip may well be what ended the process: told first, whatever
     // another stage left.
-    if (errors.find(interruptedError) != std::string::npos) return "Tarnix stopped while reading " + name + ".";
+    if (errors.find(interruptedError) != std::string::npos || errors == stoppedWhileReading(name))
+        return stoppedWhileReading(name);
     // The negative numbers are the codes media frameworks give for a format
     // they do not know, a file they cannot parse and a missing decoder or
     // encoder; the format wins over a full disk reported by another stage.
@@ -91,6 +94,10 @@ namespace {
 // process holds, say) is thrown before anything is queued.
 std::int64_t requeue(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                      bool queueNow) {
+    // Taken up by the user's word: the ends the files met start again for
+    // every reader of them, the offline copies' and the sync pass's too,
+    // whose clips need not show failed.
+    if (resetAttempts) forgetReadEnds(*studio.store, clips);
     const std::vector<FailedClip> failed = failedClips(*studio.store, std::nullopt);
     const std::optional<std::unordered_set<ClipID>> wanted =
         clips ? std::optional(std::unordered_set<ClipID>(clips->begin(), clips->end())) : std::nullopt;
@@ -166,72 +173,37 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
 
 namespace {
 
-// Whether the clip's holder ended by a fatal signal after its last beat: a
-// record of an older process that had the same id is from before that beat.
-bool endedByCrash(const std::vector<CrashRecord>& crashes, const InterruptedClip& interrupted) {
-    return std::any_of(crashes.begin(), crashes.end(), [&](const CrashRecord& crash) {
-        return crash.pid == interrupted.pid &&
-               crash.at.secondsSince1970 >= std::floor(interrupted.beat.secondsSince1970);
-    });
+// The crash record the process left, if it ended by a fatal signal after
+// its first read began: a record of an older process that had the same id
+// is from before that.
+const CrashRecord* crashOf(const std::vector<CrashRecord>& crashes, std::int32_t pid, Date firstRead) {
+    for (const CrashRecord& crash : crashes)
+        if (crash.pid == pid && crash.at.secondsSince1970 >= std::floor(firstRead.secondsSince1970)) return &crash;
+    return nullptr;
 }
 
-bool pictures(const InterruptedClip& interrupted) {
-    const auto& stages = interrupted.stages;
-    return std::find(stages.begin(), stages.end(), FailedClip::Stage::visual) != stages.end();
-}
-
-// An end without a crash record still counts against a suspect: a clip
-// counted before whose pictures were under way, which it reads alone, so
-// that a clip over which the system ends the process (out of memory) runs
-// out of attempts too. Attempts its sound or faces failed by themselves
-// make no suspect of a clip killed while it reads its faces.
-bool counts(const std::vector<CrashRecord>& crashes, const InterruptedClip& interrupted) {
-    return endedByCrash(crashes, interrupted) || (interrupted.attempts > 0 && pictures(interrupted));
-}
-
-// Ends without a crash record met while a stage of a clip was under way (a
-// kill by the system or a watchdog, a crash whose record could not be
-// written, or the user's own kill: nothing tells them apart), kept in that
-// stage's error column while the stage is not done, with how far the
-// clip's pictures had got when it is the pictures'. One says nothing; from
-// the second the clip is a suspect and reads that stage alone; the sixth
-// leaves the stage failed. Six, so that five kills from outside while one
-// good clip reads never fail it. Pictures that got further between two
-// ends start again from one, a stage that ends (done or failed) clears the
-// note with its error column, and an end the stage was not under way at
-// leaves its count as it was: a suspect waiting for its turn to read alone
-// is no less suspect for it.
-struct QuietEnds {
-    std::int64_t count = 0;
-    double through = 0;
-};
-
-constexpr std::int64_t suspectAfter = 2;
-constexpr std::int64_t quietEndsToFail = 6;
-// Written and read back: the point to the last bit, so that no progress
-// reads as no progress.
-constexpr char quietNote[] = ": %lld ends without a crash record, at %.17g s";
-constexpr char quietNoteRead[] = ": %lld ends without a crash record, at %lg s";
-
-std::string noteText(const QuietEnds& ends) {
-    return std::string(interruptedError) + format(quietNote, static_cast<long long>(ends.count), ends.through);
-}
-
-std::optional<QuietEnds> noted(const std::optional<std::string>& error) {
-    if (!error || !error->starts_with(interruptedError)) return std::nullopt;
-    long long count = 0;
-    double through = 0;
-    if (std::sscanf(error->c_str() + interruptedError.size(), quietNoteRead, &count, &through) != 2)
+// The indexing stage a reader's work on a clip belongs to, which fails
+// when that read has ended the process too often; none for the readers
+// whose files are only refused (stills, offline copies, the date sampling,
+// the sync pass).
+std::optional<FailedClip::Stage> stageOf(std::string_view reader) {
+    switch (readerFromText(reader).value_or(Reader::stills)) {
+    case Reader::probe:
+    case Reader::pictures:
+    case Reader::fingerprints:
+        return FailedClip::Stage::visual;
+    case Reader::sound:
+    case Reader::speakers:
+        return FailedClip::Stage::audio;
+    case Reader::faces:
+        return FailedClip::Stage::faces;
+    case Reader::dates:
+    case Reader::stills:
+    case Reader::proxy:
+    case Reader::sync:
         return std::nullopt;
-    return QuietEnds{count, through};
-}
-
-// The stage's ends without a crash record, this one counted: the earlier
-// ones still count only while its pictures got no further.
-QuietEnds quietEnds(const UnderWayNote& stage) {
-    const std::optional<QuietEnds> before = noted(stage.error);
-    const std::int64_t earlier = before && before->through == stage.through ? before->count : 0;
-    return QuietEnds{earlier + 1, stage.through};
+    }
+    return std::nullopt;
 }
 
 void setStageState(StudioStore& store, ClipID id, FailedClip::Stage stage, IndexState state,
@@ -249,66 +221,73 @@ void setStageState(StudioStore& store, ClipID id, FailedClip::Stage stage, Index
     }
 }
 
-// Fails the stages the process had under way, as a stage's own failure
-// does; answers the record the failure is told with.
-FailedClip failInterrupted(StudioStore& store, InterruptedClip interrupted, std::int64_t attempts) {
-    FailedClip failed;
-    failed.clip.id = interrupted.clip;
-    failed.attempts = attempts;
-    const std::string error(interruptedError);
-    for (FailedClip::Stage stage : interrupted.stages) {
-        setStageState(store, interrupted.clip, stage, IndexState::failed, error);
-        failed.errors[stage] = error;
+// One file as one reader read it when the process ended.
+struct EndedRead {
+    std::string path;
+    std::string reader;
+    std::optional<ClipID> clip;
+
+    bool operator==(const EndedRead&) const = default;
+};
+
+// What one end of the process counts: against the file the crashing
+// thread was reading when its crash record says so, the files read beside
+// it only reading alone next; without a record (the system's out-of-memory
+// killer, a crash whose record could not be written, a kill from outside,
+// a power cut: nothing tells them apart), against every file read, each
+// reading alone from the second such end, or at once when it was read
+// beside others. The pictures' ends without a record count only while
+// they got no further. Answers the new counts.
+std::vector<std::pair<EndedRead, ReadEnds>> countEnd(StudioStore& store, const std::vector<EndedRead>& reads,
+                                                     const CrashRecord* crash) {
+    const bool told =
+        crash && !crash->reading.empty() && std::any_of(reads.begin(), reads.end(), [&](const EndedRead& read) {
+            return read.path == crash->reading && read.reader == crash->reader;
+        });
+    std::vector<std::pair<EndedRead, ReadEnds>> counted;
+    for (const EndedRead& read : reads) {
+        ReadEnds ends{read.path, read.reader};
+        for (ReadEnds& before : readEndsOf(store, read.path))
+            if (before.reader == read.reader) ends = std::move(before);
+        if (told) {
+            if (read.path == crash->reading && read.reader == crash->reader)
+                ++ends.crashes;
+            else
+                ends.alone = true;
+        } else {
+            if (read.clip && stageOf(read.reader) == FailedClip::Stage::visual) {
+                const double through = clip(store, *read.clip).value_or(Clip{}).indexThrough;
+                if (through != ends.through) ends.quiet = 0;
+                ends.through = through;
+            }
+            ++ends.quiet;
+            ends.alone = ends.alone || reads.size() > 1 || ends.quiet >= 2;
+        }
+        setReadEnds(store, ends);
+        counted.emplace_back(read, std::move(ends));
     }
-    failed.stages = std::move(interrupted.stages);
+    return counted;
+}
+
+// Fails the clip's stage as a stage's own failure does, its automatic
+// attempts used up so that resuming does not take it up again (Retry
+// does); answers the record the failure is told with.
+std::optional<FailedClip> giveUp(StudioStore& store, ClipID id, FailedClip::Stage stage) {
+    const std::optional<Clip> row = clip(store, id);
+    if (!row) return std::nullopt;
+    const std::string error(interruptedError);
+    setStageState(store, id, stage, IndexState::failed, error);
+    store.connection()->run("UPDATE clip SET failed_attempts = max(failed_attempts, ?) WHERE id = ?",
+                            {automaticAttempts, id});
+    FailedClip failed;
+    failed.clip = *row;
+    failed.attempts = automaticAttempts;
+    failed.stages = {stage};
+    failed.errors[stage] = error;
     return failed;
 }
 
-// Notes an end without a crash record against each stage of the clip that
-// was under way; answers the clip with the stages that have met their
-// sixth, nothing when none has.
-std::optional<InterruptedClip> noteQuietEnd(StudioStore& store, InterruptedClip interrupted) {
-    std::vector<FailedClip::Stage> failing;
-    for (const UnderWayNote& stage : underWayNotes(store, interrupted.clip, false)) {
-        if (std::find(interrupted.stages.begin(), interrupted.stages.end(), stage.stage) == interrupted.stages.end())
-            continue;
-        const QuietEnds ends = quietEnds(stage);
-        if (ends.count < quietEndsToFail)
-            setStageState(store, interrupted.clip, stage.stage, IndexState::indexing, noteText(ends));
-        else
-            failing.push_back(stage.stage);
-    }
-    if (failing.empty()) return std::nullopt;
-    interrupted.stages = std::move(failing);
-    return interrupted;
-}
-
-// Counts the end against a clip whose heard sound the sync pass or the
-// speakers' stage was reading; answers the clip with its sound to fail at
-// the sixth.
-std::optional<InterruptedClip> noteSoundReadEnd(StudioStore& store, const InterruptedClip& interrupted) {
-    const std::optional<QuietEnds> before = noted(interrupted.soundRead);
-    if (!before) return std::nullopt;
-    const QuietEnds ends{before->count + 1, 0};
-    if (ends.count < quietEndsToFail) {
-        setSoundReadNote(store, interrupted.clip, noteText(ends));
-        return std::nullopt;
-    }
-    InterruptedClip spent = interrupted;
-    spent.stages = {FailedClip::Stage::audio};
-    return spent;
-}
-
 } // namespace
-
-void noteSoundRead(StudioStore& store, ClipID id) {
-    dropFailure("note a read of a clip's sound",
-                [&] { setSoundReadNote(store, id, noteText(noted(soundReadNote(store, id)).value_or(QuietEnds{}))); });
-}
-
-void endSoundRead(StudioStore& store, ClipID id) {
-    dropFailure("end a read of a clip's sound", [&] { setSoundReadNote(store, id, std::nullopt); });
-}
 
 void noteCrashRecords(Studio& studio, std::vector<CrashRecord> records) {
     studio.indexer.withState([&](Indexer::State& state) { state.crashes = std::move(records); });
@@ -323,41 +302,38 @@ void takeBackDeadClaims(Studio& studio) {
         std::vector<std::pair<ClipID, FailedClip::Stage>> suspects;
         std::vector<FailedClip> failing;
         // Freed, counted and failed together: a launch that ends halfway
-        // frees no claim whose attempt it has not counted.
+        // frees no note whose end it has not counted.
         studio.store->transaction([&] {
             suspects.clear();
             failing.clear();
-            // Its automatic attempts used up, so that resuming does not take
-            // it up again; Retry does.
-            const auto giveUp = [&](InterruptedClip spent) {
-                for (std::int64_t attempt = spent.attempts; attempt < automaticAttempts; ++attempt)
-                    countFailure(*studio.store, spent.clip);
-                failing.push_back(failInterrupted(*studio.store, std::move(spent), automaticAttempts));
-            };
-            for (InterruptedClip& interrupted : clearDeadClaims(*studio.store, studio.indexer.me)) {
-                // A read of its heard sound counts whatever ended it: the
-                // stages that read it read one clip at a time.
-                if (std::optional<InterruptedClip> spent = noteSoundReadEnd(*studio.store, interrupted))
-                    giveUp(std::move(*spent));
-                if (interrupted.stages.empty()) continue;
-                if (!counts(crashes, interrupted)) {
-                    if (std::optional<InterruptedClip> spent = noteQuietEnd(*studio.store, std::move(interrupted)))
-                        giveUp(std::move(*spent));
-                    continue;
+            clearDeadClaims(*studio.store, studio.indexer.me);
+            const std::vector<ReadNote> dead = clearDeadReads(*studio.store, studio.access->holder());
+            for (auto first = dead.begin(); first != dead.end();) {
+                const auto last = std::find_if(first, dead.end(),
+                                               [pid = first->pid](const ReadNote& note) { return note.pid != pid; });
+                // Each file and reader once, however many reads of it the
+                // process had under way.
+                std::vector<EndedRead> reads;
+                Date firstRead = first->started;
+                for (auto note = first; note != last; ++note) {
+                    firstRead = std::min(firstRead, note->started,
+                                         [](Date a, Date b) { return a.secondsSince1970 < b.secondsSince1970; });
+                    const EndedRead read{note->path, note->reader, note->clip};
+                    if (std::find(reads.begin(), reads.end(), read) == reads.end()) reads.push_back(read);
                 }
-                countFailure(*studio.store, interrupted.clip);
-                const std::int64_t attempts = interrupted.attempts + 1;
-                if (attempts < automaticAttempts) {
-                    if (pictures(interrupted)) suspects.push_back({interrupted.clip, FailedClip::Stage::visual});
-                    continue;
+                for (const auto& [read, ends] :
+                     countEnd(*studio.store, reads, crashOf(crashes, first->pid, firstRead))) {
+                    const std::optional<FailedClip::Stage> stage = stageOf(read.reader);
+                    if (!read.clip || !stage) continue;
+                    if (spent(ends)) {
+                        if (std::optional<FailedClip> failed = giveUp(*studio.store, *read.clip, *stage))
+                            failing.push_back(std::move(*failed));
+                    } else if (ends.alone) {
+                        suspects.push_back({*read.clip, *stage});
+                    }
                 }
-                failing.push_back(failInterrupted(*studio.store, std::move(interrupted), attempts));
+                first = last;
             }
-            // Suspects noted by earlier launches too: one that a quit left
-            // before it ran alone still runs alone.
-            for (const UnderWayNote& stage : underWayNotes(*studio.store, std::nullopt, true))
-                if (const std::optional<QuietEnds> ends = noted(stage.error); ends && ends->count >= suspectAfter)
-                    suspects.push_back({stage.clip, stage.stage});
         });
         alone = std::move(suspects);
         given = std::move(failing);
@@ -365,12 +341,9 @@ void takeBackDeadClaims(Studio& studio) {
     studio.indexer.withState([&](Indexer::State& state) {
         for (const auto& [id, stage] : alone) (state.*suspectsOf(stage)).insert(id);
     });
-    for (FailedClip& failed : given) {
-        dropFailure("read a failed clip", [&] {
-            if (std::optional<Clip> row = clip(*studio.store, failed.clip.id)) failed.clip = std::move(*row);
-        });
-        studio.log.notice(format("clip %lld left failed after %lld attempts, the last ended with the process",
-                                 static_cast<long long>(failed.clip.id.raw), static_cast<long long>(failed.attempts)));
+    for (const FailedClip& failed : given) {
+        studio.log.notice(format("clip %lld left failed: reading it ended the process too often",
+                                 static_cast<long long>(failed.clip.id.raw)));
         emit(studio.indexer, IndexEvent{IndexEvent::Failed{failed.clip.id, failureSentence(failed)}});
     }
 }

@@ -50,47 +50,21 @@ std::int64_t retryFailed(Studio& studio, const std::optional<std::vector<ClipID>
 std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID>>& clips, bool resetAttempts,
                           bool queueNow);
 
-// Frees the claims of indexer processes that ended without quitting. A
-// clip one of them left with a stage under way counts a failed attempt, as
-// a stage's own failure does, when that process ended by a fatal signal
-// (its crash record says so), or on any end when the clip is suspected
-// already (counted before, and reading its pictures alone). An end without
-// a record (the system's out-of-memory killer, a crash whose record could
-// not be written, a kill from outside, a power cut, a quit past its
-// patience) says nothing by itself: it is noted against each stage the
-// clips had under way (pictures, sound, faces), which from the second such
-// end with no progress between (pictures read no further) read that stage
-// alone, and at the sixth fail it; and against the clips whose heard sound
-// the sync pass or the speakers' stage was reading, whose sound fails at
-// the sixth. So a clip that ends the process without a record runs out of
-// attempts too while five kills from outside fail no clip. A clip that has
-// used the attempts a failed clip is given automatically shows as failed
-// in the stages it had under way and is not taken up again, so that a clip
-// that ends the process does not end every launch after it; a suspect runs
-// its stage alone. Never throws.
+// Frees the claims of indexer processes that ended without quitting, and
+// counts each such end against the files they were reading (their read
+// notes): with a crash record, against the file the crashing thread was
+// reading, the others read beside it reading alone next; without one (the
+// system's out-of-memory killer, a crash whose record could not be
+// written, a kill from outside, a power cut), against every file read,
+// each reading alone from the second such end (at once when read beside
+// others), the pictures' only while they got no further. A file that ended
+// the process at three crashes, or six ends without a record (so that five
+// kills from outside while one good clip reads never fail it), is not read
+// again by that reader until Retry: its clip shows failed in the stage
+// that read it, "Tarnix stopped while reading <name>."; the readers with
+// no stage of their own (offline copies, stills, the date sampling, the
+// sync pass) are refused it as they come to it. Never throws.
 void takeBackDeadClaims(Studio& studio);
-
-// While the sync pass or the speakers' stage reads the heard sound of a
-// clip it holds: a note in the clip's sound keeping the ends such reads met
-// before, so that an end of the process during the read counts against the
-// clip, whatever ended it (each reads one clip at a time), six leaving its
-// sound failed, out of those stages until Retry or a fresh read of it;
-// cleared once the read is done, which starts the count again. Never throw.
-void noteSoundRead(StudioStore& store, ClipID id);
-void endSoundRead(StudioStore& store, ClipID id);
-
-// The note of a read of the clip's sound, kept while this lives.
-class SoundReadNote {
-public:
-    SoundReadNote(StudioStore& store, ClipID id) : store_(store), id_(id) { noteSoundRead(store, id); }
-    ~SoundReadNote() { endSoundRead(store_, id_); }
-    SoundReadNote(const SoundReadNote&) = delete;
-    SoundReadNote& operator=(const SoundReadNote&) = delete;
-
-private:
-    StudioStore& store_;
-    ClipID id_;
-};
 
 // Hands the indexer the crash records left by processes that ended before
 // this launch, which takeBackDeadClaims reads.

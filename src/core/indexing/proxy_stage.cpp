@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/frame_pipeline.h"
 #include "core/indexing/pausing.h"
 #include "core/indexing/progress.h"
@@ -132,7 +133,8 @@ void pumpProxies(Indexer& indexer, std::stop_token stop) {
 
 std::int64_t writeProxies(Indexer& indexer, const Clip& clip, std::stop_token stop) {
     if (!indexer.encoder) return 0;
-    const std::filesystem::path file = indexer.access->open(clip).url;
+    const ClipAccess::Scoped reading = indexer.access->read(clip, Reader::proxy);
+    const std::filesystem::path& file = reading.url;
     std::int64_t total = 0;
     if (clip.kind != MediaKind::audio) total += writeSpans(indexer, clip, file, stop);
     if (clip.hasAudio) total += writeAudio(indexer, clip, file, stop);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/diarizer.h"
 #include "core/indexing/failed_clips.h"
 #include "core/indexing/heartbeat.h"
@@ -130,7 +131,7 @@ bool speakersOfClip(Indexer& indexer, const Clip& clip, const SpeakerAnalyzer& a
         }
         updateSpeakerState(*indexer.store, clip.id, IndexState::indexing);
         // Its heard sound is read until the turns are stored.
-        const SoundReadNote reading(*indexer.store, clip.id);
+        const ClipAccess::Scoped reading = indexer.access->read(clip, Reader::speakers);
         const std::optional<std::vector<float>> samples = speakerAudio(indexer, clip);
         if (!samples) {
             dropFailure("note a clip without sound", [&] { setHasAudio(*indexer.store, clip.id, false); });

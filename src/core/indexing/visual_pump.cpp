@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/indexing/heartbeat.h"
 #include "core/indexing/lane_tuning.h"
 #include "core/indexing/pausing.h"
@@ -225,7 +226,7 @@ std::optional<ClipProbe> probeClip(Indexer& indexer, const Clip& clip) {
     std::optional<ClipProbe> probe;
     try {
         was = markPicturesUnderWay(*indexer.store, clip.id);
-        if (was) probe = indexer.media->probe(indexer.access->open(clip).url);
+        if (was) probe = indexer.media->probe(indexer.access->read(clip, Reader::probe).url);
     } catch (...) {
         // Its lane probes it again, and fails it when it must.
         probe = std::nullopt;

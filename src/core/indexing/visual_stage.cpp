@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/footage/clip_access.h"
 #include "core/footage/file_settling.h"
 #include "core/indexing/copy_wait.h"
 #include "core/indexing/frame_index.h"
@@ -162,7 +163,7 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     // clip's file only with the shots cut from it.
     std::optional<ReadFile> read;
     if (before) {
-        read = ReadFile{*before, fileFingerprintOf(indexer.access->open(current).url)};
+        read = ReadFile{*before, fileFingerprintOf(indexer.access->read(current, Reader::fingerprints).url)};
         if (why != ReadAgain::replaced) setFileStamp(*indexer.store, id, read->stamp, read->fingerprint);
     }
     // What earlier ends of the process noted of the clip stays until the
@@ -177,7 +178,9 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     if (keptForUserWork(indexer, current)) return;
 
     const std::optional<ReadFile> replacing = why == ReadAgain::replaced ? read : std::nullopt;
-    const std::filesystem::path file = indexer.access->open(current).url;
+    // Noted as read until the pictures are written.
+    const ClipAccess::Scoped opened = indexer.access->read(current, Reader::pictures);
+    const std::filesystem::path& file = opened.url;
     const ClipProbe probe = probeOf(indexer, id, file, why == ReadAgain::replaced);
     double duration = probe.duration;
     current.kind = probe.kind;

@@ -218,7 +218,7 @@ std::optional<Picture> faceImage(Studio& studio, FaceID id) {
     const std::optional<Clip> owner = clip(*studio.store, found->clipID);
     if (!owner) return std::nullopt;
     const Picture frame = studio.footage.decodes.withSlot({}, [&] {
-        const ClipAccess::Scoped file = studio.access->open(*owner);
+        const ClipAccess::Scoped file = studio.access->read(*owner, Reader::stills);
         struct End {
             const ClipAccess::Scoped& file;
             ~End() {

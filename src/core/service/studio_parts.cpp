@@ -93,6 +93,7 @@ StudioAdapters completed(StudioAdapters adapters) {
 // The areas below call the ones above them through these handlers, which
 // their states hold.
 void handOverAreas(Studio& studio) {
+    studio.sync.syncStage.access = studio.access;
     studio.footage.enqueue = [](Studio& owner, const std::vector<ClipID>& clips, bool front) {
         enqueue(owner.indexer, clips, front);
     };
@@ -115,7 +116,8 @@ Studio::Studio(std::shared_ptr<StudioStore> store, StudioAdapters adapters, Main
                IndexerOptions indexerOptions)
     : store(std::move(store)), adapters(completed(std::move(adapters))), mainQueue(mainQueue),
       proxy(this->store->url().parent_path(), sequenceExtension(this->adapters), proxySpan, proxyInterval),
-      inference(inferenceSettings(this->adapters.embedder->batchSize())), access(std::make_shared<ClipAccess>()),
+      inference(inferenceSettings(this->adapters.embedder->batchSize())),
+      access(std::make_shared<ClipAccess>(this->store)),
       parts_(std::make_unique<Parts>(*this, std::move(indexerOptions))), indexer(parts_->indexer),
       indexing(parts_->indexing), footage(parts_->footage), search(parts_->search), people(parts_->people),
       labels(parts_->labels), sync(parts_->sync), coverage(parts_->coverage), selects(parts_->selects),

@@ -2,11 +2,12 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/indexing/failed_clips.h"
+#include "core/footage/clip_access.h"
 #include "core/sync/sync_groups.h"
 #include "core/sync/sync_stage.h"
 #include "core/sync/timecode_sync.h"
 #include "domain/base/dropped_failure.h"
+#include "domain/base/text.h"
 #include "store/claims.h"
 #include "store/clips.h"
 #include "store/sync.h"
@@ -66,27 +67,32 @@ struct Heard {
     std::vector<ClipID> silent;
 };
 
-// A clip's sound under the clip's claim, marked as read, from the read to
-// the end of what is done with the samples, so that an end of the process
-// meanwhile counts against that clip: one clip is read at a time. A clip
-// another process holds is read unmarked, as its group waits anyway.
+// A clip's sound under the clip's claim, noted as read from the read to the
+// end of what is done with the samples, so that an end of the process
+// meanwhile counts against that clip. A clip another process holds is read
+// unclaimed, as its group waits anyway; one whose reads for syncing ended
+// the process too often is not read.
 class SoundRead {
 public:
     SoundRead(const SyncStage& stage, const Clip& clip) : stage_(stage), clip_(clip) {
-        bool claimed = false;
-        dropFailure("claim a clip", [&] { claimed = claimClip(*stage.store, clip.id, stage.me, Date::now()); });
-        if (claimed) note_.emplace(*stage.store, clip.id);
+        dropFailure("claim a clip", [&] { claimed_ = claimClip(*stage.store, clip.id, stage.me, Date::now()); });
+        try {
+            note_.emplace(stage.access->read(clip, Reader::sync));
+        } catch (const ReadSpent& spent) {
+            stage.log.error(
+                format("sync of clip %lld left out: %s", static_cast<long long>(clip.id.raw), spent.what()));
+        }
     }
     ~SoundRead() {
-        if (!note_) return;
         note_.reset();
-        dropFailure("release a claim", [&] { releaseClip(*stage_.store, clip_.id, stage_.me); });
+        if (claimed_) dropFailure("release a claim", [&] { releaseClip(*stage_.store, clip_.id, stage_.me); });
     }
     SoundRead(const SoundRead&) = delete;
     SoundRead& operator=(const SoundRead&) = delete;
 
     // Nothing when the clip has no sound or it cannot be read.
     std::optional<std::vector<float>> samples() const {
+        if (!note_) return std::nullopt;
         std::optional<std::vector<float>> read;
         dropFailure("read a clip's sound", [&] { read = stage_.audio(clip_); });
         return read;
@@ -95,7 +101,8 @@ public:
 private:
     const SyncStage& stage_;
     const Clip& clip_;
-    std::optional<SoundReadNote> note_;
+    bool claimed_ = false;
+    std::optional<ClipAccess::Scoped> note_;
 };
 
 Heard listen(const SyncStage& stage, const std::vector<Clip>& candidates) {
@@ -113,28 +120,40 @@ Heard listen(const SyncStage& stage, const std::vector<Clip>& candidates) {
     return heard;
 }
 
+// The pairs the fingerprints propose, worked out with every heard clip
+// noted as read: an end of the process there counts against them.
+std::vector<AudioSync::Pair> proposedPairs(const SyncStage& stage, const PassClips& sorted, const Heard& heard) {
+    std::vector<ClipAccess::Scoped> notes;
+    for (const auto& [clip, print] : heard.prints)
+        if (const auto known = sorted.byID.find(clip); known != sorted.byID.end())
+            dropFailure("note a read", [&] { notes.push_back(stage.access->read(known->second, Reader::sync)); });
+    return AudioSync::coarsePairs(heard.prints,
+                                  [&](ClipID a, ClipID b) { return SyncStage::prior(a, b, sorted.byID); });
+}
+
 // The offset of every pair the fingerprints propose, measured on the
-// samples; counts the pairs measured and the confident ones.
+// samples with both clips noted as read; counts the pairs measured and the
+// confident ones.
 std::vector<SyncEdge> measurePairs(const SyncStage& stage, const PassClips& sorted, Heard& heard, SyncPass& result) {
-    const std::vector<AudioSync::Pair> found =
-        AudioSync::coarsePairs(heard.prints, [&](ClipID a, ClipID b) { return SyncStage::prior(a, b, sorted.byID); });
-    // A clip's samples from the cache, else read again; nothing when the
-    // read gives nothing. The cache may drop them on the next insert, so a
-    // copy is handed out.
-    const auto samplesOf = [&](ClipID clip) -> std::optional<std::vector<float>> {
-        if (const auto kept = heard.cache.entries.find(clip); kept != heard.cache.entries.end()) return kept->second;
-        const auto known = sorted.byID.find(clip);
-        if (known == sorted.byID.end()) return std::nullopt;
-        const SoundRead reading(stage, known->second);
-        std::optional<std::vector<float>> samples = reading.samples();
-        if (samples) heard.cache.insert(clip, *samples);
-        return samples;
-    };
+    const std::vector<AudioSync::Pair> found = proposedPairs(stage, sorted, heard);
     std::vector<SyncEdge> edges;
     for (const AudioSync::Pair& pair : found) {
-        const std::optional<std::vector<float>> a = samplesOf(pair.a);
+        const auto knownA = sorted.byID.find(pair.a), knownB = sorted.byID.find(pair.b);
+        if (knownA == sorted.byID.end() || knownB == sorted.byID.end()) continue;
+        const SoundRead readA(stage, knownA->second), readB(stage, knownB->second);
+        // A clip's samples from the cache, else read again; nothing when
+        // the read gives nothing. The cache may drop them on the next
+        // insert, so a copy is handed out.
+        const auto samplesOf = [&](ClipID clip, const SoundRead& reading) -> std::optional<std::vector<float>> {
+            if (const auto kept = heard.cache.entries.find(clip); kept != heard.cache.entries.end())
+                return kept->second;
+            std::optional<std::vector<float>> samples = reading.samples();
+            if (samples) heard.cache.insert(clip, *samples);
+            return samples;
+        };
+        const std::optional<std::vector<float>> a = samplesOf(pair.a, readA);
         if (!a) continue;
-        const std::optional<std::vector<float>> b = samplesOf(pair.b);
+        const std::optional<std::vector<float>> b = samplesOf(pair.b, readB);
         if (!b) continue;
         ++result.pairs;
         const std::optional<AudioSync::Measurement> measured = AudioSync::fine(*a, *b, pair.coarse);

@@ -12,8 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/footage/clip_access.h"
 #include "core/sync/audio_sync.h"
 #include "domain/base/id.h"
+#include "domain/base/log.h"
 #include "domain/footage/clip.h"
 #include "media/media_source.h"
 #include "media/pcm_audio.h"
@@ -75,6 +77,10 @@ public:
     const ProxyLayout proxy;
     // Its own holder, so that this process's indexer is held off too.
     const IndexerID me;
+    // Through which the pass notes the clips whose sound it reads; the
+    // studio's, handed over once it is made.
+    std::shared_ptr<const ClipAccess> access = std::make_shared<const ClipAccess>();
+    const Logger log{"sync"};
 
     struct Snapshot {
         std::vector<ProjectID> queue;

@@ -27,6 +27,7 @@
 #include "core/indexing/speech_language_setting.h"
 #include "core/indexing/stage_support.h"
 #include "core/indexing/work_queues.h"
+#include "domain/base/reading_now.h"
 #include "domain/base/stopping.h"
 #include "media/caf_writer.h"
 #include "media/media_source.h"
@@ -661,16 +662,15 @@ TEST(AudioStage, TheSpeakerStageReadsTheDecodedAudioBeforeItGoes) {
     AudioBench bench(true);
     setFacesEnabled(*bench.store, true);
     const ClipID id = bench.addFile("talk.mov");
-    // Its heard sound read under a note, so that an end of the process
-    // meanwhile counts against it; the note goes with the read.
+    // Its heard sound told as read on the thread that reads it, so that a
+    // crash meanwhile counts against it; told no more once it is read.
     std::optional<std::string> noted;
-    bench.voice->segmenting = [&] { noted = bench.audioError(id); };
+    bench.voice->segmenting = [&] { noted = std::string(readerNow()) + " " + readingNow(); };
     bench.audioUntilIdle({id});
 
     EXPECT_EQ(bench.row(id).audioState, IndexState::indexed);
     EXPECT_EQ(speakerState(*bench.store, id), IndexState::indexed);
-    ASSERT_TRUE(noted);
-    EXPECT_TRUE(noted->starts_with("the process indexing the clip ended")) << *noted;
+    EXPECT_EQ(noted, "speakers " + (bench.dir / "talk.mov").string());
     EXPECT_EQ(bench.audioError(id), std::nullopt);
     // Decoded once for both stages, and gone once both are done.
     EXPECT_EQ(bench.source->extractions.load(), 1);

@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
 
+#include "core/footage/clip_access.h"
 #include "core/footage/footage_state.h"
 #include "core/indexing/failed_clips.h"
 #include "core/indexing/indexer.h"
@@ -23,6 +25,7 @@
 #include "store/clips.h"
 #include "store/focus.h"
 #include "store/projects.h"
+#include "store/read_notes.h"
 #include "store/settings.h"
 #include "store/studio_store.h"
 #include "support/deadline.h"
@@ -205,254 +208,116 @@ TEST_F(ResumeTest, ClaimsOfADeadProcessAreFreedAndTakenInTheSameRun) {
     EXPECT_EQ(resumed.heldByOthers, 0);
 }
 
-// A clip whose indexing a process that ended by a fatal signal had under
-// way counts a failed attempt of that stage; the third leaves it failed with
-// its sentence, taken up again only by Retry. A process that ended without
-// a crash record (a kill, a power cut) counts nothing against its clips but
-// those already suspected; a record counts only against the process that
-// left it, not against a later one given the same id; a suspect is a clip
-// counted before whose pictures were under way. Only a claim freed
-// from an ended process counts, and only a stage under way.
-TEST_F(ResumeTest, AClipUnderWayInACrashedProcessCountsAnAttemptAndIsLeftFailedAtTheThird) {
-    enum class Ended { crashed, killed, afterAnOlderCrash, notAtAll };
+// Each end of a process counts against the files it was reading, as its
+// read notes tell: a crash record names the file its crashing thread read,
+// the others read beside it only reading alone next, and the third spends
+// it; an end without a record (a kill, the system's out-of-memory killer),
+// a record naming no file or one left by an older process of the same id
+// count against every file read, whose sixth spends it, the pictures'
+// only while they got no further. A spent file fails its clip in the stage
+// that read it; a reader with no stage of its own is refused it.
+TEST_F(ResumeTest, EachEndCountsAgainstTheFileItsCrashingThreadReadOrEveryFileRead) {
     struct Case {
         const char* name;
-        const char* visual;
-        const char* audio;
-        Ended ended;
-        std::int64_t attemptsBefore;
-        std::string statesAfter;
-        std::int64_t attemptsAfter;
-        bool queued;
+        const char* reader;
+        // At each end: 'c' a crash record naming the file, 'b' one naming
+        // another file read beside it, 'q' no record, 'f' no record with
+        // its pictures further than at the end before, 'o' the record of
+        // an older process of the same id, 'n' a record naming no file.
+        const char* ends;
+        std::int64_t crashes;
+        std::int64_t quiet;
         bool alone;
+        // The stage that shows it failed, none when it is not.
+        const char* failed;
     } cases[] = {
-        {"a first crash", "indexing", "pending", Ended::crashed, 0, "indexing/pending", 1, true, true},
-        {"the third crash", "indexing", "pending", Ended::crashed, 2, "failed/pending", 3, false, false},
-        {"the third crash in the sound", "indexed", "indexing", Ended::crashed, 2, "indexed/failed", 3, false, false},
-        {"a first crash in the sound", "indexed", "indexing", Ended::crashed, 0, "indexed/indexing", 1, true, false},
-        {"claimed, nothing begun", "pending", "pending", Ended::crashed, 2, "pending/pending", 2, true, false},
-        {"a kill", "indexing", "pending", Ended::killed, 0, "indexing/pending", 0, true, false},
-        {"a kill of a suspect", "indexing", "pending", Ended::killed, 1, "indexing/pending", 2, true, true},
-        {"a kill in the sound of a clip counted before", "indexed", "indexing", Ended::killed, 1, "indexed/indexing", 1,
-         true, false},
-        {"the id of an older crash", "indexing", "pending", Ended::afterAnOlderCrash, 0, "indexing/pending", 0, true,
-         false},
-        {"freed by a quit", "indexing", "pending", Ended::notAtAll, 2, "indexing/pending", 2, true, false},
+        {"the culprit", "pictures", "ccc", 3, 0, false, "index_state"},
+        {"read beside the culprit", "pictures", "bb", 0, 0, true, nullptr},
+        {"killed five times", "pictures", "qqqqq", 0, 5, true, nullptr},
+        {"the sixth kill of its sound", "sound", "qqqqqq", 0, 6, true, "audio_state"},
+        {"further at the fourth", "pictures", "qqqfqq", 0, 3, true, nullptr},
+        {"an older process's record", "faces", "ooo", 0, 3, true, nullptr},
+        {"a record naming no file", "faces", "nnnnnn", 0, 6, true, "face_state"},
+        {"an offline copy's culprit", "proxy", "ccc", 3, 0, false, nullptr},
     };
-    const std::int32_t crashed = deadProcess(), killed = deadProcess(), reused = deadProcess();
-    const Date beat = Date::now();
-    noteCrashRecords(studio, {CrashRecord{crashed, Date{std::floor(beat.secondsSince1970)}},
-                              CrashRecord{reused, Date{beat.secondsSince1970 - 30}}});
-    std::vector<ClipID> clips;
-    std::unordered_set<ClipID> alone;
-    for (const Case& c : cases) {
-        clips.push_back(clipWith(std::string(c.name) + ".mov", c.visual, c.audio));
-        store->connection()->run("UPDATE clip SET failed_attempts = ? WHERE id = ?", {c.attemptsBefore, clips.back()});
-        if (c.ended != Ended::notAtAll) {
-            const std::int32_t pid = c.ended == Ended::crashed ? crashed : c.ended == Ended::killed ? killed : reused;
-            holdBy(clips.back(), "ended-" + std::to_string(pid), pid, beat);
-        }
-        if (c.alone) alone.insert(clips.back());
-    }
+    std::vector<Clip> clips;
+    for (const Case& c : cases) clips.push_back(*clip(*store, clipWith(std::string(c.name) + ".mov", "indexing")));
+    const Clip beside = *clip(*store, clipWith("beside.mov", "indexing"));
+    const Clip besideCulprit = *clip(*store, clipWith("culprit beside.mov", "indexing"));
     IndexEventStream stream = events(studio.indexer);
-
-    const std::vector<ClipID> queued = idsOf(resumeIndexing(studio).queued);
-    std::vector<ClipID> failed;
-    for (std::size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        const Clip row = *clip(*store, clips[i]);
-        EXPECT_EQ(std::string(toText(row.indexState)) + "/" + std::string(toText(row.audioState)),
-                  cases[i].statesAfter);
-        EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
-                  std::vector<std::int64_t>{cases[i].attemptsAfter});
-        EXPECT_EQ(std::find(queued.begin(), queued.end(), clips[i]) != queued.end(), cases[i].queued);
-        if (!cases[i].queued) failed.push_back(clips[i]);
-    }
-
-    studio.indexer.withState(
-        [&](Indexer::State& state) {
-            EXPECT_EQ(state.runAlone, alone)
-                << "a counted clip taken up again for its pictures runs alone: a next end is counted against it only";
-        });
-
-    expectFailedWith(stream, {"Tarnix stopped while reading the third crash.mov.",
-                              "Tarnix stopped while reading the third crash in the sound.mov."});
-
-    EXPECT_EQ(retryFailed(studio, failed), 2);
-    EXPECT_EQ(queues(studio.indexer).visual.back(), failed[0]);
-    EXPECT_EQ(queues(studio.indexer).audio.back(), failed[1]);
-    EXPECT_EQ(store->connection()->int64Column("SELECT SUM(failed_attempts) FROM clip WHERE id IN (?, ?)",
-                                               {failed[0], failed[1]}),
-              std::vector<std::int64_t>{0});
-}
-
-// Ends without a crash record (the system's out-of-memory killer, a crash
-// whose record could not be written, or the user's own kill) say nothing
-// one by one: a clip whose pictures, sound or faces were read at the second
-// of them, and got no further, reads that stage alone; at the sixth the
-// stage is left failed, so that five kills from outside never fail a good
-// clip. Pictures getting further, or the stage ending, starts the count
-// again; an end a stage was not under way at leaves its count as it was.
-TEST_F(ResumeTest, AStageReadAtEndsWithoutACrashRecordReadsAloneAtTheSecondAndIsLeftFailedAtTheSixth) {
-    using Stage = FailedClip::Stage;
-    struct Case {
-        const char* name;
-        Stage stage;
-        // At each of the six ends: '.' not under way, 'u' under way, 'f'
-        // under way and further than at the end before, 'd' done meanwhile
-        // and under way again, 'r' set back for another read meanwhile and
-        // under way again.
-        const char* ends;
-        // After each end: '-' reads beside others, 'a' alone, 'F' failed.
-        const char* after;
-    } cases[] = {
-        {"the culprit", Stage::visual, "uuuuuu", "-aaaaF"},
-        {"killed five times", Stage::visual, "uuuuu.", "-aaaaa"},
-        {"further at the fourth", Stage::visual, "uuufuu", "-aa-aa"},
-        {"done after the third", Stage::visual, "uuuduu", "-aa-aa"},
-        {"not under way at the second", Stage::visual, "u.uuuu", "--aaaa"},
-        {"the sound's culprit", Stage::audio, "uuuuuu", "-aaaaF"},
-        {"heard beside it, then waiting alone", Stage::audio, "uu....", "-aaaaa"},
-        {"a sound heard to its end after the third", Stage::audio, "uuuduu", "-aa-aa"},
-        {"a sound set back for another read after the second", Stage::audio, "uuruuu", "-a-aaa"},
-        {"the faces' culprit", Stage::faces, "uuuuuu", "-aaaaF"},
-        {"faces killed five times", Stage::faces, "u.uuuu", "--aaaa"},
-        {"faces found after the fourth", Stage::faces, "uuuudu", "-aaa-a"},
-    };
-    const auto stateOf = [](const Clip& row, Stage stage) {
-        return stage == Stage::visual ? row.indexState : stage == Stage::audio ? row.audioState : row.faceState;
-    };
-    std::vector<ClipID> clips;
-    for (const Case& c : cases) {
-        clips.push_back(clipWith(std::string(c.name) + ".mov", c.stage == Stage::visual ? "pending" : "indexed",
-                                 c.stage == Stage::faces ? "indexed" : "pending"));
-        if (c.stage == Stage::faces) setFaceState(*store, clips.back(), IndexState::pending, std::nullopt);
-    }
-    IndexEventStream stream = events(studio.indexer);
-    for (int end = 0; end < 6; ++end) {
-        const std::int32_t pid = deadProcess();
+    std::vector<CrashRecord> crashes;
+    for (std::size_t end = 0; end < 6; ++end) {
         for (std::size_t i = 0; i < std::size(cases); ++i) {
-            const char at = cases[i].ends[end];
-            if (at == '.') continue;
-            if (at == 'f')
-                store->connection()->run("UPDATE clip SET index_through = index_through + 30 WHERE id = ?", {clips[i]});
-            if (at == 'd') {
-                if (cases[i].stage == Stage::visual) setIndexState(*store, clips[i], IndexState::indexed, std::nullopt);
-                if (cases[i].stage == Stage::audio) setAudioState(*store, clips[i], IndexState::indexed, std::nullopt);
-                if (cases[i].stage == Stage::faces) setFaceState(*store, clips[i], IndexState::indexed, std::nullopt);
+            const Case& c = cases[i];
+            if (end >= std::strlen(c.ends)) continue;
+            const std::int32_t pid = deadProcess();
+            const Date now = Date::now();
+            const auto note = [&](const Clip& read) {
+                noteRead(*store, ReadNote{read.path, c.reader, read.id, pid, now}, "ended-" + std::to_string(pid));
+            };
+            note(clips[i]);
+            if (c.ends[end] == 'c') note(beside);
+            if (c.ends[end] == 'b') note(besideCulprit);
+            const Clip& named = c.ends[end] == 'b' ? besideCulprit : clips[i];
+            const Date at{std::floor(now.secondsSince1970)};
+            switch (c.ends[end]) {
+            case 'c':
+            case 'b':
+                crashes.push_back(CrashRecord{pid, at, c.reader, named.path});
+                break;
+            case 'o':
+                crashes.push_back(CrashRecord{pid, Date{at.secondsSince1970 - 30}, c.reader, named.path});
+                break;
+            case 'n':
+                crashes.push_back(CrashRecord{pid, at, "", ""});
+                break;
+            case 'f':
+                store->connection()->run("UPDATE clip SET index_through = index_through + 30 WHERE id = ?",
+                                         {clips[i].id});
+                break;
             }
-            if (at == 'r') {
-                ASSERT_TRUE(resetForReindex(*store, clips[i], Date::now(), ReadAgain::asked));
-                setIndexState(*store, clips[i], IndexState::indexed, std::nullopt);
-            }
-            // Taken up again as the stage does, keeping what earlier ends
-            // noted.
-            markUnderWay(*store, clips[i], cases[i].stage);
-            holdBy(clips[i], "ended-" + std::to_string(pid), pid);
         }
-        studio.indexer.withState([](Indexer::State& state) {
-            for (Stage stage : allFailedStages) (state.*suspectsOf(stage)).clear();
-        });
+        noteCrashRecords(studio, crashes);
         takeBackDeadClaims(studio);
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(std::string(cases[i].name) + ", after end " + std::to_string(end + 1));
-            const char expected = cases[i].after[end];
-            const Clip row = *clip(*store, clips[i]);
-            EXPECT_EQ(stateOf(row, cases[i].stage), expected == 'F' ? IndexState::failed : IndexState::indexing);
-            const bool alone = studio.indexer.withState(
-                [&](Indexer::State& state) { return (state.*suspectsOf(cases[i].stage)).contains(clips[i]); });
-            EXPECT_EQ(alone, expected == 'a');
-            for (Stage other : allFailedStages) {
-                if (other == cases[i].stage) continue;
-                EXPECT_FALSE(studio.indexer.withState([&](Indexer::State& state) {
-                    return (state.*suspectsOf(other)).contains(clips[i]);
-                })) << "only the stage that was under way reads alone";
-            }
-            EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
-                      std::vector<std::int64_t>{expected == 'F' ? 3 : 0})
-                << "its automatic attempts used up only when it is failed";
-        }
     }
 
-    std::vector<std::size_t> culprits;
-    std::vector<ClipID> culpritClips;
     std::vector<std::string> sentences;
-    for (std::size_t i = 0; i < std::size(cases); ++i)
-        if (cases[i].after[5] == 'F') {
-            culprits.push_back(i);
-            culpritClips.push_back(clips[i]);
-            sentences.push_back(std::string("Tarnix stopped while reading ") + cases[i].name + ".mov.");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::vector<ReadEnds> ends = readEndsOf(*store, clips[i].path);
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].crashes, c.crashes);
+        EXPECT_EQ(ends[0].quiet, c.quiet);
+        EXPECT_EQ(ends[0].alone, c.alone);
+        for (const char* column : {"index_state", "audio_state", "face_state"}) {
+            const bool failed = c.failed && std::string_view(column) == c.failed;
+            EXPECT_EQ(store->connection()->int64Column("SELECT COUNT(*) FROM clip WHERE id = ? AND " +
+                                                           std::string(column) + " = 'failed'",
+                                                       {clips[i].id}),
+                      std::vector<std::int64_t>{failed ? 1 : 0})
+                << column;
         }
+        if (c.failed) sentences.push_back(std::string("Tarnix stopped while reading ") + c.name + ".mov.");
+    }
+    for (const ReadEnds& ends : readEndsOf(*store, beside.path)) {
+        EXPECT_EQ(ends.crashes + ends.quiet, 0) << "a crash told never counts against a file read beside it";
+        EXPECT_TRUE(ends.alone);
+    }
     expectFailedWith(stream, sentences);
-    const std::vector<ClipID> resumed = idsOf(resumeIndexing(studio).queued);
-    for (std::size_t i : culprits)
-        EXPECT_EQ(std::find(resumed.begin(), resumed.end(), clips[i]), resumed.end())
-            << cases[i].name << ": resuming leaves it failed";
-    EXPECT_EQ(retryFailed(studio, culpritClips), static_cast<std::int64_t>(culprits.size()));
-    for (std::size_t i : culprits) {
-        SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(stateOf(*clip(*store, clips[i]), cases[i].stage), IndexState::pending);
-        EXPECT_EQ(store->connection()->int64Column("SELECT count(*) FROM clip WHERE id = ? AND (index_error IS NOT "
-                                                   "NULL OR audio_error IS NOT NULL OR face_error IS NOT NULL)",
-                                                   {clips[i]}),
-                  std::vector<std::int64_t>{0})
-            << "Retry starts its count again";
-    }
-}
 
-// The sync pass reads one clip's sound at a time under its claim, with a
-// note in its sound. An end of the process during the read counts against
-// that clip, whatever ended it; the sixth leaves its sound failed with its
-// sentence, so that no pass reads it again until Retry. A read finished
-// between two ends starts the count again; an end at which the clip was
-// not read leaves it as it was.
-TEST_F(ResumeTest, AClipWhoseSoundEndsTheSyncPassSixTimesIsLeftOutOfTheSyncPassesUntilRetry) {
-    struct Case {
-        const char* name;
-        // At each of the six ends: '.' not read, 'u' read, 'd' read whole
-        // meanwhile and read again.
-        const char* ends;
-        bool failed;
-    } cases[] = {
-        {"the sync culprit", "uuuuuu", true},
-        {"read whole after the third", "uuuduu", false},
-        {"not read at the fourth", "uuu.uu", false},
-    };
-    std::vector<ClipID> clips;
-    for (const Case& c : cases) clips.push_back(clipWith(std::string(c.name) + ".mov", "indexed", "indexed"));
-    IndexEventStream stream = events(studio.indexer);
-    for (int end = 0; end < 6; ++end) {
-        const std::int32_t pid = deadProcess();
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            const char at = cases[i].ends[end];
-            if (at == '.') continue;
-            if (at == 'd') endSoundRead(*store, clips[i]);
-            noteSoundRead(*store, clips[i]);
-            holdBy(clips[i], "ended-sync-" + std::to_string(pid), pid);
-        }
-        takeBackDeadClaims(studio);
-        for (std::size_t i = 0; i < std::size(cases); ++i) {
-            SCOPED_TRACE(std::string(cases[i].name) + ", after end " + std::to_string(end + 1));
-            const bool failedNow = cases[i].failed && end == 5;
-            EXPECT_EQ(clip(*store, clips[i])->audioState, failedNow ? IndexState::failed : IndexState::indexed);
-            EXPECT_EQ(store->connection()->int64Column("SELECT failed_attempts FROM clip WHERE id = ?", {clips[i]}),
-                      std::vector<std::int64_t>{failedNow ? 3 : 0});
-        }
+    // The reader with no stage is refused the file, with the sentence.
+    const Clip& copyCulprit = clips.back();
+    try {
+        studio.access->read(copyCulprit, Reader::proxy);
+        ADD_FAILURE() << "a spent file is read";
+    } catch (const ReadSpent& spent) {
+        EXPECT_STREQ(spent.what(), "Tarnix stopped while reading an offline copy's culprit.mov.");
     }
-    expectFailedWith(stream, {"Tarnix stopped while reading the sync culprit.mov."});
-
-    // The others' sound has no decoded audio here: read and not heard.
-    const SyncPass pass = studio.sync.syncStage.pass(project);
-    EXPECT_EQ(pass.failed, 2) << "the pass reads the others' sound, not the culprit's";
-    EXPECT_EQ(store->connection()->int64Column("SELECT count(*) FROM clip WHERE audio_error IS NOT NULL AND "
-                                               "audio_state = 'indexed'"),
-              std::vector<std::int64_t>{0})
-        << "a read done starts the count again";
-    resumeIndexing(studio);
-    EXPECT_EQ(clip(*store, clips[0])->audioState, IndexState::failed) << "resuming leaves it failed";
-    EXPECT_EQ(retryFailed(studio, std::vector<ClipID>{clips[0]}), 1);
-    EXPECT_EQ(clip(*store, clips[0])->audioState, IndexState::pending);
-    EXPECT_EQ(queues(studio.indexer).audio.back(), clips[0]) << "heard again, then synced again";
+    EXPECT_NO_THROW(studio.access->read(copyCulprit, Reader::pictures)) << "its other readers read it";
+    EXPECT_EQ(retryFailed(studio, std::vector<ClipID>{copyCulprit.id}), 0);
+    EXPECT_NO_THROW(studio.access->read(copyCulprit, Reader::proxy)) << "Retry takes it up again";
+    EXPECT_TRUE(readEndsOf(*store, copyCulprit.path).empty());
 }
 
 TEST_F(ResumeTest, FailedClipsUnderThreeAttemptsComeBack) {

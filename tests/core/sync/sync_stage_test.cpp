@@ -207,10 +207,10 @@ TEST(SyncPassTest, ClipsThatHeardTheSameSoundShareAClock) {
     EXPECT_TRUE(claimClip(shoot.store, wide, IndexerID{"after", 2}, Date::now()));
 }
 
-// The pass reads one clip's sound at a time under the clip's claim, with a
-// note in its sound, so that an end of the process during the read counts
-// against that clip alone; the claim and the note go once the read is done.
-// A clip another process holds is read without either.
+// The pass reads one clip's sound at a time under the clip's claim, noted
+// as read, so that an end of the process during the read counts against
+// that clip alone; the claim and the note go once the read is done. A clip
+// another process holds is read unclaimed.
 TEST(SyncPassTest, EachClipsSoundIsReadUnderItsClaimAndMarkedOneAtATime) {
     SyncProject shoot;
     auto source = std::make_shared<ProxyAudioSource>();
@@ -222,18 +222,21 @@ TEST(SyncPassTest, EachClipsSoundIsReadUnderItsClaimAndMarkedOneAtATime) {
         std::filesystem::create_directories(shoot.studio.proxy.proxyFolder(clips.back()));
         std::ofstream(shoot.studio.proxy.audioProxy(clips.back())) << "m4a";
     }
+    stage.access = std::make_shared<ClipAccess>(shoot.studio.store);
     claimClip(shoot.store, clips[2], IndexerID{"other", 1}, Date::now());
     const auto markedNow = [&] {
         return shoot.store.connection()->int64Column(
-            "SELECT id FROM clip WHERE audio_error IS NOT NULL AND indexer = ? ORDER BY id", {stage.me.token});
+            "SELECT clip.id FROM clip JOIN read_note ON read_note.path = clip.path AND read_note.reader = 'sync' "
+            "WHERE clip.indexer = ? ORDER BY clip.id",
+            {stage.me.token});
     };
     std::vector<std::vector<std::int64_t>> marked;
     source->converting = [&] { marked.push_back(markedNow()); };
 
     stage.pass(shoot.project);
     EXPECT_EQ(marked, (std::vector<std::vector<std::int64_t>>{{clips[0].raw}, {clips[1].raw}, {}}));
-    EXPECT_EQ(shoot.store.connection()->int64Column("SELECT count(*) FROM clip WHERE audio_error IS NOT NULL OR "
-                                                    "(indexer IS NOT NULL AND indexer <> 'other')"),
+    EXPECT_EQ(shoot.store.connection()->int64Column("SELECT (SELECT count(*) FROM read_note) + count(*) FROM clip "
+                                                    "WHERE indexer IS NOT NULL AND indexer <> 'other'"),
               std::vector<std::int64_t>{0});
 }
 
