@@ -49,17 +49,18 @@ std::vector<ReadNote> clearDeadReads(StudioStore& store, const std::string& hold
 
 std::vector<ReadEnds> readEndsOf(StudioStore& store, const std::string& path) {
     StudioStore::Guard conn = store.connection();
-    return conn->rows("SELECT path, reader, crashes, quiet, through, alone FROM read_end WHERE path = ? ORDER BY reader",
-                      {path}, [](const Statement& row) {
-                          return ReadEnds{row.text(0),  row.text(1), row.int64(2),
-                                          row.int64(3), row.real(4), row.int64(5) != 0};
-                      });
+    return conn->rows(
+        "SELECT path, reader, crashes, quiet, through, alone FROM read_end WHERE path = ? ORDER BY reader", {path},
+        [](const Statement& row) {
+            return ReadEnds{row.text(0), row.text(1), row.int64(2), row.int64(3), row.real(4), row.int64(5) != 0};
+        });
 }
 
 void setReadEnds(StudioStore& store, const ReadEnds& ends) {
     StudioStore::Guard conn = store.connection();
-    conn->run("INSERT OR REPLACE INTO read_end (path, reader, crashes, quiet, through, alone) VALUES (?, ?, ?, ?, ?, ?)",
-              {ends.path, ends.reader, ends.crashes, ends.quiet, ends.through, ends.alone});
+    conn->run(
+        "INSERT OR REPLACE INTO read_end (path, reader, crashes, quiet, through, alone) VALUES (?, ?, ?, ?, ?, ?)",
+        {ends.path, ends.reader, ends.crashes, ends.quiet, ends.through, ends.alone});
 }
 
 void forgetReadEnds(StudioStore& store, const std::optional<std::vector<ClipID>>& clips) {

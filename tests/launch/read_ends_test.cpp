@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/footage/add_media.h"
-#include "core/indexing/work_queues.h"
 #include "core/indexing/failed_clips.h"
+#include "core/indexing/work_queues.h"
 #include "core/service/resume_indexing.h"
 #include "core/studio/studio.h"
 #include "core/sync/syncing_state.h"
@@ -24,8 +24,8 @@
 #include "media/composite_media_source.h"
 #include "platform/crash_capture.h"
 #include "platform/platform_adapters.h"
-#include "store/clips.h"
 #include "store/claims.h"
+#include "store/clips.h"
 #include "store/connection.h"
 #include "store/projects.h"
 #include "store/settings.h"
@@ -47,7 +47,8 @@ using namespace std::chrono_literals;
 class EndingMediaSource final : public MediaSource {
 public:
     EndingMediaSource(std::string file, std::string reader, int signal)
-        : real_(std::make_unique<CompositeMediaSource>(Platform::mediaSource())), file_("/" + std::move(file)), reader_(std::move(reader)), signal_(signal) {}
+        : real_(std::make_unique<CompositeMediaSource>(Platform::mediaSource())), file_("/" + std::move(file)),
+          reader_(std::move(reader)), signal_(signal) {}
 
     std::set<std::string> supportedExtensions() const override { return real_->supportedExtensions(); }
     MediaKind kind(const std::filesystem::path& file) const override { return real_->kind(file); }
@@ -161,10 +162,10 @@ struct ReadEnds : ::testing::TestWithParam<Row> {};
     if (projects(*store).empty()) addMedia(studio, {folder}, std::nullopt);
     const auto settled = [&] {
         return store->connection()
-                   ->int64Column("SELECT COUNT(*) FROM clip WHERE index_state IN ('pending', 'indexing') OR "
-                                 "(index_state = 'indexed' AND (audio_state IN ('pending', 'indexing') OR "
-                                 "face_state IN ('pending', 'indexing')))")
-                   .front() == 0 &&
+                       ->int64Column("SELECT COUNT(*) FROM clip WHERE index_state IN ('pending', 'indexing') OR "
+                                     "(index_state = 'indexed' AND (audio_state IN ('pending', 'indexing') OR "
+                                     "face_state IN ('pending', 'indexing')))")
+                       .front() == 0 &&
                !projects(*store).empty();
     };
     const auto deadline = std::chrono::steady_clock::now() + 60s;
@@ -254,9 +255,8 @@ TEST_P(ReadEnds, AFileThatEndsTheProcessEndsFewLaunchesAndFailsAloneWhicheverRea
                 EXPECT_EQ(stateOf(column, "A.mov"), "indexed") << column << ": the clip's other stages unharmed";
         }
         if (row.c.signal == SIGSEGV) {
-            EXPECT_EQ(conn.int64Column("SELECT COUNT(*) FROM read_end WHERE path LIKE '%/B_.mov' AND crashes > 0")
-                          .front(),
-                      0)
+            EXPECT_EQ(
+                conn.int64Column("SELECT COUNT(*) FROM read_end WHERE path LIKE '%/B_.mov' AND crashes > 0").front(), 0)
                 << "a crash told counts against no clip read beside it";
         }
 
@@ -274,15 +274,15 @@ TEST_P(ReadEnds, AFileThatEndsTheProcessEndsFewLaunchesAndFailsAloneWhicheverRea
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, ReadEnds,
-                         ::testing::Values(Row{{"pictures", SIGSEGV}, "index_state"},
-                                           Row{{"pictures", SIGKILL}, "index_state"},
-                                           Row{{"sound", SIGSEGV}, "audio_state"}, Row{{"sound", SIGKILL}, "audio_state"},
-                                           Row{{"faces", SIGSEGV}, "face_state"}, Row{{"faces", SIGKILL}, "face_state"},
-                                           Row{{"proxy", SIGSEGV}, nullptr}, Row{{"proxy", SIGKILL}, nullptr},
-                                           Row{{"dates", SIGSEGV}, "index_state"}, Row{{"dates", SIGKILL}, "index_state"},
-                                           Row{{"sync", SIGSEGV}, nullptr}, Row{{"sync", SIGKILL}, nullptr}),
-                         rowName);
+INSTANTIATE_TEST_SUITE_P(
+    Readers, ReadEnds,
+    ::testing::Values(Row{{"pictures", SIGSEGV}, "index_state"}, Row{{"pictures", SIGKILL}, "index_state"},
+                      Row{{"sound", SIGSEGV}, "audio_state"}, Row{{"sound", SIGKILL}, "audio_state"},
+                      Row{{"faces", SIGSEGV}, "face_state"}, Row{{"faces", SIGKILL}, "face_state"},
+                      Row{{"proxy", SIGSEGV}, nullptr}, Row{{"proxy", SIGKILL}, nullptr},
+                      Row{{"dates", SIGSEGV}, "index_state"}, Row{{"dates", SIGKILL}, "index_state"},
+                      Row{{"sync", SIGSEGV}, nullptr}, Row{{"sync", SIGKILL}, nullptr}),
+    rowName);
 
 } // namespace
 } // namespace tarnix

@@ -166,7 +166,7 @@ ClipAccess::Scoped ClipAccess::noted(const std::filesystem::path& file, std::opt
     auto note = std::make_unique<Scoped::Note>();
     note->access = this;
     note->thread = std::this_thread::get_id();
-    note->alone = takeTurn(alone);
+    note->alone = takeTurn(alone, reader != Reader::dates);
     ReadNote written{path, name, clip, static_cast<std::int32_t>(::getpid()), Date::now()};
     if (store_) dropFailure("note a read", [&] { note->id = noteRead(*store_, written, holder_); });
     if (met) note->forget = std::move(written);
@@ -175,7 +175,7 @@ ClipAccess::Scoped ClipAccess::noted(const std::filesystem::path& file, std::opt
     return opened;
 }
 
-bool ClipAccess::takeTurn(bool alone) const {
+bool ClipAccess::takeTurn(bool alone, bool mayWait) const {
     const std::thread::id me = std::this_thread::get_id();
     std::unique_lock lock(turns_);
     int& mine = reading_[me];
@@ -189,14 +189,17 @@ bool ClipAccess::takeTurn(bool alone) const {
     // be what the suspect waits for. So does a second suspect of a thread
     // that reads, which would otherwise wait for the first for ever.
     const bool taken = alone && !(mine > 0 && (aloneWaiting_ > 0 || anotherAlone()));
+    const auto turnCome = [&] { return !anotherAlone() && (taken ? !othersRead() : mine > 0 || aloneWaiting_ == 0); };
+    if (!turnCome() && !mayWait) {
+        if (mine == 0) reading_.erase(me);
+        throw ReadWaits();
+    }
+    if (taken) ++aloneWaiting_;
+    turnTaken_.wait(lock, turnCome);
     if (taken) {
-        ++aloneWaiting_;
-        turnTaken_.wait(lock, [&] { return !anotherAlone() && !othersRead(); });
         --aloneWaiting_;
         alone_ = me;
         ++aloneDepth_;
-    } else {
-        turnTaken_.wait(lock, [&] { return !anotherAlone() && (mine > 0 || aloneWaiting_ == 0); });
     }
     ++mine;
     return taken;

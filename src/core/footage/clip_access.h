@@ -48,6 +48,13 @@ public:
     explicit ReadSpent(std::string_view filename) : std::runtime_error(stoppedWhileReading(filename)) {}
 };
 
+// A read refused because it would have to wait for a file read alone, to
+// the date sampling, which answers on the studio thread at once.
+class ReadWaits : public std::runtime_error {
+public:
+    ReadWaits() : std::runtime_error("another file is read alone") {}
+};
+
 // The one place the core turns a clip row into a file it may read, and makes
 // the bookmarks it stores. There is no sandbox here: no bookmark is ever
 // made, clips open by their stored path, and a bookmark already stored (by
@@ -111,8 +118,9 @@ public:
     // The clip's file (a file that is no clip yet by its path) opened for
     // the reader to read its bytes, noted while the handle lives. A suspect
     // waits here until the process reads nothing else, and others wait for
-    // it. Throws ReadSpent for a file the reader is not to read again; a
-    // note the studio refuses is dropped, the read goes on.
+    // it (the date sampling waits for nothing: ReadWaits). Throws ReadSpent
+    // for a file the reader is not to read again; a note the studio
+    // refuses is dropped, the read goes on.
     Scoped read(const Clip& clip, Reader reader) const;
     Scoped read(const std::filesystem::path& file, Reader reader) const;
 
@@ -132,8 +140,9 @@ public:
 
 private:
     Scoped noted(const std::filesystem::path& file, std::optional<ClipID> clip, Reader reader) const;
-    // Waits for the read's turn; answers whether it reads alone.
-    bool takeTurn(bool alone) const;
+    // Waits for the read's turn, or throws ReadWaits where it may not;
+    // answers whether it reads alone.
+    bool takeTurn(bool alone, bool mayWait) const;
     void endTurn(std::thread::id thread, bool alone) const;
 
     std::mutex mutex_;

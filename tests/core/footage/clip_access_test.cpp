@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "core/footage/clip_access.h"
+#include "domain/base/reading_now.h"
+#include "store/read_notes.h"
 #include "support/footage_fixture.h"
 
 namespace tarnix {
@@ -75,6 +82,54 @@ TEST(ClipAccess, OnlyAFileOutOfReachExcusesAFailure) {
         clip.path = c.file.string();
         EXPECT_EQ(ClipAccess().clipIsUnreachable(clip, c.error), c.unreachable) << c.name;
     }
+}
+
+// A file suspected of ending the process reads alone: it waits for the
+// reads under way, and a read begun meanwhile waits for it; the date
+// sampling, on the studio thread, waits for nothing and is refused. Each
+// read is noted in the studio and on its thread while it lasts.
+TEST(ClipAccess, ASuspectReadsAloneAndTheOthersWaitForIt) {
+    using namespace std::chrono_literals;
+    testing::TempDir dir;
+    const auto store = std::make_shared<StudioStore>(dir / "Test.tarnixstudio" / "Studio.sqlite");
+    const ClipAccess access(store);
+    const auto clipAt = [&](const char* name) {
+        Clip clip;
+        clip.path = (dir / name).string();
+        return clip;
+    };
+    setReadEnds(*store, ReadEnds{clipAt("suspect.mov").path, "pictures", 0, 1, 0, true});
+    std::mutex mutex;
+    std::vector<std::string> order;
+    const auto happened = [&](std::string what) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(what));
+    };
+    const auto notes = [&] { return store->connection()->int64Column("SELECT COUNT(*) FROM read_note").front(); };
+
+    std::optional<ClipAccess::Scoped> before(access.read(clipAt("before.mov"), Reader::faces));
+    EXPECT_STREQ(readingNow(), clipAt("before.mov").path.c_str());
+    EXPECT_EQ(notes(), 1);
+    std::jthread suspect([&] {
+        const ClipAccess::Scoped reading = access.read(clipAt("suspect.mov"), Reader::pictures);
+        happened("suspect read");
+        std::this_thread::sleep_for(50ms);
+        happened("suspect done");
+    });
+    std::this_thread::sleep_for(50ms);
+    happened("before done");
+    before.reset();
+    EXPECT_STREQ(readingNow(), "");
+    while (std::lock_guard(mutex), order.size() < 2) std::this_thread::sleep_for(1ms);
+    EXPECT_THROW(access.read(dir / "dated.mov", Reader::dates), ReadWaits);
+    {
+        const ClipAccess::Scoped after = access.read(clipAt("after.mov"), Reader::sound);
+        happened("after read");
+    }
+    suspect.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"before done", "suspect read", "suspect done", "after read"}));
+    EXPECT_EQ(notes(), 0);
+    EXPECT_TRUE(readEndsOf(*store, clipAt("suspect.mov").path).empty()) << "read to its end, its count starts again";
 }
 
 } // namespace
