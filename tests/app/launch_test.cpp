@@ -808,9 +808,10 @@ std::int64_t unheardBesides(const testing::LaunchHome& home, const std::string& 
 // A clip whose sound ends the program at every launch that reads it,
 // without a crash record (as the system's out-of-memory killer ends it),
 // whether as its speech is heard or as the sync pass reads it, ends six
-// launches: the seventh opens on it failed with its sentence and the other
-// clips heard, those heard beside it at first among them, and Retry takes
-// it up.
+// launches: the seventh opens with the other clips heard, those heard
+// beside it at first among them, and the clip failed with its sentence
+// (its speech) or left out of the sync passes with its sound kept (the
+// sync pass); Retry takes it up.
 TEST(Launch, AClipWhoseSoundIsKilledAtEveryLaunchFailsWithinSevenLaunchesAndTheOthersAreHeard) {
     const struct Case {
         const char* name;
@@ -850,6 +851,26 @@ TEST(Launch, AClipWhoseSoundIsKilledAtEveryLaunchFailsWithinSevenLaunchesAndTheO
         testing::RunningApp app(home);
         const std::optional<std::uint16_t> port = testing::servedPort(app);
         ASSERT_TRUE(port) << app.log();
+        if (c.endsOn) {
+            EXPECT_TRUE(testing::eventually(
+                [&] { return visualState(home, "B002.wav", "sync_state").value_or(Visual()).first == "failed"; },
+                std::chrono::minutes(3)))
+                << app.log();
+            EXPECT_EQ(visualState(home, "B002.wav", "audio_state").value_or(Visual()).first, "indexed");
+            EXPECT_TRUE(failedClipsOf(home, *port)["clips"].empty());
+            EXPECT_EQ(unheardBesides(home, "B002.wav"), 0);
+            const std::int64_t id = Connection(home.database().string(), Connection::Access::reading)
+                                        .int64Column("SELECT id FROM clip WHERE filename = 'B002.wav'")
+                                        .front();
+            testing::callTool(*port, home.database(), "retry_failed", {{"clips", {id}}});
+            EXPECT_EQ(Connection(home.database().string(), Connection::Access::reading)
+                          .int64Column("SELECT count(*) FROM read_end WHERE path LIKE '%B002.wav'")
+                          .front(),
+                      0)
+                << "Retry starts its count again";
+            EXPECT_EQ(app.terminate(), 0) << app.log();
+            continue;
+        }
         nlohmann::json failed;
         ASSERT_TRUE(testing::eventually([&] {
             failed = failedClipsOf(home, *port);

@@ -59,8 +59,8 @@ std::int64_t requeueClips(Studio& studio, const std::optional<std::vector<ClipID
 // each reading alone from the second such end (at once when read beside
 // others), the pictures' only while they got no further. A file that ended
 // the process at three crashes, or six ends without a record (so that five
-// kills from outside while one good clip reads never fail it), is not read
-// again by that reader until Retry: its clip shows failed in the stage
+// kills from outside while one good clip reads never fail it; a crash
+// weighs two of them), is not read again by that reader until Retry: its clip shows failed in the stage
 // that read it, "Tarnix stopped while reading <name>."; the readers with
 // no stage of their own (offline copies, stills, the date sampling, the
 // sync pass) are refused it as they come to it. Never throws.

@@ -55,7 +55,8 @@ void storeProbe(Indexer& indexer, ClipID id, const ClipProbe& probe, double dura
 // The probe the pump made ahead, else a fresh one, stored on the row unless
 // the content replaced the old: that is stored with the shots cut from it
 // (storedWithShots), as kept shots keep the length they were cut at.
-ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file, bool replacing) {
+ClipProbe probeOf(Indexer& indexer, const Clip& clip, const std::filesystem::path& file, bool replacing) {
+    const ClipID id = clip.id;
     std::optional<ClipProbe> ahead = indexer.withState([&](Indexer::State& state) -> std::optional<ClipProbe> {
         const auto found = state.probed.find(id);
         if (found == state.probed.end()) return std::nullopt;
@@ -64,7 +65,12 @@ ClipProbe probeOf(Indexer& indexer, ClipID id, const std::filesystem::path& file
         return probe;
     });
     if (ahead) return *ahead;
-    ClipProbe probe = indexer.media->probe(file);
+    // Counted as the probe ahead is, which a suspect skips.
+    ClipProbe probe;
+    {
+        const ClipAccess::Scoped probing = indexer.access->read(clip, Reader::probe);
+        probe = indexer.media->probe(file);
+    }
     if (!replacing) storeProbe(indexer, id, probe, probe.duration);
     return probe;
 }
@@ -181,7 +187,7 @@ void indexClaimed(Indexer& indexer, Clip current, const std::optional<FileStamp>
     // Noted as read until the pictures are written.
     const ClipAccess::Scoped opened = indexer.access->read(current, Reader::pictures);
     const std::filesystem::path& file = opened.url;
-    const ClipProbe probe = probeOf(indexer, id, file, why == ReadAgain::replaced);
+    const ClipProbe probe = probeOf(indexer, current, file, why == ReadAgain::replaced);
     double duration = probe.duration;
     current.kind = probe.kind;
     indexer.withState([&](Indexer::State& state) { countProbedDuration(state, id, duration); });
