@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -110,10 +112,12 @@ TEST(ClipAccess, ASuspectReadsAloneAndTheOthersWaitForIt) {
     std::optional<ClipAccess::Scoped> before(access.read(clipAt("before.mov"), Reader::faces));
     EXPECT_STREQ(readingNow(), clipAt("before.mov").path.c_str());
     EXPECT_EQ(notes(), 1);
+    // The suspect reads until the test has seen a read refused behind it.
+    std::atomic<bool> release = false;
     std::jthread suspect([&] {
         const ClipAccess::Scoped reading = access.read(clipAt("suspect.mov"), Reader::pictures);
         happened("suspect read");
-        std::this_thread::sleep_for(50ms);
+        while (!release) std::this_thread::sleep_for(1ms);
         happened("suspect done");
     });
     std::this_thread::sleep_for(50ms);
@@ -122,6 +126,7 @@ TEST(ClipAccess, ASuspectReadsAloneAndTheOthersWaitForIt) {
     EXPECT_STREQ(readingNow(), "");
     while (std::lock_guard(mutex), order.size() < 2) std::this_thread::sleep_for(1ms);
     EXPECT_THROW(access.read(dir / "dated.mov", Reader::dates), ReadWaits);
+    release = true;
     {
         const ClipAccess::Scoped after = access.read(clipAt("after.mov"), Reader::sound);
         happened("after read");
